@@ -1,0 +1,19 @@
+#include "module/module_win.h"
+
+#include <stdlib.h>
+#include <wchar.h>
+
+#include "module/paths.h"
+
+HMODULE g_hModule = nullptr;
+
+void BuildModulePath(HMODULE hModule, wchar_t out[MAX_PATH], const wchar_t* name, const wchar_t* ext) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(hModule, self, MAX_PATH);
+    self[MAX_PATH - 1] = 0;
+    wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], fext[_MAX_EXT];
+    _wsplitpath(self, drive, dir, fname, fext);
+    wchar_t joined[_MAX_PATH * 2] = {};
+    _wmakepath(joined, drive, dir, name, ext);
+    BoundedCopy(out, MAX_PATH, joined);
+}

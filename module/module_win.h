@@ -1,0 +1,12 @@
+// The module handle of this library and the path of a file beside it.
+#pragma once
+#include <windows.h>
+
+// Saved by DllMain on every call; outside libraries are loaded from the folder that holds it.
+// A program that links the library statically sets it itself (tests point it at a module
+// in a folder of their choosing).
+extern HMODULE g_hModule;
+
+// Fills out (260 units, always terminated, cut at 259) with the folder of hModule joined with
+// name and ext, e.g. "kivostra", ".dll".
+void BuildModulePath(HMODULE hModule, wchar_t out[MAX_PATH], const wchar_t* name, const wchar_t* ext);
