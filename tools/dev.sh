@@ -8,7 +8,7 @@ jobs=$(nproc)
 
 configure() {  # $1 = native | win32
   local dir=$build/$1
-  [ -f "$dir/build.ninja" ] && return 0
+  # Configured every time: folders that gained a CMakeLists.txt are picked up.
   local extra=()
   [ "$1" = win32 ] && extra=(-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-i686.cmake)
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
