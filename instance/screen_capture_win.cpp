@@ -5,6 +5,7 @@
 #include <new>
 
 #include "capture/probe_order.h"
+#include "instance/percentage.h"
 #include "module/paths.h"
 #include "module/trace.h"
 
@@ -110,3 +111,7 @@ void CScreenCapture::ReleaseResources() {
 }
 
 int32_t CScreenCapture::GetNextProbeRow() { return NextProbeRow(m_pProbeOrder, m_nHeight, m_nProbeCursor); }
+
+int32_t CScreenCapture::GetConvertPercentage() const {
+    return ConvertPercentage(m_dwLastConvertedTime.load(), m_dwTotalTimer.load());
+}

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "module/errors.h"
 
@@ -29,6 +30,10 @@ public:
     int StopCapture();
     int StopThreads();
     void Shutdown();
+    // Makes the encoder stage and loads, configures and sets it up (results not examined).
+    void CreateEncoderStage();
+    // The spool file being written holds records that were never handed over.
+    bool HasUnconvertedRecords() const;
     int CreateCaptureThread();
     int CreateConvertThread();
     int StopCaptureThread();
@@ -39,6 +44,10 @@ public:
     // Play clock.
     int SetPlayTimer(uint32_t dwPlayTimer);
     uint32_t GetPlayTime() const;
+    // Re-anchors the clock to a tick count, keeping its play time (the start does this).
+    void AnchorPlayClock(uint32_t tickCount);
+    // Reads m_dwPlayTimer and m_dwTickCount as one pair.
+    void ReadPlayClock(uint32_t& playTimer, uint32_t& tickCount) const;
 
     // Screen grabber and change detection.
     int CaptureRect(const RECT* pRect, uint8_t* pDest);
@@ -120,4 +129,9 @@ public:
     std::atomic<int32_t> m_bCompress{0};
     uint32_t m_dwKeyFrameNumber = 0;
     std::atomic<uint32_t> m_dwError{0};
+
+    // Beyond the member list: a start is made once; the converter's end-of-file decision and the
+    // hand-over at stop are made under m_handOver.
+    int32_t m_bStarted = 0;
+    std::mutex m_handOver;
 };

@@ -43,6 +43,7 @@ do_test() {
     echo "== tests: $t"
     if [ "$t" = win32 ]; then
       with_display ctest --test-dir "$build/$t" -j "$jobs" --output-on-failure "$@" || rc=1
+      WINEPREFIX=$build/win32/wineprefix wineserver -k 2>/dev/null || true
     else
       ctest --test-dir "$build/$t" -j "$jobs" --output-on-failure "$@" || rc=1
     fi
