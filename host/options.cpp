@@ -40,6 +40,9 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
             o.height = static_cast<int>(h);
         } else if (a == L"--out") {
             o.out = v;
+        } else if (a == L"--scene") {
+            if (v != L"mixed" && v != L"typing" && v != L"busy") return error = "--scene takes mixed, typing or busy", false;
+            o.scene = v;
         } else if (a == L"--window") {
             o.window = v;
         } else {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "host/scene.h"
 
 namespace {
 
@@ -19,8 +18,8 @@ HFONT MakeFont(int height, int weight) {
 
 }  // namespace
 
-PlayerCanvas::PlayerCanvas(int width, int height)
-    : width_(width), height_(height), stride_(((width * 24 + 31) / 32) * 4) {
+PlayerCanvas::PlayerCanvas(int width, int height, Programme programme)
+    : width_(width), height_(height), stride_(((width * 24 + 31) / 32) * 4), programme_(programme) {
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = width;
@@ -98,7 +97,7 @@ void PlayerCanvas::PaintSeekBar(uint32_t ms, uint32_t totalMs) {
 }
 
 void PlayerCanvas::PaintContent(uint32_t ms, int top, int bottom) {
-    Scene s = SceneAt(ms);
+    Scene s = SceneAt(ms, programme_);
     int h = bottom - top;
     switch (s.kind) {
         case SceneKind::Slides: {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "host/scene.h"
+
 class PlayerCanvas {
 public:
-    PlayerCanvas(int width, int height);
+    PlayerCanvas(int width, int height, Programme programme);
     ~PlayerCanvas();
     PlayerCanvas(const PlayerCanvas&) = delete;
     PlayerCanvas& operator=(const PlayerCanvas&) = delete;
@@ -25,6 +27,7 @@ private:
     void PaintSeekBar(uint32_t ms, uint32_t totalMs);
 
     int width_, height_, stride_;
+    Programme programme_;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;

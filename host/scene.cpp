@@ -6,9 +6,24 @@ namespace {
 const uint32_t kLoop = 20000;
 }
 
-Scene SceneAt(uint32_t ms) {
-    uint32_t t = ms % kLoop;
+Scene SceneAt(uint32_t ms, Programme programme) {
     Scene s{SceneKind::Slides};
+    if (programme == Programme::Typing) {
+        s.kind = SceneKind::Typing;
+        s.typedChars = static_cast<int>(ms % 60000 * 6 / 1000);  // 6 characters per second
+        return s;
+    }
+    if (programme == Programme::Busy) {
+        if (ms / 5000 % 2 == 0) {
+            s.kind = SceneKind::Photo;
+            s.photoTime = ms;
+        } else {
+            s.kind = SceneKind::ScrollingDocument;
+            s.scrollPixels = static_cast<int>(ms % 5000 * 120 / 1000);
+        }
+        return s;
+    }
+    uint32_t t = ms % kLoop;
     if (t < 5000) {
         s.kind = SceneKind::Slides;
         s.slide = static_cast<int>(t / 2500) + 2 * static_cast<int>(ms / kLoop % 2);

@@ -17,9 +17,12 @@ struct Scene {
     uint32_t photoTime = 0;  // Photo: ms into the clip
 };
 
-// The recording repeats every 20 s: slides, a scrolling document, a moving window, a photo-like
-// clip, typing.
-Scene SceneAt(uint32_t ms);
+enum class Programme {
+    Mixed,   // repeats every 20 s: slides, a scrolling document, a moving window, a photo-like clip, typing
+    Typing,  // a still editor in which text is typed slowly
+    Busy,    // the photo-like clip and the scrolling document, 5 s each in turn
+};
+Scene SceneAt(uint32_t ms, Programme programme = Programme::Mixed);
 const char* SceneName(SceneKind kind);
 
 // Text of the slides, the document and the typing scene.

@@ -45,11 +45,20 @@ HWND CreatePlayerWindow(int w, int h) {
     return hwnd;
 }
 
-double CpuSeconds() {
+double Seconds(FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e7; }
+
+double ProcessCpuSeconds() {
     FILETIME c, e, k, u;
     GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
-    auto secs = [](FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e7; };
-    return secs(k) + secs(u);
+    return Seconds(k) + Seconds(u);
+}
+
+// This thread plays the recording and calls the exports; the rest of the process's CPU time is
+// the library's worker threads (capture, conversion, encoding).
+double ThisThreadCpuSeconds() {
+    FILETIME c, e, k, u;
+    GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+    return Seconds(k) + Seconds(u);
 }
 
 void PrintProgress(int percent) {
@@ -72,7 +81,8 @@ int main() {
     std::string error;
     if (!ParseHostOptions(args, o, error)) {
         std::fprintf(stderr,
-                     "teskhost: %s\nusage: teskhost [--seconds N] [--fps N] [--size WxH] [--out FILE] [--window TITLE]\n",
+                     "teskhost: %s\nusage: teskhost [--seconds N] [--fps N] [--size WxH] [--out FILE] [--window TITLE]\n"
+                     "               [--scene mixed|typing|busy]\n",
                      error.c_str());
         return 64;
     }
@@ -92,7 +102,10 @@ int main() {
         }
     } else {
         hwnd = CreatePlayerWindow(o.width, o.height);
-        canvas = new PlayerCanvas(o.width, o.height);
+        Programme programme = o.scene == L"typing" ? Programme::Typing
+                              : o.scene == L"busy"  ? Programme::Busy
+                                                    : Programme::Mixed;
+        canvas = new PlayerCanvas(o.width, o.height, programme);
         if (!hwnd || !canvas->ok()) {
             std::fprintf(stderr, "teskhost: cannot create the player window\n");
             return 66;
@@ -126,15 +139,19 @@ int main() {
         if (next > now) Sleep(next - now);
     }
     StopScreenCapture(h);
+    DWORD stopped = GetTickCount();
     while (IsTeskConverting(h)) {
         PrintProgress(GetTeskConvertPercentage(h));
         Pump();
         Sleep(100);
     }
+    DWORD drained = GetTickCount() - stopped;
     PrintProgress(GetTeskConvertPercentage(h));
     int32_t err = GetTeskError(h);
     DeleteScreenCapture(h);
-    std::printf("\nteskhost: error code %d, cpu %.2f s\n", err, CpuSeconds());
+    double cpu = ProcessCpuSeconds(), player = ThisThreadCpuSeconds();
+    std::printf("\nteskhost: error code %d, cpu %.2f s (conversion %.2f s, player %.2f s), drained %lu ms after stop\n",
+                err, cpu, cpu - player, player, static_cast<unsigned long>(drained));
     delete canvas;
     if (hwnd && o.window.empty()) DestroyWindow(hwnd);
     return err;
