@@ -58,7 +58,7 @@ case "$cmd" in
   test) do_test "$@" ;;
   demo|bench)
     bash "$root/tools/setup.sh"; do_build
-    [ -x "$root/tools/$cmd.sh" ] || { echo "./dev $cmd: not available yet" >&2; exit 2; }
+    [ -f "$root/tools/$cmd.sh" ] || { echo "./dev $cmd: not available yet" >&2; exit 2; }
     TESK_BUILD=$build with_display bash "$root/tools/$cmd.sh" "$@" ;;
   *) echo "usage: ./dev setup | build [native|win32] | test [native|win32] [ctest args] | demo | bench [name...]" >&2; exit 2 ;;
 esac
