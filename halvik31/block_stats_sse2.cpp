@@ -64,7 +64,8 @@ bool HasBlockStatsSse2() {
 #if defined(__x86_64__)
     return true;
 #else
-    return __builtin_cpu_supports("sse2");
+    static const bool sse2 = (__builtin_cpu_init(), __builtin_cpu_supports("sse2") != 0);
+    return sse2;
 #endif
 }
 
