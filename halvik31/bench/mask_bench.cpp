@@ -37,18 +37,12 @@ double MegapixelsPerSecond(const Scene& scene, Kernel kernel, std::vector<uint8_
 int main() {
     const int w = 1920, h = 1080;
     std::printf("mask: generated %dx%d mixed screens, 16x16 blocks, one thread\n", w, h);
-    int agree[6] = {}, total[6] = {};
-    int agreeAll = 0, blocksAll = 0;
+    Agreement agreement;
     std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
     for (uint32_t seed = 1; seed <= 4; ++seed) {
         Scene scene = MakeMixedScreen(w, h, seed);
         halvik::ComputeLosslessMask(scene.image.pixels.data(), w, h, mask.data());
-        for (int by = 0; by < scene.blocksY; ++by)
-            for (int bx = 0; bx < scene.blocksX; ++bx) {
-                const Content c = scene.blocks[by * scene.blocksX + bx];
-                const bool ok = (mask[static_cast<size_t>(h - 1 - 16 * by) * w + 16 * bx] == 1) == IsSyntheticContent(c);
-                agree[int(c)] += ok, total[int(c)] += 1, agreeAll += ok, blocksAll += 1;
-            }
+        agreement.Add(scene, mask.data());
         if (seed == 1) {
             const double ref = MegapixelsPerSecond(scene, Kernel::Reference, mask);
             const double fast = MegapixelsPerSecond(scene, Kernel::Fastest, mask);
@@ -56,10 +50,12 @@ int main() {
                         fast / ref);
         }
     }
-    std::printf("accuracy: %.2f%% of %d blocks as generated (4 screens)  goal >= 95%%\n", 100.0 * agreeAll / blocksAll,
-                blocksAll);
-    for (int c = 0; c < 6; ++c)
-        if (total[c])
-            std::printf("  %-18s %6.2f%% of %5d blocks\n", ContentName(Content(c)), 100.0 * agree[c] / total[c], total[c]);
+    int blocks = 0;
+    for (int t : agreement.total) blocks += t;
+    std::printf("accuracy: %.2f%% of %d blocks as generated (4 screens)  goal >= 95%%\n", 100.0 * agreement.Share(), blocks);
+    for (int c = 0; c < Agreement::kContents; ++c)
+        if (agreement.total[c])
+            std::printf("  %-18s %6.2f%% of %5d blocks\n", ContentName(Content(c)), 100.0 * agreement.agree[c] / agreement.total[c],
+                        agreement.total[c]);
     return 0;
 }

@@ -2,7 +2,6 @@
 // and row order of the mask, bad input, and the fast statistics against the reference.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "block_stats.h"

@@ -279,15 +279,27 @@ Scene MakeMixedScreen(int w, int h, uint32_t seed) {
     return scene;
 }
 
-double BlockAgreement(const Scene& scene, const uint8_t* mask) {
+void Agreement::Add(const Scene& scene, const uint8_t* mask) {
     const int w = scene.image.width, h = scene.image.height;
-    int agree = 0;
     for (int by = 0; by < scene.blocksY; ++by)
         for (int bx = 0; bx < scene.blocksX; ++bx) {
-            uint8_t m = mask[static_cast<size_t>(h - 1 - 16 * by) * w + 16 * bx];
-            agree += (m == 1) == IsSyntheticContent(scene.blocks[by * scene.blocksX + bx]);
+            const Content c = scene.blocks[by * scene.blocksX + bx];
+            const uint8_t m = mask[static_cast<size_t>(h - 1 - 16 * by) * w + 16 * bx];
+            agree[int(c)] += (m == 1) == IsSyntheticContent(c);
+            total[int(c)] += 1;
         }
-    return double(agree) / (scene.blocksX * scene.blocksY);
+}
+
+double Agreement::Share() const {
+    int a = 0, t = 0;
+    for (int c = 0; c < kContents; ++c) a += agree[c], t += total[c];
+    return t ? double(a) / t : 0.0;
+}
+
+double BlockAgreement(const Scene& scene, const uint8_t* mask) {
+    Agreement agreement;
+    agreement.Add(scene, mask);
+    return agreement.Share();
 }
 
 }  // namespace halvik::testing

@@ -38,8 +38,16 @@ Scene MakeUniformScene(int w, int h, Content content, uint32_t seed);
 // A screen split into rectangles on the 16-pixel grid, each of one content.
 Scene MakeMixedScreen(int w, int h, uint32_t seed);
 
-// Fraction of the scene's blocks whose mask value (read at the block's top-left pixel; mask
-// bottom row first, rows width bytes apart) is 1 exactly when the block's content is synthetic.
+// Per content, the scene's blocks and those whose mask value (read at the block's top-left pixel;
+// mask bottom row first, rows width bytes apart) is 1 exactly when the content is synthetic.
+struct Agreement {
+    static constexpr int kContents = 6;
+    int agree[kContents] = {}, total[kContents] = {};
+    void Add(const Scene& scene, const uint8_t* mask);
+    double Share() const;  // agreeing blocks over all blocks
+};
+
+// Agreement share of one scene's mask.
 double BlockAgreement(const Scene& scene, const uint8_t* mask);
 
 }  // namespace halvik::testing
