@@ -5,49 +5,25 @@
 #include <cstdint>
 #include <string>
 
+#include "api/tests/teskcap_lib_win.h"
 #include "testkit/temp_folder_win.h"
 #include "testkit/test_window_win.h"
 
 namespace {
 
-typedef void*(__stdcall* PFN_Create)(void*, const wchar_t*, uint32_t, uint32_t);
-typedef int32_t(__stdcall* PFN_Start)(void*, uint32_t, uint32_t, uint32_t);
-typedef int32_t(__stdcall* PFN_One)(void*);
-typedef int32_t(__stdcall* PFN_Timer)(void*, uint32_t);
-
-std::wstring BesideThisProgram(const wchar_t* name) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
-
 class Exports : public ::testing::Test {
 protected:
-    void SetUp() override {
-        lib_ = LoadLibraryW(BesideThisProgram(L"teskcap.dll").c_str());
-        ASSERT_NE(nullptr, lib_);
-        create_ = reinterpret_cast<PFN_Create>(ByOrdinal(1));
-        start_ = reinterpret_cast<PFN_Start>(ByOrdinal(2));
-        stop_ = reinterpret_cast<PFN_One>(ByOrdinal(3));
-        timer_ = reinterpret_cast<PFN_Timer>(ByOrdinal(4));
-        delete_ = reinterpret_cast<PFN_One>(ByOrdinal(5));
-        converting_ = reinterpret_cast<PFN_One>(ByOrdinal(6));
-        percentage_ = reinterpret_cast<PFN_One>(ByOrdinal(7));
-        error_ = reinterpret_cast<PFN_One>(ByOrdinal(8));
-    }
-    void TearDown() override {
-        if (lib_) FreeLibrary(lib_);
-    }
-    void* ByOrdinal(int n) {
-        return reinterpret_cast<void*>(GetProcAddress(lib_, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(n))));
-    }
+    Exports() : t_(BesideThisProgram(L"teskcap.dll")) {}
+    void SetUp() override { ASSERT_NE(nullptr, t_.lib); }
+    void* ByOrdinal(int n) { return t_.ByOrdinal(n); }
 
-    HMODULE lib_ = nullptr;
-    PFN_Create create_ = nullptr;
-    PFN_Start start_ = nullptr;
-    PFN_One stop_ = nullptr, delete_ = nullptr, converting_ = nullptr, percentage_ = nullptr, error_ = nullptr;
-    PFN_Timer timer_ = nullptr;
+    TeskcapLib t_;
+    HMODULE lib_ = t_.lib;
+    TeskcapLib::PFN_Create create_ = t_.create;
+    TeskcapLib::PFN_Start start_ = t_.start;
+    TeskcapLib::PFN_One stop_ = t_.stop, delete_ = t_.del, converting_ = t_.converting, percentage_ = t_.percentage,
+                        error_ = t_.error;
+    TeskcapLib::PFN_Timer timer_ = t_.timer;
 };
 
 }  // namespace
