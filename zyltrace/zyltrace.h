@@ -1,8 +1,8 @@
 // zyltrace.dll: the trace sink. One export, ZYLTRACE, with the C calling convention.
 //
 // ZYLTRACE(level, 0, 0, format, args) formats the wide format (conversions: %d over 32-bit
-// arguments and %%; anything else after a % is kept literally) into a message of at most
-// ZYLTRACE_MESSAGE_CHARS - 1 characters and writes one UTF-8 line
+// arguments and %%; anything else after a % is kept literally) into a message of at most 1023
+// characters (longer output is cut) and writes one UTF-8 line
 //     2026-12-31T06:23:04.123Z <thread id> <INFO|WARN|ERROR|level number> <message>\r\n
 // to the file named by the environment variable ZYLTRACE_FILE (appended, one write per line), or
 // without it (or when that file cannot be opened) to OutputDebugStringW. ZYLTRACE_LEVEL (decimal)

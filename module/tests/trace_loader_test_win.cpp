@@ -59,12 +59,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // Sets an environment variable for the scope (children inherit it) and restores the old value.
 class ScopedEnv {
 public:
-    ScopedEnv(const wchar_t* name, const std::wstring& value) : m_name(name) {
-        wchar_t old[32768];
-        DWORD n = GetEnvironmentVariableW(name, old, 32768);
-        m_had = n > 0 && n < 32768;
-        if (m_had) m_old.assign(old, n);
+    ScopedEnv(const wchar_t* name, const std::wstring& value) : m_name(name), m_old(GetEnv(name)) {
+        m_had = GetEnvironmentVariableW(name, nullptr, 0) > 0;
         SetEnvironmentVariableW(name, value.c_str());
+    }
+    static std::wstring GetEnv(const wchar_t* name) {
+        std::vector<wchar_t> value(32768);
+        DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        return std::wstring(value.data(), n < value.size() ? n : 0);
     }
     ~ScopedEnv() { SetEnvironmentVariableW(m_name, m_had ? m_old.c_str() : nullptr); }
     ScopedEnv(const ScopedEnv&) = delete;
@@ -76,20 +78,27 @@ private:
     std::wstring m_old;
 };
 
-enum class Sink { None, Recording, WithoutEntry };
+enum class Sink { None, Recording, WithoutEntry, Shipped };
 enum class Place { BesideExe, CurrentFolder, PathFolder };
 
-const wchar_t* SinkFile(Sink sink) { return sink == Sink::Recording ? L"trace_rec_sink.dll" : L"trace_bare_sink.dll"; }
+const wchar_t* SinkFile(Sink sink) {
+    switch (sink) {
+    case Sink::Recording: return L"trace_rec_sink.dll";
+    case Sink::WithoutEntry: return L"trace_bare_sink.dll";
+    default: return L"zyltrace.dll";
+    }
+}
 
 struct ProbeResult {
     DWORD exitCode = 0;
     std::vector<std::string> output;   // the probe's lines
     std::vector<std::string> records;  // what ZYLTRACE of the stand-in received
     std::string events;                // loads and unloads of the stand-in
+    std::vector<std::string> traceLog; // the lines the real zyltrace.dll wrote
 };
 
 // A temporary root with app\ (the probe), cwd\ (its current folder) and path\ (put first on its
-// PATH), plus the stand-in's record and event files.
+// PATH), plus the stand-in's record and event files and ZYLTRACE_FILE of the real sink.
 class ProbeFolders {
 public:
     ProbeFolders() {
@@ -116,11 +125,10 @@ public:
             const std::wstring dir = place == Place::BesideExe ? App() : place == Place::CurrentFolder ? Cwd() : PathDir();
             EXPECT_TRUE(CopyFileW((BinDir() + SinkFile(sink)).c_str(), (dir + L"\\zyltrace.dll").c_str(), FALSE));
         }
-        wchar_t path[32768];
-        DWORD n = GetEnvironmentVariableW(L"PATH", path, 32768);
-        ScopedEnv pathEnv(L"PATH", PathDir() + L";" + std::wstring(path, n < 32768 ? n : 0));
+        ScopedEnv pathEnv(L"PATH", PathDir() + L";" + ScopedEnv::GetEnv(L"PATH"));
         ScopedEnv records(L"TRACE_SINK_RECORDS", m_root + L"\\records.txt");
         ScopedEnv events(L"TRACE_SINK_EVENTS", m_root + L"\\events.txt");
+        ScopedEnv traceFile(L"ZYLTRACE_FILE", m_root + L"\\zyltrace.log");
 
         ProbeResult result;
         std::string out;
@@ -128,6 +136,7 @@ public:
         result.output = SplitLines(out);
         result.records = SplitLines(ReadAll(m_root + L"\\records.txt"));
         result.events = ReadAll(m_root + L"\\events.txt");
+        result.traceLog = SplitLines(ReadAll(m_root + L"\\zyltrace.log"));
         return result;
     }
 
@@ -181,6 +190,23 @@ TEST(TraceLoader, ZyltraceReceivesLevelZerosFormatAndArguments) {
               r.records);
     // Loaded once at the first trace and freed by the clean-up at exit, not left to process end.
     EXPECT_EQ("attach\ndetach-free\n", r.events);
+}
+
+// The library's traces through the zyltrace.dll we ship.
+TEST(TraceLoader, ShippedSinkWritesTheTracedLines) {
+    ProbeFolders folders;
+    ProbeResult r = folders.Run(Sink::Shipped, Place::BesideExe, L"info warn error");
+    const char* messages[] = {"INFO probe info 7 -1 -2147483648", "WARN (int)m_dwPlayTimer < 0",
+                              "ERROR m_dwError = VELKOR_ERROR_CREATEFILE;dwErr=5"};
+    ASSERT_EQ(3u, r.output.size());
+    ASSERT_EQ(3u, r.traceLog.size());
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string line = r.traceLog[i], expect = messages[i];
+        ASSERT_GE(line.size(), expect.size());
+        EXPECT_EQ(expect, line.substr(line.size() - expect.size())) << line;
+        const size_t messageLength = expect.size() - expect.find(' ') - 1;
+        EXPECT_EQ(std::to_string(messageLength), r.output[i].substr(r.output[i].find(' ') + 1)) << r.output[i];
+    }
 }
 
 TEST(TraceLoader, WhereTheLibraryIsLookedFor) {

@@ -65,10 +65,10 @@ void SetEnv(const wchar_t* name, const std::wstring* value) {
 // next load reads the environment afresh.
 class LoadedSink {
 public:
-    LoadedSink(const std::wstring* file, const std::wstring* level, const std::wstring& dll = BinDir() + L"zyltrace.dll") {
+    LoadedSink(const std::wstring* file, const std::wstring* level) {
         SetEnv(L"ZYLTRACE_FILE", file);
         SetEnv(L"ZYLTRACE_LEVEL", level);
-        m_hLib = LoadLibraryW(dll.c_str());
+        m_hLib = LoadLibraryW((BinDir() + L"zyltrace.dll").c_str());
         if (m_hLib) m_pfn = reinterpret_cast<PFN_ZYLTRACE>(reinterpret_cast<void*>(GetProcAddress(m_hLib, "ZYLTRACE")));
     }
     ~LoadedSink() {
