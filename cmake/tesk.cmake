@@ -32,3 +32,14 @@ function(tesk_dist target)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${D_FILES} ${dest}/
     VERBATIM)
 endfunction()
+
+# tesk_check_pe(TARGET [EXPORTS "Name=1,Other=2"]): a test that the built binary is PE32 i386,
+# imports only system DLLs and, when given, exports exactly those names at those ordinals.
+function(tesk_check_pe target)
+  cmake_parse_arguments(P "" "EXPORTS" "" ${ARGN})
+  set(args)
+  if(P_EXPORTS)
+    set(args --exports ${P_EXPORTS})
+  endif()
+  add_test(NAME ${target}_pe_check COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_pe.py $<TARGET_FILE:${target}> ${args})
+endfunction()
