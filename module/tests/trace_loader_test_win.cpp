@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "testkit/temp_folder_win.h"
 
 namespace {
 
@@ -19,31 +20,6 @@ std::wstring BinDir() {
     DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self, n);
     return path.substr(0, path.find_last_of(L'\\') + 1);
-}
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = dir + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
-std::string ReadAll(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -102,20 +78,12 @@ struct ProbeResult {
 class ProbeFolders {
 public:
     ProbeFolders() {
-        static int counter = 0;
-        wchar_t tmp[MAX_PATH];
-        GetTempPathW(MAX_PATH, tmp);
-        m_root = std::wstring(tmp) + L"tesk-trace-loader-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(++counter);
-        for (const std::wstring& dir : {m_root, App(), Cwd(), PathDir()}) CreateDirectoryW(dir.c_str(), nullptr);
+        for (const std::wstring& dir : {App(), Cwd(), PathDir()}) CreateDirectoryW(dir.c_str(), nullptr);
     }
-    ~ProbeFolders() { RemoveTree(m_root); }
-    ProbeFolders(const ProbeFolders&) = delete;
-    ProbeFolders& operator=(const ProbeFolders&) = delete;
 
-    std::wstring App() const { return m_root + L"\\app"; }
-    std::wstring Cwd() const { return m_root + L"\\cwd"; }
-    std::wstring PathDir() const { return m_root + L"\\path"; }
+    std::wstring App() const { return m_root.File(L"app"); }
+    std::wstring Cwd() const { return m_root.File(L"cwd"); }
+    std::wstring PathDir() const { return m_root.File(L"path"); }
 
     // Installs the stand-in as zyltrace.dll at the place, copies the probe and runs it with args.
     ProbeResult Run(Sink sink, Place place, const std::wstring& args) {
@@ -126,17 +94,17 @@ public:
             EXPECT_TRUE(CopyFileW((BinDir() + SinkFile(sink)).c_str(), (dir + L"\\zyltrace.dll").c_str(), FALSE));
         }
         ScopedEnv pathEnv(L"PATH", PathDir() + L";" + ScopedEnv::GetEnv(L"PATH"));
-        ScopedEnv records(L"TRACE_SINK_RECORDS", m_root + L"\\records.txt");
-        ScopedEnv events(L"TRACE_SINK_EVENTS", m_root + L"\\events.txt");
-        ScopedEnv traceFile(L"ZYLTRACE_FILE", m_root + L"\\zyltrace.log");
+        ScopedEnv records(L"TRACE_SINK_RECORDS", m_root.File(L"records.txt"));
+        ScopedEnv events(L"TRACE_SINK_EVENTS", m_root.File(L"events.txt"));
+        ScopedEnv traceFile(L"ZYLTRACE_FILE", m_root.File(L"zyltrace.log"));
 
         ProbeResult result;
         std::string out;
         result.exitCode = Spawn(probe, args, out);
         result.output = SplitLines(out);
-        result.records = SplitLines(ReadAll(m_root + L"\\records.txt"));
-        result.events = ReadAll(m_root + L"\\events.txt");
-        result.traceLog = SplitLines(ReadAll(m_root + L"\\zyltrace.log"));
+        result.records = SplitLines(TempFolder::Read(m_root.File(L"records.txt")));
+        result.events = TempFolder::Read(m_root.File(L"events.txt"));
+        result.traceLog = SplitLines(TempFolder::Read(m_root.File(L"zyltrace.log")));
         return result;
     }
 
@@ -171,7 +139,7 @@ private:
         return code;
     }
 
-    std::wstring m_root;
+    TempFolder m_root;
 };
 
 }  // namespace

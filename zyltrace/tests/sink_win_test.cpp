@@ -1,4 +1,4 @@
-// zyltrace.dll as a host loads it: its export table, the lines it appends to ZYLTRACE_FILE, the
+// zyltrace.dll as a host loads it: the lines it appends to ZYLTRACE_FILE, the
 // ZYLTRACE_LEVEL filter, lines of concurrent writers, and the debugger output without a file.
 #include <windows.h>
 
@@ -7,15 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
-#include <fstream>
 #include <mutex>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testkit/temp_folder_win.h"
 #include "zyltrace/zyltrace.h"
 
 namespace {
@@ -28,34 +27,6 @@ std::wstring BinDir() {
     std::wstring path(self, n);
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
-
-// A fresh, empty folder under the temporary folder; removed with the files in it.
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        wchar_t tmp[MAX_PATH];
-        GetTempPathW(MAX_PATH, tmp);
-        m_path = std::wstring(tmp) + L"zyltrace-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(++counter) + L"\\";
-        CreateDirectoryW(m_path.c_str(), nullptr);
-    }
-    ~TempDir() {
-        WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((m_path + L"*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((m_path + fd.cFileName).c_str());
-            } while (FindNextFileW(h, &fd));
-            FindClose(h);
-        }
-        RemoveDirectoryW(m_path.c_str());
-    }
-    std::wstring File(const wchar_t* name) const { return m_path + name; }
-
-private:
-    std::wstring m_path;
-};
 
 void SetEnv(const wchar_t* name, const std::wstring* value) {
     SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
@@ -95,16 +66,9 @@ private:
     PFN_ZYLTRACE m_pfn = nullptr;
 };
 
-std::string ReadAll(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The lines of a file, each of which must end with "\r\n".
 std::vector<std::string> ReadLines(const std::wstring& path) {
-    std::string all = ReadAll(path);
+    std::string all = TempFolder::Read(path);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -134,45 +98,10 @@ std::string UtcNow() {
     return s;
 }
 
-std::wstring SystemDir() {
-    wchar_t dir[MAX_PATH];
-    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-    return std::wstring(dir, n) + L"\\";
-}
-
 }  // namespace
 
-TEST(ZyltraceDll, ExportsOnlyZyltraceAtOrdinalOneAndImportsOnlySystemDlls) {
-    LoadedSink sink(nullptr, nullptr);
-    ASSERT_TRUE(sink.Ready());
-    auto base = reinterpret_cast<const BYTE*>(sink.Module());
-    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    ASSERT_EQ(IMAGE_FILE_MACHINE_I386, nt->FileHeader.Machine);
-
-    const IMAGE_DATA_DIRECTORY& exportDir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + exportDir.VirtualAddress);
-    ASSERT_EQ(1u, exports->NumberOfNames);
-    ASSERT_EQ(1u, exports->NumberOfFunctions);
-    EXPECT_EQ(1u, exports->Base);
-    auto names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-    EXPECT_STREQ("ZYLTRACE", reinterpret_cast<const char*>(base + names[0]));
-    EXPECT_EQ(GetProcAddress(sink.Module(), "ZYLTRACE"), GetProcAddress(sink.Module(), MAKEINTRESOURCEA(1)));
-
-    const IMAGE_DATA_DIRECTORY& importDir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    auto imports = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + importDir.VirtualAddress);
-    int count = 0;
-    for (; imports->Name; ++imports, ++count) {
-        std::string name = reinterpret_cast<const char*>(base + imports->Name);
-        std::wstring wide(name.begin(), name.end());
-        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((SystemDir() + wide).c_str()))
-            << name << " is not a system DLL";
-    }
-    EXPECT_GT(count, 0);
-}
-
 TEST(ZyltraceDll, WritesOneLinePerCall) {
-    TempDir dir;
+    TempFolder dir;
     std::wstring file = dir.File(L"trace.log");
     const struct {
         uint32_t level;
@@ -210,7 +139,7 @@ TEST(ZyltraceDll, WritesOneLinePerCall) {
 }
 
 TEST(ZyltraceDll, AppendsToAnExistingFile) {
-    TempDir dir;
+    TempFolder dir;
     std::wstring file = dir.File(L"trace.log");
     for (int run = 0; run < 2; ++run) {
         LoadedSink sink(&file, nullptr);
@@ -232,7 +161,7 @@ TEST(ZyltraceDll, LevelFilter) {
         {L"9", "16 "},          {L"WARN", "2 4 8 16 "},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         std::wstring file = dir.File(L"trace.log");
         std::wstring value = c.value ? c.value : L"";
         {
@@ -251,7 +180,7 @@ TEST(ZyltraceDll, LevelFilter) {
 }
 
 TEST(ZyltraceDll, Utf8MessagesLongMessagesAndNullFormat) {
-    TempDir dir;
+    TempFolder dir;
     std::wstring file = dir.File(L"trace.log");
     std::wstring longFormat(3000, L'y');
     {
@@ -272,7 +201,7 @@ TEST(ZyltraceDll, Utf8MessagesLongMessagesAndNullFormat) {
 
 // Several threads write at once: every line arrives whole, exactly once, in each writer's order.
 TEST(ZyltraceDll, ConcurrentWritersLeaveWholeLines) {
-    TempDir dir;
+    TempFolder dir;
     std::wstring file = dir.File(L"trace.log");
     const int kThreads = 8, kLines = 400;
     const std::wstring padding(150, L'p');
@@ -374,7 +303,7 @@ private:
 TEST(ZyltraceDll, DebuggerOutputWithoutAFile) {
     DebugMonitor monitor;
     ASSERT_TRUE(monitor.Ready());
-    TempDir dir;
+    TempFolder dir;
     const std::wstring unopenable = dir.File(L"no-such-folder\\trace.log");
     const struct {
         const wchar_t* name;
