@@ -1,13 +1,18 @@
 # Helpers shared by every folder.
 
-# tesk_test(NAME SOURCES... [LIBS libs...]): a GoogleTest program registered as one CTest test.
-# Under the win32 build CTest runs it through the Wine wrapper (one Wine start per program).
+# tesk_test(NAME SOURCES... [LIBS libs...] [WINDOWS]): a GoogleTest program registered as one CTest
+# test. Under the win32 build CTest runs it through the Wine wrapper (one Wine start per program).
+# WINDOWS: the program shows windows on the shared virtual display; such programs never run at the
+# same time, so that no window covers another test's window while its pixels are read.
 function(tesk_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TESK_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(T_WINDOWS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  endif()
 endfunction()
 
 # tesk_dll(NAME DEF SOURCES...): a DLL exporting exactly the names of its .def file, named NAME.dll

@@ -39,9 +39,12 @@ HWND CreatePlayerWindow(int w, int h) {
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     RegisterClassW(&wc);
     // A popup at the screen origin: its outer rectangle's lower-right corner is its size.
-    HWND hwnd = CreateWindowExW(0, kClass, L"teskhost player", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-    if (hwnd) UpdateWindow(hwnd);
+    HWND hwnd = CreateWindowExW(0, kClass, L"teskhost player", WS_POPUP, 0, 0, w, h, nullptr, nullptr, wc.hInstance,
+                                nullptr);
+    if (hwnd) {
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        UpdateWindow(hwnd);
+    }
     return hwnd;
 }
 

@@ -23,8 +23,11 @@ void RegisterOnce() {
 
 TestWindow::TestWindow(int x, int y, int w, int h, COLORREF fill) {
     RegisterOnce();
-    hwnd_ = CreateWindowExW(WS_EX_TOPMOST, kClass, L"tesk test", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+    // Created hidden, then shown: under Wine, destroying a window that was created visible waits
+    // two seconds for the X server.
+    hwnd_ = CreateWindowExW(WS_EX_TOPMOST, kClass, L"tesk test", WS_POPUP, x, y, w, h, nullptr, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     UpdateWindow(hwnd_);
     Pump();
     Fill(0, 0, w, h, fill);

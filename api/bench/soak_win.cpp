@@ -51,8 +51,9 @@ void Pump() {
 
 int main(int argc, char** argv) {
     int cycles = argc > 1 ? std::atoi(argv[1]) : 50;
-    HWND wnd = CreateWindowExW(0, L"STATIC", L"soak", WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr, nullptr,
+    HWND wnd = CreateWindowExW(0, L"STATIC", L"soak", WS_POPUP, 0, 0, 640, 360, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(wnd, SW_SHOWNOACTIVATE);
     wchar_t tmp[MAX_PATH];
     GetTempPathW(MAX_PATH, tmp);
     std::wstring dir = std::wstring(tmp) + L"tesk-soak";
