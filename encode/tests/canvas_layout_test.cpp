@@ -37,7 +37,7 @@ TEST(CanvasLayout, RejectsEmptyAndOverflowingSizes) {
         int32_t w, h;
         bool canvasFits, scratchFits;
     } cases[] = {{0, 5, false, false},        {5, 0, false, false},           {-1, 5, false, false},
-                 {5, -1, false, false},       {65536, 65536, wide, wide},     {INT32_MAX, 2, wide, wide},
+                 {5, -1, false, false},       {65536, 65536, wide, wide},     {INT32_MAX, 3, wide, wide},
                  {INT32_MAX, INT32_MAX, wide, false}};
     for (const auto& c : cases) {
         size_t bytes = 0;
