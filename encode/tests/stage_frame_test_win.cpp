@@ -172,3 +172,24 @@ TEST(StageFrames, RectangleReachingOutsideTheCanvasIsClipped) {
     EXPECT_EQ(4, calls[1].As<MaskCallRecord>().nHeight);
     EXPECT_EQ(expect.RectHash32({0, 6, w, h}), calls[1].As<MaskCallRecord>().pixelHash);
 }
+
+TEST(StageFrames, CanvasThatCannotBeAllocatedLeavesFramesUnencoded) {
+    const struct {
+        int32_t w, h;
+    } cases[] = {{INT32_MAX, 2}, {65536, 65536}, {0, 10}, {10, -5}};
+    for (const auto& c : cases) {
+        StageFolder folder;
+        CH264TeskEncode stage;
+        ASSERT_EQ(1, stage.Load(folder.File(L"out.h264").c_str()));
+        ASSERT_EQ(1, stage.Configure(16, 16, 5));
+        EXPECT_EQ(0, stage.SetupCanvas(c.w, c.h)) << c.w << "x" << c.h;
+        EXPECT_FALSE(stage.m_pCanvas);
+        EXPECT_FALSE(stage.m_pMaskPlane);
+        Picture frame = Picture::Pattern(16, 16, 9);
+        CRegionOwner region;
+        region.reset(MakeRegion({{0, 0, 16, 16}}));
+        EXPECT_EQ(1, stage.PushFrame(16, 16, frame.bytes.data(), region.get()));
+        EXPECT_TRUE(folder.EncoderRecords(REC_ENCODE).empty()) << c.w << "x" << c.h;
+        EXPECT_TRUE(folder.MaskRecords().empty());
+    }
+}
