@@ -2,6 +2,7 @@
 #include "encode/h264_tesk_encode_win.h"
 
 #include <new>
+#include <wchar.h>
 
 #include "encode/canvas_layout.h"
 #include "encode/encoder_params.h"
@@ -15,10 +16,12 @@ Fn LookUp(HMODULE hLib, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hLib, name)));
 }
 
-// Loads name.dll from the folder of this module, never through the search path.
+// Loads name.dll from the folder of this module, never through the search path: when the
+// module's file name cannot be had, the bare name that remains is refused.
 HMODULE LoadBesideModule(const wchar_t* name) {
     wchar_t szPath[MAX_PATH];
     BuildModulePath(g_hModule, szPath, name, L".dll");
+    if (!wcschr(szPath, L'\\')) return nullptr;
     return LoadLibraryW(szPath);
 }
 }  // namespace

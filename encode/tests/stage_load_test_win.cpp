@@ -9,6 +9,7 @@
 #include "encode/h264_tesk_encode_win.h"
 #include "encode/tests/stage_fixture_win.h"
 #include "encode/win_owner_win.h"
+#include "module/module_win.h"
 
 using namespace doubles;
 using Lib = StageFolder::Lib;
@@ -151,4 +152,22 @@ TEST(StageLoad, TeardownDestroysTheEncoderBeforeFreeingItsLibrary) {
     EXPECT_EQ(uint32_t(REC_INITIALIZE), records[1].tag);
     EXPECT_EQ(uint32_t(REC_DESTROY), records[2].tag);
     EXPECT_FALSE(folder.IsLoaded(L"kivostra.dll"));
+}
+
+TEST(StageLoad, NeverLoadsThroughTheSearchPath) {
+    // The current folder holds both libraries, but the module's own folder cannot be found: the
+    // stage must not fall back on the bare names.
+    StageFolder folder;
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.File(L"").c_str()));
+    g_hModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7A5A0000));  // no module there
+    {
+        CH264TeskEncode stage;
+        EXPECT_EQ(0, stage.Load(L"out.h264"));
+        EXPECT_FALSE(folder.IsLoaded(L"kivostra.dll"));
+        EXPECT_FALSE(folder.IsLoaded(L"halvik31.dll"));
+    }
+    SetCurrentDirectoryW(previous);
+    EXPECT_FALSE(folder.Exists(L"out.h264"));
 }
