@@ -43,6 +43,8 @@ public:
     // The system error of the first failed write of the output file; 0 while none failed.
     uint32_t GetWriteError() const { return m_WriteError.First(); }
 
+    // The members are open to the stage's tests, which inspect the canvas and the handles; the
+    // capture instance uses only the operations above.
     CFileOwner m_hOutputFile;
     CModuleOwner m_hEncoderLib;
     CModuleOwner m_hMaskLib;
