@@ -10,4 +10,3 @@ void CScreenCapture::ReadPlayClock(uint32_t& playTimer, uint32_t& tickCount) con
 }
 DWORD WINAPI CScreenCapture::CaptureThreadProc(LPVOID) { return 0; }
 DWORD WINAPI CScreenCapture::ConvertThreadProc(LPVOID) { return 0; }
-void CScreenCapture::CreateEncoderStage() {}

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "capture/probe_order.h"
+#include "encode/h264_tesk_encode_win.h"
 #include "instance/percentage.h"
 #include "module/paths.h"
 #include "module/trace.h"
@@ -108,6 +109,9 @@ void CScreenCapture::ReleaseResources() {
     FreeArray(m_pRectBuffer);
     FreeArray(m_pRowBuffer);
     FreeArray(m_pProbeOrder);
+    // Destroying the stage destroys its encoder, frees its libraries and closes the output file.
+    delete m_pEncoder;
+    m_pEncoder = nullptr;
 }
 
 int32_t CScreenCapture::GetNextProbeRow() { return NextProbeRow(m_pProbeOrder, m_nHeight, m_nProbeCursor); }

@@ -70,6 +70,8 @@ public:
     void WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_t bKeyFrame, int32_t bChanged, int32_t left,
                           int32_t top, int32_t right, int32_t bottom);
     void ConvertFrame(int32_t bNewFile);
+    // Takes a failed write of the output file (kept by the encoder stage) as the instance's error.
+    void NoteOutputWriteError();
     int IsMissingFrame(uint32_t dwTimeStamp, uint32_t dwFrameCount);
 
     // Status for the exports.

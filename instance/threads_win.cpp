@@ -1,6 +1,7 @@
 // Start, stop and the two worker threads of an instance.
 #include <new>
 
+#include "encode/h264_tesk_encode_win.h"
 #include "instance/capture_interval.h"
 #include "instance/screen_capture_win.h"
 #include "module/trace.h"
@@ -140,6 +141,18 @@ int CScreenCapture::StopThreads() {
     StopCaptureThread();
     StopConvertThread();
     return 0;
+}
+
+void CScreenCapture::CreateEncoderStage() {
+    m_pEncoder = new (std::nothrow) CH264TeskEncode();
+    if (!m_pEncoder) {
+        TraceError(L"m_dwError = VELKOR_ERROR_MEMORY;");
+        SetError(VELKOR_ERROR_MEMORY);
+        return;  // the converter then consumes records without encoding them
+    }
+    m_pEncoder->Load(m_szOutputPath);
+    m_pEncoder->Configure(m_nWidth, m_nHeight, static_cast<int32_t>(m_dwFPS));
+    m_pEncoder->SetupCanvas(m_nWidth, m_nHeight);
 }
 
 void CScreenCapture::Shutdown() {

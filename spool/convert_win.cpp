@@ -89,6 +89,7 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
             break;
     }
     m_pEncoder->PushFrame(m_nWidth, m_nHeight, frame.get(), region);
+    NoteOutputWriteError();
     ++m_dwFrameCount;
     if (TracedCount(m_dwFrameCount, 3000, 300))
         TraceInfo(L"m_dwFrameCount= %d, timestamp = %d,tickcount = %d", m_dwFrameCount, ts, GetTickCount());
@@ -99,12 +100,19 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
     corner.h = CreateRectRgn(0, 0, 10, 10);
     while (IsMissingFrame(ts, m_dwFrameCount)) {
         m_pEncoder->PushFrame(m_nWidth, m_nHeight, frame.get(), corner.h);
+        NoteOutputWriteError();
         ++m_dwFrameCount;
         if (TracedCount(m_dwFrameCount, 3000, 300))
             TraceInfo(L"[insert] m_dwFrameCount= %d, timestamp = %d, tickcount = %d", m_dwFrameCount, ts,
                       GetTickCount());
     }
     m_dwLastConvertedTime = ts;
+}
+
+void CScreenCapture::NoteOutputWriteError() {
+    // The stage traced the failure itself; the instance keeps it under the first-error rule.
+    uint32_t err = m_pEncoder->GetWriteError();
+    if (err) SetError(err == ERROR_HANDLE_DISK_FULL || err == ERROR_DISK_FULL ? VELKOR_ERROR_DISKFULL : VELKOR_ERROR_WRITEFILE);
 }
 
 int CScreenCapture::IsMissingFrame(uint32_t dwTimeStamp, uint32_t dwFrameCount) {
