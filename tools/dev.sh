@@ -42,10 +42,10 @@ do_test() {
   for t in "${targets[@]}"; do
     echo "== tests: $t"
     if [ "$t" = win32 ]; then
-      with_display ctest --test-dir "$build/$t" -j "$jobs" --output-on-failure "$@" || rc=1
+      with_display ctest --test-dir "$build/$t" -j "$jobs" --timeout 900 --output-on-failure "$@" || rc=1
       WINEPREFIX=$build/win32/wineprefix wineserver -k 2>/dev/null || true
     else
-      ctest --test-dir "$build/$t" -j "$jobs" --output-on-failure "$@" || rc=1
+      ctest --test-dir "$build/$t" -j "$jobs" --timeout 900 --output-on-failure "$@" || rc=1
     fi
   done
   return $rc

@@ -7,7 +7,8 @@ prog=$1; shift
 bindir=$(cd "$(dirname "$prog")" && pwd)
 export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
 export WINEPREFIX=${TESK_WINEPREFIX:-$(dirname "$bindir")/wineprefix}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No debugger on a crash (it would wait for input and hang the test run): the program just fails.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winedbg.exe=d;mscoree,mshtml=}
 if [ ! -f "$WINEPREFIX/.tesk-ready" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
