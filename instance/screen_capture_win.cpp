@@ -5,6 +5,7 @@
 #include <new>
 
 #include "capture/probe_order.h"
+#include "spool/pack_codec_win.h"
 #include "module/paths.h"
 #include "module/trace.h"
 
@@ -90,6 +91,9 @@ CScreenCapture::CScreenCapture(HWND hCapWnd, const wchar_t* pszOutputPath) {
         else
             TraceError(L"m_dwError = VELKOR_ERROR_CREATEFILE;");
     }
+
+    // The pack codec loads nothing yet; without it every record is stored raw.
+    m_pPackCodec = new (std::nothrow) CPackCodec;
 }
 
 void CScreenCapture::ReleaseResources() {
@@ -107,6 +111,11 @@ void CScreenCapture::ReleaseResources() {
     FreeArray(m_pRectBuffer);
     FreeArray(m_pRowBuffer);
     FreeArray(m_pProbeOrder);
+    if (m_pPackCodec) {
+        m_pPackCodec->ReleaseLibrary();
+        delete m_pPackCodec;
+        m_pPackCodec = nullptr;
+    }
 }
 
 int32_t CScreenCapture::GetNextProbeRow() { return NextProbeRow(m_pProbeOrder, m_nHeight, m_nProbeCursor); }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "instance/play_clock.h"
 #include "module/errors.h"
 
 class CH264TeskEncode;
@@ -87,8 +88,10 @@ public:
     uint32_t m_dwStartTimer = 0;
     std::atomic<uint32_t> m_dwTotalTimer{0};
     std::atomic<uint32_t> m_dwLastConvertedTime{0};
-    uint32_t m_dwTickCount = 0;
-    uint32_t m_dwPlayTimer = 0;
+    // Play clock: m_dwPlayTimer and m_dwTickCount as one pair (m_PlayClock.Load()), and the tick
+    // source it runs on (GetTickCount; tests put a controlled one in its place).
+    CPlayClock m_PlayClock;
+    DWORD(WINAPI* m_pfnGetTickCount)() = GetTickCount;
     wchar_t m_szOutputPath[MAX_PATH] = {};
     HRGN m_hScreenRgn = nullptr;
     HWND m_hCapWnd = nullptr;
