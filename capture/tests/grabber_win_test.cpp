@@ -102,13 +102,16 @@ TEST(Grabber, WholeWindowIsBottomUpWithTheTopRowLast) {
 }
 
 TEST(Grabber, NullWindowGrabsTheScreenInScreenCoordinates) {
+    // Near the bottom-right corner of the screen, away from the windows of other test programs,
+    // which open at the origin.
     CTempFolder folder;
-    CTestWindow w(1700, 1000, 80, 60);
+    const int x = GetSystemMetrics(SM_CXSCREEN) - 120, y = GetSystemMetrics(SM_CYSCREEN) - 80;
+    CTestWindow w(x, y, 80, 60);
     PaintPattern(w);
     CScreenCapture cap(nullptr, folder.File(L"out.264").c_str());
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), cap.m_nWidth);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), cap.m_nHeight);
-    const RECT onScreen = {1700, 1000, 1780, 1060};
+    const RECT onScreen = {x, y, x + 80, y + 60};
     std::vector<uint8_t> buf(static_cast<size_t>(Stride24(80)) * 60);
     EXPECT_EQ(60, cap.CaptureRect(&onScreen, buf.data()));
     EXPECT_EQ(ExpectedBand(w, {0, 0, 80, 60}, 0), PixelsOnly(buf, 80, 60, 0));
@@ -156,4 +159,19 @@ TEST(Grabber, OverlappingWindowDoesNotChangeTheCapturedWindow) {
     const RECT all = {0, 0, 64, 48};
     f.cap->CaptureRect(&all, buf.data());
     EXPECT_EQ(ExpectedBand(f.window, all, 0), PixelsOnly(buf, 64, 48, 0));
+}
+
+TEST(Grabber, DestroyedWindowReadsNothing) {
+    CTempFolder folder;
+    CTestWindow* w = new CTestWindow(0, 0, 48, 32);
+    CScreenCapture cap(w->Handle(), folder.File(L"out.264").c_str());
+    delete w;  // the window is gone; the instance keeps its handle
+    std::vector<uint8_t> buf(static_cast<size_t>(cap.m_nStride) * 32, 0xCC);
+    const RECT all = {0, 0, 48, 32};
+    EXPECT_EQ(0, cap.CaptureRect(&all, buf.data()));
+    for (uint8_t v : buf) ASSERT_EQ(0xCC, v);
+    EXPECT_EQ(0u, cap.m_dwError.load());
+    cap.CaptureFrame(100);  // a whole step on the dead window does not fail either
+    cap.CaptureFrame(300);
+    cap.ReleaseResources();
 }
