@@ -7,6 +7,7 @@
 #include "capture/probe_order.h"
 #include "encode/h264_tesk_encode_win.h"
 #include "instance/percentage.h"
+#include "spool/pack_codec_win.h"
 #include "module/paths.h"
 #include "module/trace.h"
 
@@ -92,6 +93,9 @@ CScreenCapture::CScreenCapture(HWND hCapWnd, const wchar_t* pszOutputPath) {
         else
             TraceError(L"m_dwError = VELKOR_ERROR_CREATEFILE;");
     }
+
+    // The pack codec loads nothing yet; without it every record is stored raw.
+    m_pPackCodec = new (std::nothrow) CPackCodec;
 }
 
 void CScreenCapture::ReleaseResources() {
@@ -112,6 +116,11 @@ void CScreenCapture::ReleaseResources() {
     // Destroying the stage destroys its encoder, frees its libraries and closes the output file.
     delete m_pEncoder;
     m_pEncoder = nullptr;
+    if (m_pPackCodec) {
+        m_pPackCodec->ReleaseLibrary();
+        delete m_pPackCodec;
+        m_pPackCodec = nullptr;
+    }
 }
 
 int32_t CScreenCapture::GetNextProbeRow() { return NextProbeRow(m_pProbeOrder, m_nHeight, m_nProbeCursor); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "instance/play_clock.h"
 #include "module/errors.h"
 
 class CH264TeskEncode;
@@ -44,10 +45,6 @@ public:
     // Play clock.
     int SetPlayTimer(uint32_t dwPlayTimer);
     uint32_t GetPlayTime() const;
-    // Re-anchors the clock to a tick count, keeping its play time (the start does this).
-    void AnchorPlayClock(uint32_t tickCount);
-    // Reads m_dwPlayTimer and m_dwTickCount as one pair.
-    void ReadPlayClock(uint32_t& playTimer, uint32_t& tickCount) const;
 
     // Screen grabber and change detection.
     int CaptureRect(const RECT* pRect, uint8_t* pDest);
@@ -98,8 +95,10 @@ public:
     uint32_t m_dwStartTimer = 0;
     std::atomic<uint32_t> m_dwTotalTimer{0};
     std::atomic<uint32_t> m_dwLastConvertedTime{0};
-    uint32_t m_dwTickCount = 0;
-    uint32_t m_dwPlayTimer = 0;
+    // Play clock: m_dwPlayTimer and m_dwTickCount as one pair (m_PlayClock.Load()), and the tick
+    // source it runs on (GetTickCount; tests put a controlled one in its place).
+    CPlayClock m_PlayClock;
+    DWORD(WINAPI* m_pfnGetTickCount)() = GetTickCount;
     wchar_t m_szOutputPath[MAX_PATH] = {};
     HRGN m_hScreenRgn = nullptr;
     HWND m_hCapWnd = nullptr;

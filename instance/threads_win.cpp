@@ -53,7 +53,7 @@ int CScreenCapture::StartCapture(uint32_t dwStartTimer, uint32_t dwTotalTimer, u
     m_hConvertWaitEvents[1] = m_hConvertStopEvent;
     m_dwStartTimer = dwStartTimer;
     m_dwTotalTimer = dwTotalTimer;
-    AnchorPlayClock(GetTickCount());
+    m_PlayClock.Anchor(m_pfnGetTickCount());
     if (m_hCaptureThread) ResumeThread(m_hCaptureThread);
     if (m_hConvertThread) ResumeThread(m_hConvertThread);
     return 0;
@@ -99,10 +99,9 @@ int CScreenCapture::CreateConvertThread() {
 }
 
 int CScreenCapture::StopCaptureThread() {
-    uint32_t playTimer = 0, tickCount = 0;
-    ReadPlayClock(playTimer, tickCount);
-    TraceInfo(L"StopCaptureThread(), m_dwPlayTimer=%d , m_dwTickCount = %d, delta=%d", playTimer, tickCount,
-              GetTickCount() - tickCount);
+    PlayClockPair clock = m_PlayClock.Load();
+    TraceInfo(L"StopCaptureThread(), m_dwPlayTimer=%d , m_dwTickCount = %d, delta=%d", clock.m_dwPlayTimer,
+              clock.m_dwTickCount, m_pfnGetTickCount() - clock.m_dwTickCount);
     if (!m_hCaptureThread) return 0;
     SetEvent(m_hCaptureStopEvent);
     WaitForThreadEnd(m_hCaptureThread);

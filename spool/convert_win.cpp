@@ -7,6 +7,7 @@
 #include "instance/screen_capture_win.h"
 #include "module/trace.h"
 #include "spool/convert_rules.h"
+#include "spool/frame_rate.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void CScreenCapture::NoteOutputWriteError() {
 }
 
 int CScreenCapture::IsMissingFrame(uint32_t dwTimeStamp, uint32_t dwFrameCount) {
-    if (!LagsBehind(dwTimeStamp, dwFrameCount, 1000 / m_dwFPS)) return 0;
+    if (!LagsBehind(dwTimeStamp, dwFrameCount, FramePeriod(m_dwFPS))) return 0;
     TraceWarning(L"IsMissingFrame = TRUE, dwTimeStamp=%d,dwFrameCount=%d", dwTimeStamp, dwFrameCount);
     return 1;
 }

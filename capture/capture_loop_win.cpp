@@ -1,0 +1,64 @@
+// The capture thread: one capture step per time-out. The first step grabs the whole window; every
+// later one keeps the key-frame schedule, grabs only the changed band, hands the record to the
+// spool writer and switches spool files once a boundary has passed and the converter is idle.
+#include "capture/capture_schedule.h"
+#include "instance/screen_capture_win.h"
+#include "module/trace.h"
+
+DWORD WINAPI CScreenCapture::CaptureThreadProc(LPVOID param) {
+    CScreenCapture* self = static_cast<CScreenCapture*>(param);
+    if (!self) return 0;
+    for (;;) {
+        const DWORD r = WaitForMultipleObjects(2, self->m_hCaptureWaitEvents, FALSE, self->m_dwCaptureInterval);
+        if (r == WAIT_OBJECT_0)
+            self->m_bConverterIdle = 1;  // the next time-out is counted from this wake-up
+        else if (r == WAIT_TIMEOUT)
+            self->CaptureFrame(self->GetPlayTime());
+        else
+            return 0;  // the stop event, or a failed wait
+    }
+}
+
+int CScreenCapture::CaptureFrame(uint32_t t) {
+    RECT rect = {0, 0, 0, 0};
+    int32_t bKeyFrame = 0, bChanged = 0;
+    if (!m_pRectBuffer || !m_pFrame) return 0;
+
+    if (!m_bCaptureStarted) {
+        m_dwLastKeyFrameTime = 0;
+        m_dwLastCaptureTime = 0;
+        m_dwCaptureStart = t;
+        m_bCaptureStarted = 1;
+        rect = {0, 0, m_nWidth, m_nHeight};
+        CaptureRect(&rect, m_pFrame);
+        bKeyFrame = 1;
+    } else {
+        switch (AdvanceKeyFrameSchedule(t, m_dwCaptureStart, m_dwLastCaptureTime, m_dwLastKeyFrameTime)) {
+        case CaptureStepKind::kDeclined:
+            TraceWarning(L"currentTimestampFromBegin <= m_dwLastCaptureTime, return");
+            return 0;
+        case CaptureStepKind::kKeyFrame:
+            bKeyFrame = 1;
+            m_bSwitchPending = 1;
+            break;
+        case CaptureStepKind::kFrame:
+            break;
+        }
+        bChanged = FindChangedRect(&rect);
+        if (bChanged) {
+            CaptureRect(&rect, m_pRectBuffer);
+            MergeRect(&rect);
+        }
+    }
+
+    const int32_t index = m_nWriteFileIndex;
+    HANDLE hFile = m_hSpoolFile[index == 1 ? 0 : 1];
+    WriteFrameRecord(hFile, t, bKeyFrame, bChanged, rect.left, rect.top, rect.right, rect.bottom);
+    if (const int32_t next = TakeSpoolSwitch(m_bSwitchPending, m_bConverterIdle, index)) {
+        m_nWriteFileIndex = next;
+        SetEvent(m_hFileReadyEvent);
+        TraceInfo(L"Ready to Conversion, switch FileIndex to [%d], TotalMemSize=[%d], TotalFileSize=[%d]!!!", next, 0,
+                  GetFileSize(hFile, nullptr));
+    }
+    return 0;
+}

@@ -1,0 +1,172 @@
+// The spool file's two ends: the frame-record writer with its skip rules and optional packing
+// (capture thread), and the reader with its end-of-file hand-back (converter thread).
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "instance/screen_capture_win.h"
+#include "module/trace.h"
+#include "spool/frame_rate.h"
+#include "spool/pack_codec_win.h"
+#include "spool/spool_record.h"
+
+namespace {
+
+int32_t HandleValue(HANDLE h) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(h)); }
+
+// Writes all of data: 0, or the system error code (a short write counts as a full disk).
+DWORD WriteAll(HANDLE hFile, const void* data, DWORD size) {
+    DWORD written = 0;
+    if (!WriteFile(hFile, data, size, &written, nullptr)) return GetLastError();
+    return written == size ? 0 : ERROR_DISK_FULL;
+}
+
+enum class ReadOutcome { kWhole, kEnd, kPending };
+
+// Reads size bytes. A failed call sets the read error (except for end of file and a pending
+// read) and traces errorFormat with the code in every case.
+ReadOutcome ReadExact(CScreenCapture& cap, HANDLE hFile, void* buf, DWORD size, const wchar_t* errorFormat) {
+    DWORD got = 0;
+    if (ReadFile(hFile, buf, size, &got, nullptr)) return got < size ? ReadOutcome::kEnd : ReadOutcome::kWhole;
+    const DWORD err = GetLastError();
+    if (err == ERROR_IO_PENDING)
+        TraceWarning(L"m_dwError = ERROR_IO_PENDING");
+    else if (err != ERROR_HANDLE_EOF)
+        cap.SetError(VELKOR_ERROR_READFILE);
+    TraceError(errorFormat, err);
+    return err == ERROR_IO_PENDING ? ReadOutcome::kPending : ReadOutcome::kEnd;
+}
+
+// End of a spool file: empty it, then either send the converter on to the other file (capture has
+// stopped and that file still holds records) or report the converter idle. The decision is made
+// under the hand-over lock, which the stop takes too. Returns 0.
+int EndOfSpoolFile(CScreenCapture& cap, HANDLE hFile) {
+    SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
+    SetEndOfFile(hFile);
+    std::lock_guard<std::mutex> lock(cap.m_handOver);
+    if (cap.m_bStopRequested && cap.m_nReadFileIndex != cap.m_nWriteFileIndex) {
+        SetEvent(cap.m_hFileReadyEvent);
+    } else {
+        cap.m_bConverting = 0;
+        SetEvent(cap.m_hConverterIdleEvent);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CScreenCapture::IsExceedFrame(uint32_t dwTimeStamp, uint32_t dwFrameCount, int32_t nType) {
+    if (!ExceedsFrameRate(dwTimeStamp, dwFrameCount, m_dwFPS)) return 0;
+    TraceWarning(L"IsExceedFrame = TRUE, dwTimeStamp=%d,dwFrameCount=%d, nType = %d", dwTimeStamp, dwFrameCount,
+                 nType);
+    return 1;
+}
+
+void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_t bKeyFrame, int32_t bChanged,
+                                      int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    // The excess test comes first, so an unchanged frame can also produce its warning.
+    if (!bKeyFrame && IsExceedFrame(dwTimeStamp, m_dwTotalWrite, 1)) return;
+    if (!bChanged && !bKeyFrame) return;
+    if (!m_pFrame) return;
+    ++m_dwTotalWrite;  // counted before writing: a record whose write fails still counts
+
+    const uint32_t raw = static_cast<uint32_t>(m_nStride) * static_cast<uint32_t>(m_nHeight);
+    SpoolFrameHeader h = {0, raw, raw, dwTimeStamp, bKeyFrame, left, top, right, bottom};
+    const uint8_t* payload = m_pFrame;
+
+    // Packed only when the packer succeeds with a result strictly smaller than the frame.
+    std::unique_ptr<uint8_t[]> packed;
+    if (m_bCompress) {
+        packed.reset(new (std::nothrow) uint8_t[PackRoomSize(raw)]);
+        uint32_t len = raw;
+        if (packed && m_pPackCodec && m_pPackCodec->Compress(m_pFrame, packed.get(), raw, &len) == 0 && len < raw) {
+            h.bCompressed = 1;
+            h.dwDataSize = len;
+            payload = packed.get();
+        }
+    }
+
+    // A record is whole or absent: after a failed or short write the file is cut back to where the
+    // record began, so that the records after it are still read correctly.
+    uint8_t header[kSpoolHeaderSize];
+    EncodeSpoolHeader(h, header);
+    LARGE_INTEGER start = {}, zero = {};
+    const bool haveStart = SetFilePointerEx(hFile, zero, &start, FILE_CURRENT) != 0;
+    DWORD err = WriteAll(hFile, header, kSpoolHeaderSize);
+    if (!err) err = WriteAll(hFile, payload, h.dwDataSize);
+    if (err) {
+        SetError(err == ERROR_HANDLE_DISK_FULL || err == ERROR_DISK_FULL ? VELKOR_ERROR_DISKFULL
+                                                                         : VELKOR_ERROR_WRITEFILE);
+        TraceError(L"m_dwError = VELKOR_ERROR_WRITEFILE,dwLastError=%d", err);
+        if (haveStart) {
+            SetFilePointerEx(hFile, start, nullptr, FILE_BEGIN);
+            SetEndOfFile(hFile);
+        }
+    }
+    packed.reset();
+
+    if (m_dwTotalWrite < 300 || m_dwTotalWrite % 300 == 0)
+        TraceInfo(L"m_dwTotalWrite= %d,timestamp=%d,hFile=%d, TotalSize = %d,left = %d,top = %d,right = %d,bottom=%d, "
+                  L"bKeyFrame = %d",
+                  m_dwTotalWrite, dwTimeStamp, HandleValue(hFile), 0, left, top, right, bottom, bKeyFrame);
+}
+
+int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwTimeStamp, int32_t& bKeyFrame,
+                                    RECT& rect, int32_t& bHeaderRead) {
+    bHeaderRead = 0;
+    uint8_t raw[kSpoolHeaderSize];
+    switch (ReadExact(*this, hFile, raw, kSpoolHeaderSize, L"m_dwError = VELKOR_ERROR_READFILE;dwError = %d")) {
+    case ReadOutcome::kPending:
+        return 0;
+    case ReadOutcome::kEnd:
+        return EndOfSpoolFile(*this, hFile);
+    case ReadOutcome::kWhole:
+        break;
+    }
+
+    // Sizes that do not describe this instance's frame (a corrupt file) end the file: no size from
+    // the file is used before it has been checked.
+    const SpoolFrameHeader h = DecodeSpoolHeader(raw);
+    const uint32_t frameBytes = static_cast<uint32_t>(m_nStride) * static_cast<uint32_t>(m_nHeight);
+    if (!pFrame || !SpoolHeaderFits(h, frameBytes)) {
+        TraceWarning(L"spool record does not fit the frame, bCompressed=%d, dwRawSize=%d, dwDataSize=%d",
+                     h.bCompressed, h.dwRawSize, h.dwDataSize);
+        return EndOfSpoolFile(*this, hFile);
+    }
+    dwTimeStamp = h.dwTimeStamp;
+    bKeyFrame = h.bKeyFrame;
+    rect = {h.left, h.top, h.right, h.bottom};
+    bHeaderRead = 1;
+
+    // A packed payload is read into a buffer with 512 zero bytes of slack for the unpacker.
+    std::unique_ptr<uint8_t[]> packed;
+    uint8_t* dst = pFrame;
+    if (h.bCompressed) {
+        packed.reset(new (std::nothrow) uint8_t[h.dwDataSize + kPackSlack]);
+        if (!packed) {
+            SetError(VELKOR_ERROR_MEMORY);
+            TraceError(L"m_dwError = VELKOR_ERROR_MEMORY;");
+            return EndOfSpoolFile(*this, hFile);
+        }
+        std::fill(packed.get() + h.dwDataSize, packed.get() + h.dwDataSize + kPackSlack, uint8_t{0});
+        dst = packed.get();
+    }
+    switch (ReadExact(*this, hFile, dst, h.dwDataSize, L"m_dwError = VELKOR_ERROR_READFILE;,dwError=%d")) {
+    case ReadOutcome::kPending:
+        return 0;
+    case ReadOutcome::kEnd:
+        return EndOfSpoolFile(*this, hFile);
+    case ReadOutcome::kWhole:
+        break;
+    }
+    if (h.bCompressed) {
+        uint32_t len = h.dwRawSize;
+        const int r = m_pPackCodec ? m_pPackCodec->Decompress(packed.get(), pFrame, h.dwRawSize, &len) : -1;
+        if (r != 0 || len < h.dwRawSize) return EndOfSpoolFile(*this, hFile);
+    }
+
+    ++m_dwTotalRead;
+    if (m_dwTotalRead < 300 || m_dwTotalRead % 300 == 0)
+        TraceInfo(L"m_dwTotalRead= %d, timestamp = %d, hFile = %d", m_dwTotalRead, dwTimeStamp, HandleValue(hFile));
+    return 1;
+}
