@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """./dev bench e2e: the CPU cost of a whole conversion against ffmpeg's x11grab + libx264
 ultrafast recording the same display at the same time. For each programme teskhost plays 30 s at
 1920x1080, 5 fps, while ffmpeg grabs the same screen area. Prints CPU seconds, their ratio, and how

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Checks a built Windows binary: PE32 for i386, imports only system DLLs and, with --exports,
 exports exactly the given names at the given ordinals (no decorated duplicates).
 Usage: check_pe.py FILE [--exports Name=1,Other=2]"""

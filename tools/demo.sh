@@ -43,8 +43,8 @@ bytes=$(stat -c %s "$out/demo.264")
 cpu=$(sed -n 's/.*cpu \([0-9.]*\) s.*/\1/p' "$log" | tail -1)
 err=$(sed -n 's/.*error code \(-\?[0-9]*\).*/\1/p' "$log" | tail -1)
 rm -f "$log"
-length=$(python3 -c "print(f'{$frames / $fps:.1f}')")
-kbps=$(python3 -c "print(f'{$bytes * 8 / 1000 / max($frames / $fps, 0.001):.1f}')")
+length=$(/usr/bin/python3 -c "print(f'{$frames / $fps:.1f}')")
+kbps=$(/usr/bin/python3 -c "print(f'{$bytes * 8 / 1000 / max($frames / $fps, 0.001):.1f}')")
 cat <<TXT
 
 demo summary

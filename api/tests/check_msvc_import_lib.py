@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The MSVC import library binds every decorated __stdcall name a caller links against to the
 undecorated export of teskcap.dll ("Name type: undecorate"). Usage: check_msvc_import_lib.py LIB"""
 import re

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """End to end: teskhost.exe plays its synthetic recording under Wine, teskcap.dll converts it, and
 ffmpeg (a decoder nobody here wrote) decodes the output. For each frame rate the test checks the
 frame count against length x rate, the first picture, the burned-in time code of every picture

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A full disk: teskhost records into a small tmpfs (mounted for the test; needs root, skipped
 otherwise). The spool writes fail with the disk full, the conversion still ends, teskhost reports
 error code 7 and the spool files are gone afterwards. Usage: full_disk_test.py BIN_DIR WINE_RUNNER"""
