@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""Prints the encoder bench's tables from the result files of one run.
+
+  report.py RESULTS_DIR --fps N
+
+RESULTS_DIR holds SEQ.seq.json (one per sequence: size, frames, BD rates, ceilings, ffmpeg's reading
+cost) and SEQ.ENCODER.RATE.json (one per encode: bytes, CPU seconds, peak memory, metrics).
+"""
+import argparse
+import glob
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bdrate  # noqa: E402
+
+ENCODERS = ["kivostra", "x264-ultrafast", "x264-veryfast", "x264-medium", "x264-medium-still"]
+STATIC_SCENES = ("desktop", "slides")
+NOMINAL = 4000  # kbit/s: the rate the encoding stage asks for
+
+
+def fmt(v, spec="6.2f", none="n/a"):
+    return none.rjust(len(format(0.0, spec))) if v is None else format(v, spec)
+
+
+def pct(v):
+    return "   n/a" if v is None else f"{v:+6.1f}%"
+
+
+def load(path):
+    seqs, runs = {}, {}
+    for f in sorted(glob.glob(os.path.join(path, "*.seq.json"))):
+        s = json.load(open(f))
+        seqs[s["seq"]] = s
+    for f in glob.glob(os.path.join(path, "*.json")):
+        if f.endswith(".seq.json"):
+            continue
+        r = json.load(open(f))
+        runs.setdefault(r["seq"], {}).setdefault(r["encoder"], []).append(r)
+    for by_enc in runs.values():
+        for lst in by_enc.values():
+            lst.sort(key=lambda r: r["target"])
+    return seqs, runs
+
+
+def enrich(seq, r, fps):
+    """Adds kbit/s and CPU ms per frame (x264: net of ffmpeg's cost of reading the frames)."""
+    frames = seq["frames"]
+    r["kbps"] = r["bytes"] * 8.0 * fps / frames / 1000.0
+    cpu = r["cpu"]
+    if r["encoder"].startswith("x264"):
+        cpu = max(0.0, cpu - seq["read_cpu"])
+    r["ms"] = cpu * 1000.0 / frames
+    return r
+
+
+def curve(lst, targets=None):
+    """(kbit/s, RGB PSNR) of the completely decoded runs, optionally only those at the given targets."""
+    return [(r["kbps"], r["m"]["psnr"]) for r in lst if r["m"]["complete"] and (targets is None or r["target"] in targets)]
+
+
+def at_nominal(lst):
+    for r in lst:
+        if r["target"] == NOMINAL:
+            return r
+    return None
+
+
+def sequence_table(seq, runs, fps):
+    c_ff, c_kv = seq["ceiling_ffmpeg"], seq["ceiling_ours"]
+    print(f"\n== {seq['seq']}: {seq['width']}x{seq['height']}, {seq['frames']} frames at {fps} fps; "
+          f"BD rates {'/'.join(str(v) for v in seq['bd_rates'])} kbit/s")
+    print(f"   4:2:0 round trip ceiling, RGB PSNR (text areas): ffmpeg conversion {fmt(c_ff['psnr'])} "
+          f"({fmt(c_ff['text_psnr'])}) dB, kivostra conversion {fmt(c_kv['psnr'])} ({fmt(c_kv['text_psnr'])}) dB")
+    kn = at_nominal(runs.get("kivostra", []))
+    if kn:
+        print(f"   kivostra-encode at {NOMINAL} kbit/s says: {kn['summary'] or '(no summary line)'}; "
+              f"stream colour description (range,space,transfer,primaries): {kn.get('vui') or 'none'}")
+    print("   encoder            target   kbit/s  ms/frame   RGB dB  text dB Ytext dB  worst dB  note")
+    for enc in ENCODERS:
+        for r in runs.get(enc, []):
+            m = r["m"]
+            notes = []
+            if not m["complete"]:
+                notes.append(f"decoded {m['frames']} of {seq['frames']} frames")
+            if r["decode_warnings"]:
+                notes.append(f"{r['decode_warnings']} decoder messages")
+            if r["recon"] == "differs":
+                notes.append("RECON DIFFERS FROM DECODE")
+            print(f"   {enc:17s} {r['target']:7d} {r['kbps']:8.1f} {r['ms']:9.2f} {fmt(m['psnr'], '8.2f')} "
+                  f"{fmt(m['text_psnr'], '8.2f')} {fmt(m['y_text_psnr'], '8.2f')} {fmt(m['worst'], '9.2f')}  {'; '.join(notes)}")
+
+
+def compare(seq, runs):
+    """Figures of one sequence for the summary (None where an encoder did not run)."""
+    out = {"seq": seq["seq"], "scene": seq["scene"], "height": seq["height"]}
+    kv = runs.get("kivostra", [])
+    uf = runs.get("x264-ultrafast", [])
+    vf = runs.get("x264-veryfast", [])
+    kn, un = at_nominal(kv), at_nominal(uf)
+    out["kv_kbps"] = kn["kbps"] if kn else None
+    out["kv_psnr"] = kn["m"]["psnr"] if kn else None
+    out["kv_ms"] = kn["ms"] if kn else None
+    out["uf_ms"] = un["ms"] if un else None
+    out["kv_cpu"] = sum(r["cpu"] for r in kv) if kv else None
+    out["uf_cpu"] = sum(max(0.0, r["cpu"] - seq["read_cpu"]) for r in uf) if uf else None
+    out["rss"] = max((r["rss_kb"] for r in kv), default=None)
+    out["ceiling_gap"] = (seq["ceiling_ours"]["psnr"] - kn["m"]["psnr"]) if kn else None
+    for name, lst in (("uf", uf), ("vf", vf)):
+        if kn:
+            v, mark = bdrate.psnr_at(curve(lst), kn["kbps"])
+            out[name + "_eq"] = v
+            out[name + "_mark"] = mark
+        else:
+            out[name + "_eq"], out[name + "_mark"] = None, ""
+    bd = set(seq["bd_rates"])
+    kv_bd = curve(kv, bd)
+    for name in ("x264-veryfast", "x264-medium", "x264-medium-still"):
+        ref = curve(runs.get(name, []), bd)
+        out["bd_" + name] = bdrate.bd_rate(ref, kv_bd) if kv_bd and ref else None
+    return out
+
+
+def summary(rows):
+    print("\n== corpus summary (kivostra at the 4 Mbit/s target; x264 PSNR interpolated at kivostra's rate;"
+          " BD-rate: kivostra's rate change at equal RGB PSNR, negative = kivostra smaller)")
+    print("   sequence        kbit/s  kv dB  to ceil  uf dB  kv-uf   vf dB  kv-vf  CPU kv/uf  BD vs vf  BD vs med  BD vs med-still")
+    for o in rows:
+        def eq(name):
+            v = o[name + "_eq"]
+            return fmt(v, "6.2f"), fmt(o["kv_psnr"] - v if v is not None and o["kv_psnr"] is not None else None, "+6.2f"), o[name + "_mark"] or " "
+        ufv, ufd, ufm = eq("uf")
+        vfv, vfd, vfm = eq("vf")
+        ratio = o["kv_cpu"] / o["uf_cpu"] if o["kv_cpu"] is not None and o["uf_cpu"] else None
+        print(f"   {o['seq']:14s} {fmt(o['kv_kbps'], '7.1f')} {fmt(o['kv_psnr'])} {fmt(o['ceiling_gap'], '7.2f')} "
+              f"{ufm}{ufv} {ufd} {vfm}{vfv} {vfd} {fmt(ratio, '9.3f')}  {pct(o['bd_x264-veryfast'])}   "
+              f"{pct(o['bd_x264-medium'])}     {pct(o['bd_x264-medium-still'])}")
+    print("   ('>' x264 spent less than kivostra even when allowed more: its best PSNR; '<' kivostra below x264's lowest rate)")
+
+    def ratio(sel):
+        kv = [o["kv_cpu"] for o in rows if sel(o) and o["kv_cpu"] is not None]
+        uf = [o["uf_cpu"] for o in rows if sel(o) and o["kv_cpu"] is not None and o["uf_cpu"]]
+        return sum(kv) / sum(uf) if kv and uf and len(kv) == len(uf) else None
+
+    print(f"   CPU kivostra / x264 ultrafast, whole ladder of rates: corpus {fmt(ratio(lambda o: True), '.3f')}, "
+          f"static sequences ({', '.join(STATIC_SCENES)}) {fmt(ratio(lambda o: o['scene'] in STATIC_SCENES), '.3f')}")
+    for key, name in (("bd_x264-veryfast", "x264 veryfast"), ("bd_x264-medium", "x264 medium"),
+                      ("bd_x264-medium-still", "x264 medium stillimage")):
+        vals = [o[key] for o in rows if o[key] is not None]
+        mean = sum(vals) / len(vals) if vals else None
+        worst = max(vals) if vals else None
+        print(f"   BD-rate vs {name}: mean {pct(mean)}, worst sequence {pct(worst)} ({len(vals)} of {len(rows)} sequences)")
+    diffs = [o["kv_psnr"] - o["uf_eq"] for o in rows if o["uf_eq"] is not None and o["kv_psnr"] is not None]
+    if diffs:
+        print(f"   RGB PSNR kivostra - x264 ultrafast at equal rate: min {min(diffs):+.2f} dB, mean {sum(diffs) / len(diffs):+.2f} dB")
+    rss = [o["rss"] for o in rows if o["rss"] is not None and o["height"] >= 1080]
+    if rss:
+        print(f"   kivostra-encode peak memory at 1920x1080: {max(rss) / 1024:.1f} MB (max resident set)")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("results")
+    ap.add_argument("--fps", type=int, required=True)
+    a = ap.parse_args()
+    seqs, runs = load(a.results)
+    rows = []
+    order = ["typing", "scroll", "drag", "slides", "video", "desktop"]
+    for name, seq in sorted(seqs.items(), key=lambda kv: (kv[1]["height"], order.index(kv[1]["scene"]))):
+        r = runs.get(name, {})
+        for lst in r.values():
+            for run in lst:
+                enrich(seq, run, a.fps)
+        sequence_table(seq, r, a.fps)
+        rows.append(compare(seq, r))
+    if "kivostra" not in {e for r in runs.values() for e in r}:
+        print("\n(kivostra did not run: no comparison figures)")
+    summary(rows)
+
+
+if __name__ == "__main__":
+    main()
