@@ -90,8 +90,8 @@ prepare_seq() {
     -s "${w}x$h" -framerate $fps -i "$src.yuv" -f null -
   local ru rs
   read -r ru rs _ < "$work/jobs/$seq.read"
-  printf '{"seq":"%s","scene":"%s","width":%d,"height":%d,"frames":%d,"read_cpu":%s,"bd_rates":[%s],"ceiling_ffmpeg":%s,"ceiling_ours":%s}\n' \
-    "$seq" "$scene" "$w" "$h" "$frames" "$(add "$ru" "$rs")" "$(bd_rates "$scene" "$h" | tr ' ' ',')" \
+  printf '{"seq":"%s","scene":"%s","width":%d,"height":%d,"frames":%d,"rects":"%s","read_cpu":%s,"bd_rates":[%s],"ceiling_ffmpeg":%s,"ceiling_ours":%s}\n' \
+    "$seq" "$scene" "$w" "$h" "$frames" "$src.rects" "$(add "$ru" "$rs")" "$(bd_rates "$scene" "$h" | tr ' ' ',')" \
     "$cf" "$co" > "$work/results/$seq.seq.json"
 }
 
@@ -141,10 +141,12 @@ release_build() {
     fi
   done
   # Until the encoder's CMakeLists.txt takes in kivostra/bench, the generator is compiled here alone.
-  if [ ! -x "$rel/bin/kivostra-corpus" ]; then
+  local gen=$rel/bin/kivostra-corpus
+  if ! ninja -C "$rel" -t targets all 2>/dev/null | grep -q "^kivostra-corpus:" &&
+     { [ ! -x "$gen" ] || [ -n "$(find "$snap/kivostra/bench" -newer "$gen" -name '*.[ch]*')" ]; }; then
     echo "bench encode: kivostra-corpus is not a target of the build yet: compiling it directly" >&2
     mkdir -p "$rel/bin"
-    g++ -std=c++17 -O2 -o "$rel/bin/kivostra-corpus" "$snap"/kivostra/bench/*.cpp
+    g++ -std=c++17 -O2 -o "$gen" "$snap"/kivostra/bench/*.cpp
   fi
   echo "$rel/bin"
 }

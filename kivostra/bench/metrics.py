@@ -4,7 +4,7 @@
   metrics.py psnr --size WxH --frames N --src SRC.bgr --text SRC.text [--yref REF.yuv --yuv DEC.yuv] < DEC.rgb
       RGB PSNR of the decoded rgb24 frames on stdin against the source (whole picture, text boxes,
       worst frame); with --yref/--yuv also the luma PSNR of the text boxes of the decoded yuv420p
-      against the reference yuv420p. Prints one JSON object.
+      against the reference yuv420p. Prints one JSON object (with each frame's RGB PSNR).
   metrics.py convert --size WxH SRC.bgr OUT.yuv
       The encoder's own BGR to YCbCr 4:2:0 conversion (BT.709 limited range, 16 fraction bits,
       chroma from each 2x2 group's sums), written as yuv420p: the reference for its ceiling.
@@ -45,6 +45,7 @@ def cmd_psnr(a):
     total = tsum = ysum = 0.0
     tcount = 0
     worst = None
+    per_frame = []
     frames = 0
     for _ in range(a.frames):
         d = read_exact(dec, rgb_bytes)
@@ -58,6 +59,7 @@ def cmd_psnr(a):
         total += fsum
         fp = psnr(fsum, err.size)
         worst = fp if worst is None else min(worst, fp)
+        per_frame.append(round(fp, 3))
         tsum += float(err[mask].sum())
         tcount += int(mask.sum()) * 3
         if yref:
@@ -73,6 +75,7 @@ def cmd_psnr(a):
         "text_psnr": psnr(tsum, tcount),
         "y_text_psnr": psnr(ysum, tcount // 3) if yref else None,
         "worst": worst,
+        "frame_psnr": per_frame,
     }
     print(json.dumps(out))
 

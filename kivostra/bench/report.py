@@ -92,7 +92,35 @@ def sequence_table(seq, runs, fps):
                   f"{fmt(m['text_psnr'], '8.2f')} {fmt(m['y_text_psnr'], '8.2f')} {fmt(m['worst'], '9.2f')}  {'; '.join(notes)}")
 
 
-def compare(seq, runs):
+def still_frames(seq, fps):
+    """Frames whose picture has not changed for the last two seconds (empty rectangle lines)."""
+    lines = open(seq["rects"]).read().split("\n")[: seq["frames"]]
+    span = 2 * fps
+    return [n for n in range(span, len(lines)) if all(not lines[k].strip() for k in range(n - span + 1, n + 1))]
+
+
+def still_gap(seq, run, frames):
+    """Largest distance of a still frame's RGB PSNR below the ceiling of the encoder's conversion."""
+    if not run or not frames or len(run["m"]["frame_psnr"]) < seq["frames"]:
+        return None
+    ceiling = seq["ceiling_ours" if run["encoder"] == "kivostra" else "ceiling_ffmpeg"]["frame_psnr"]
+    return max(ceiling[n] - run["m"]["frame_psnr"][n] for n in frames)
+
+
+def still_line(seq, runs, fps):
+    frames = still_frames(seq, fps)
+    if not frames:
+        return
+    parts = []
+    for enc in ENCODERS:
+        g = still_gap(seq, at_nominal(runs.get(enc, [])), frames)
+        if g is not None:
+            parts.append(f"{enc} {g:.2f} dB")
+    print(f"   still for 2 s (frames {frames[0]}-{frames[-1]}), worst distance below the ceiling at {NOMINAL} kbit/s: "
+          + (", ".join(parts) or "n/a"))
+
+
+def compare(seq, runs, fps):
     """Figures of one sequence for the summary (None where an encoder did not run)."""
     out = {"seq": seq["seq"], "scene": seq["scene"], "height": seq["height"]}
     kv = runs.get("kivostra", [])
@@ -106,6 +134,7 @@ def compare(seq, runs):
     out["kv_cpu"] = sum(r["cpu"] for r in kv) if kv else None
     out["uf_cpu"] = sum(max(0.0, r["cpu"] - seq["read_cpu"]) for r in uf) if uf else None
     out["rss"] = max((r["rss_kb"] for r in kv), default=None)
+    out["still_gap"] = still_gap(seq, kn, still_frames(seq, fps))
     out["ceiling_gap"] = (seq["ceiling_ours"]["psnr"] - kn["m"]["psnr"]) if kn else None
     for name, lst in (("uf", uf), ("vf", vf)):
         if kn:
@@ -154,6 +183,9 @@ def summary(rows):
     diffs = [o["kv_psnr"] - o["uf_eq"] for o in rows if o["uf_eq"] is not None and o["kv_psnr"] is not None]
     if diffs:
         print(f"   RGB PSNR kivostra - x264 ultrafast at equal rate: min {min(diffs):+.2f} dB, mean {sum(diffs) / len(diffs):+.2f} dB")
+    still = [o["still_gap"] for o in rows if o["still_gap"] is not None]
+    if still:
+        print(f"   still pictures 2 s after their last change: kivostra at most {max(still):.2f} dB below its ceiling")
     rss = [o["rss"] for o in rows if o["rss"] is not None and o["height"] >= 1080]
     if rss:
         print(f"   kivostra-encode peak memory at 1920x1080: {max(rss) / 1024:.1f} MB (max resident set)")
@@ -173,7 +205,8 @@ def main():
             for run in lst:
                 enrich(seq, run, a.fps)
         sequence_table(seq, r, a.fps)
-        rows.append(compare(seq, r))
+        still_line(seq, r, a.fps)
+        rows.append(compare(seq, r, a.fps))
     if "kivostra" not in {e for r in runs.values() for e in r}:
         print("\n(kivostra did not run: no comparison figures)")
     summary(rows)

@@ -1,5 +1,6 @@
-// A slide show: a new slide about every second, nothing changing in between, bullets of one slide
-// appearing one by one. Coloured backgrounds, large titles, a chart, a photo.
+// A slide show: a new slide every 0.8 s, nothing changing in between, bullets of one slide
+// appearing one by one, the last slide staying (a still picture after a burst of changes).
+// Coloured backgrounds, large titles, a chart, a photo.
 #include <algorithm>
 
 #include "font.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr int kFramesPerSlide = 6;
+constexpr int kFramesPerSlide = 4;
 constexpr int kSlides = 5;
 
 class Slides : public Scene {
@@ -18,9 +19,9 @@ public:
 
     void Step(int n, std::vector<Rect>& changed) override {
         int before = slide, shownBefore = bullets;
-        slide = (n / kFramesPerSlide) % kSlides;
+        slide = std::min(n / kFramesPerSlide, kSlides - 1);
         int into = n % kFramesPerSlide;
-        bullets = slide == 1 ? std::min(4, 1 + into / 2 * 1 + (into >= 5)) : 4;
+        bullets = slide == 1 ? 1 + into : 4;
         if (slide != before)
             changed.push_back(Rect{0, 0, L.w, L.h});
         else if (bullets != shownBefore)
