@@ -212,6 +212,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         m_changedCount = m_mbw * m_mbh;
     }
     const bool idr = m_sinceIdr == 0;
+    if (idr) m_frameNum = 0;
     const int mbCount = m_mbw * m_mbh;
     const int rcMbs = idr ? mbCount : m_changedCount;
     if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(1));
@@ -249,7 +250,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     out.changedMbs = rcMbs;
 
     if (idr) m_idrPicId = (m_idrPicId + 1) & 0xFFFF;
-    m_frameNum = idr ? 1 : (m_frameNum + 1) & ((1 << m_layout.log2MaxFrameNum) - 1);
+    m_frameNum = (m_frameNum + 1) & ((1 << m_layout.log2MaxFrameNum) - 1);
     m_sinceIdr = (m_sinceIdr + 1) % m_cfg.keyInterval;
     ++m_frameNumber;
     return 0;
