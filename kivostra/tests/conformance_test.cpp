@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "decode_check.h"
 #include "encoder.h"
@@ -93,6 +94,7 @@ TEST_P(Conformance, BothDecodersReproduceTheReconstruction) {
         EXPECT_EQ(idr ? KV_FRAME_IDR : KV_FRAME_P, e.frames[i].frameType) << "frame " << i;
         EXPECT_EQ(idr ? 3u : 1u, e.frames[i].unitLengths.size()) << "frame " << i;
     }
+    if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 const Case kCases[] = {
