@@ -235,9 +235,11 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         qpSum = qp * mbCount;
     } else {
         bits = EncodePicture(idr, qp, slice, qpSum);
+        bool lowered = false;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const int retry = m_rc.RetryQp(qp, bits);
+            const int retry = m_rc.RetryQp(qp, bits, !lowered);
             if (retry < 0) break;
+            lowered |= retry < qp;
             qp = retry;
             bits = EncodePicture(idr, qp, slice, qpSum);
         }

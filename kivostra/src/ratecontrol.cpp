@@ -41,25 +41,38 @@ int64_t RateControl::FrameCap() const {
     return m_bitrate / 2 > perFrame ? m_bitrate / 2 : perFrame;
 }
 
-int RateControl::FrameQp(bool idr, int changedMbs) const {
-    if (m_mode == 0) return kConstantQp;
-    if (changedMbs == 0) return m_lastQp;
+int64_t RateControl::FrameTarget() const {
     const int64_t perFrame = m_bitrate / m_fps;
     int64_t target = WindowRemaining() / 2;
     if (target < perFrame / 4) target = perFrame / 4;
     const int64_t cap = FrameCap();
-    if (target > cap) target = cap;
+    return target > cap ? cap : target;
+}
+
+int RateControl::FrameQp(bool idr, int changedMbs) const {
+    if (m_mode == 0) return kConstantQp;
+    if (changedMbs == 0) return m_lastQp;
+    const int64_t target = FrameTarget();
     int qp = kMinQp;
     while (qp < kMaxQp && EstimateBits(idr, changedMbs, qp) > target) ++qp;
     return qp;
 }
 
-int RateControl::RetryQp(int qp, int64_t bits) const {
+int RateControl::RetryQp(int qp, int64_t bits, bool allowLower) const {
     const int64_t cap = FrameCap();
-    if (cap == 0 || bits <= cap || qp >= 51) return -1;
-    int next = qp + 2;
-    while (next < 51 && ((bits << 8) / Pow2Sixth(next - qp)) > cap) ++next;
-    return next > 51 ? 51 : next;
+    if (cap == 0) return -1;
+    if (bits > cap) {
+        if (qp >= 51) return -1;
+        int next = qp + 2;
+        while (next < 51 && ((bits << 8) / Pow2Sixth(next - qp)) > cap) ++next;
+        return next;
+    }
+    // Far below the target: spend the bits on quality, aiming at 70 % of the target.
+    const int64_t target = FrameTarget();
+    if (!allowLower || qp <= kMinQp || bits * 4 > target) return -1;
+    int next = qp;
+    while (next > kMinQp && ((bits * Pow2Sixth(qp - next + 1)) >> 8) * 10 <= target * 7) --next;
+    return next < qp - 1 ? next : -1;
 }
 
 void RateControl::Update(bool idr, int changedMbs, int qp, int64_t bits) {

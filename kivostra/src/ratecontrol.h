@@ -14,8 +14,9 @@ public:
     int FrameQp(bool idr, int changedMbs) const;
     // Largest size in bits the next frame may have (0: no cap).
     int64_t FrameCap() const;
-    // QP to retry a frame with that came out at `bits` with `qp` over the cap; -1 when none is left.
-    int RetryQp(int qp, int64_t bits) const;
+    // QP to code a frame again with that came out at `bits` with `qp`: higher when over the cap,
+    // lower (when allowLower) when far under the frame's target; -1 when it stands as it is.
+    int RetryQp(int qp, int64_t bits, bool allowLower) const;
     void Update(bool idr, int changedMbs, int qp, int64_t bits);
 
     static constexpr int kMinQp = 16;  // below this, bits buy no visible sharpness
@@ -25,12 +26,13 @@ public:
 private:
     int64_t EstimateBits(bool idr, int changedMbs, int qp) const;
     int64_t WindowRemaining() const;
+    int64_t FrameTarget() const;
 
     int64_t m_bitrate = 0;
     int m_fps = 1;
     int m_mode = 2;
     std::vector<int64_t> m_history;  // bits of the last fps - 1 frames, oldest first
-    int64_t m_bitsPerMb[2] = {600, 200};  // intra, inter at m_modelQp[]
+    int64_t m_bitsPerMb[2] = {150, 100};  // intra, inter at m_modelQp[]
     int m_modelQp[2] = {26, 26};
     int m_lastQp = 26;
 };
