@@ -6,7 +6,9 @@
 # Both encoders get the same frames. x264 reads yuv420p made once by ffmpeg's accurate conversion
 # (the sws flags below, BT.709 limited range); its CPU time is that of the ffmpeg process minus
 # ffmpeg's own cost of reading the frames, so it excludes the colour conversion, which kivostra's
-# includes. Every stream is decoded by ffmpeg and converted to RGB the same way for the metrics.
+# includes. kivostra's CPU time is that of its process minus the cost of reading its input file
+# (cat to /dev/null), as the library gets its frames in memory. Every stream is decoded by ffmpeg
+# and converted to RGB the same way for the metrics.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -27,21 +29,30 @@ run_job() {
   local dir=$work/jobs/$seq/$enc-$rate
   local src=$work/corpus/$seq
   rm -rf "$dir"; mkdir -p "$dir"
-  local out=$dir/out.264 yref recon=none
+  local out=$dir/out.264 yref recon=none same=yes
   case "$enc" in
     kivostra)
       yref=$src.ours.yuv
-      /usr/bin/python3 "$bench/cputime.py" "$dir/time" "$KV_ENCODE" --size "${w}x$h" --fps $fps \
-        --bitrate $((rate * 1000)) --rects "$src.rects" --recon "$dir/recon.yuv" "$src.bgr" "$out" \
+      local args=(--size "${w}x$h" --fps $fps --bitrate $((rate * 1000)) --rects "$src.rects")
+      /usr/bin/python3 "$bench/cputime.py" "$dir/time" "$KV_ENCODE" "${args[@]}" "$src.bgr" "$out" \
         > "$dir/summary" 2> "$dir/stderr" || { echo "kivostra-encode failed on $seq at $rate kbit/s:" >&2; cat "$dir/stderr" >&2; return 0; }
+      # Untimed second run at the nominal rate: the reconstruction must equal ffmpeg's decode, and the
+      # stream must come out the same byte for byte.
+      if [ "$rate" = 4000 ]; then
+        "$KV_ENCODE" "${args[@]}" --recon "$dir/recon.yuv" "$src.bgr" "$dir/again.264" > /dev/null 2>> "$dir/stderr" || true
+        cmp -s "$out" "$dir/again.264" || same=differs
+      fi
       ;;
     x264-*)
       yref=$src.yuv
-      local preset=${enc#x264-} tune=()
-      case "$preset" in medium-still) preset=medium; tune=(-tune stillimage) ;; esac
+      local preset=${enc#x264-} tune=() rc=(-b:v "${rate}k" -maxrate "${rate}k" -bufsize "${rate}k")
+      case "$preset" in
+        medium-still) preset=medium; tune=(-tune stillimage) ;;
+        *-crf) preset=${preset%-crf}; rc=(-crf "$rate" -maxrate 4000k -bufsize 4000k) ;;  # rate is the CRF here
+      esac
       /usr/bin/python3 "$bench/cputime.py" "$dir/time" ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p \
         -s "${w}x$h" -framerate $fps -i "$src.yuv" -c:v libx264 -preset "$preset" "${tune[@]}" -threads 1 \
-        -b:v "${rate}k" -maxrate "${rate}k" -bufsize "${rate}k" -g $((fps * 60)) -pix_fmt yuv420p \
+        "${rc[@]}" -g $((fps * 60)) -pix_fmt yuv420p \
         -sws_flags $sws -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv \
         -f h264 -y "$out" 2> "$dir/stderr" || { echo "x264 failed on $seq:" >&2; cat "$dir/stderr" >&2; return 0; }
       ;;
@@ -60,9 +71,9 @@ run_job() {
   bytes=$(stat -c %s "$out")
   warn=$(grep -c . "$dir/decode.log" || true)
   [ -f "$dir/summary" ] && summary=$(tr -d '"\\' < "$dir/summary" | tail -n 1)
-  printf '{"seq":"%s","encoder":"%s","target":%d,"bytes":%d,"cpu":%s,"rss_kb":%d,"recon":"%s","decode_warnings":%d,"summary":"%s","vui":"%s","m":%s}\n' \
-    "$seq" "$enc" "$rate" "$bytes" "$(add "$cpu_u" "$cpu_s")" "$rss" "$recon" "$warn" "$summary" "$vui" "$m" > "$work/results/$seq.$enc.$rate.json"
-  rm -f "$dir/dec.yuv" "$dir/recon.yuv"
+  printf '{"seq":"%s","encoder":"%s","target":%d,"bytes":%d,"cpu":%s,"rss_kb":%d,"recon":"%s","repeat":"%s","decode_warnings":%d,"summary":"%s","vui":"%s","m":%s}\n' \
+    "$seq" "$enc" "$rate" "$bytes" "$(add "$cpu_u" "$cpu_s")" "$rss" "$recon" "$same" "$warn" "$summary" "$vui" "$m" > "$work/results/$seq.$enc.$rate.json"
+  rm -f "$dir/dec.yuv" "$dir/recon.yuv" "$dir/again.264"
 }
 
 add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
@@ -71,6 +82,17 @@ add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 to_rgb() {
   ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p -s "$2x$3" -i "$1" \
     -vf "scale=flags=$sws:in_color_matrix=bt709:in_range=tv,format=rgb24" -sws_flags $sws -f rawvideo -
+}
+
+# Median of three runs of the user+system CPU seconds of a command (its output discarded).
+median_cpu() {
+  local t=$(mktemp) i u s
+  for i in 1 2 3; do
+    /usr/bin/python3 "$bench/cputime.py" "$t" "$@" > /dev/null
+    read -r u s _ < "$t"
+    add "$u" "$s"; echo
+  done | sort -g | sed -n 2p
+  rm -f "$t"
 }
 
 # ---- per sequence: the corpus, both conversions, the ceilings, ffmpeg's reading cost ----
@@ -86,12 +108,11 @@ prepare_seq() {
   local cf co
   cf=$(to_rgb "$src.yuv" "$w" "$h" | /usr/bin/python3 "$bench/metrics.py" psnr --size "${w}x$h" --frames "$frames" --src "$src.bgr" --text "$src.text")
   co=$(to_rgb "$src.ours.yuv" "$w" "$h" | /usr/bin/python3 "$bench/metrics.py" psnr --size "${w}x$h" --frames "$frames" --src "$src.bgr" --text "$src.text")
-  /usr/bin/python3 "$bench/cputime.py" "$work/jobs/$seq.read" ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p \
-    -s "${w}x$h" -framerate $fps -i "$src.yuv" -f null -
-  local ru rs
-  read -r ru rs _ < "$work/jobs/$seq.read"
-  printf '{"seq":"%s","scene":"%s","width":%d,"height":%d,"frames":%d,"rects":"%s","read_cpu":%s,"bd_rates":[%s],"ceiling_ffmpeg":%s,"ceiling_ours":%s}\n' \
-    "$seq" "$scene" "$w" "$h" "$frames" "$src.rects" "$(add "$ru" "$rs")" "$(bd_rates "$scene" "$h" | tr ' ' ',')" \
+  local ffread bgrread
+  ffread=$(median_cpu ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p -s "${w}x$h" -framerate $fps -i "$src.yuv" -f null -)
+  bgrread=$(median_cpu cat "$src.bgr")
+  printf '{"seq":"%s","scene":"%s","width":%d,"height":%d,"frames":%d,"rects":"%s","read_cpu":%s,"read_bgr_cpu":%s,"bd_rates":[%s],"ceiling_ffmpeg":%s,"ceiling_ours":%s}\n' \
+    "$seq" "$scene" "$w" "$h" "$frames" "$src.rects" "$ffread" "$bgrread" "$(bd_rates "$scene" "$h" | tr ' ' ',')" \
     "$cf" "$co" > "$work/results/$seq.seq.json"
 }
 
@@ -110,7 +131,9 @@ bd_rates() {
   echo "${out[*]}"
 }
 
-# Rates for the curves that the comparison at equal bit rate interpolates on: the BD rates, more, and 4 Mbit/s.
+# Rates of kivostra and of x264 ultrafast/veryfast: the BD rates, more, and the nominal 4 Mbit/s. At equal bit
+# rate kivostra (at 4 Mbit/s) is compared with x264 interpolated on these and on CRF runs capped at 4 Mbit/s
+# (x264 choosing its own rate under the same cap, as kivostra does).
 ladder() {
   local r; r=$(bd_rates "$1" "$2")
   local top=${r##* }
@@ -140,14 +163,6 @@ release_build() {
       rm -f "$rel/bin/$t"
     fi
   done
-  # Until the encoder's CMakeLists.txt takes in kivostra/bench, the generator is compiled here alone.
-  local gen=$rel/bin/kivostra-corpus
-  if ! ninja -C "$rel" -t targets all 2>/dev/null | grep -q "^kivostra-corpus:" &&
-     { [ ! -x "$gen" ] || [ -n "$(find "$snap/kivostra/bench" -newer "$gen" -name '*.[ch]*')" ]; }; then
-    echo "bench encode: kivostra-corpus is not a target of the build yet: compiling it directly" >&2
-    mkdir -p "$rel/bin"
-    g++ -std=c++17 -O2 -o "$gen" "$snap"/kivostra/bench/*.cpp
-  fi
   echo "$rel/bin"
 }
 bin=$(release_build)
@@ -155,10 +170,10 @@ KV_CORPUS=${KIVOSTRA_CORPUS:-$bin/kivostra-corpus}
 KV_ENCODE=${KIVOSTRA_ENCODE:-$bin/kivostra-encode}
 export KV_CORPUS KV_ENCODE
 if [ ! -x "$KV_CORPUS" ]; then
-  echo "bench encode: no corpus generator at $KV_CORPUS (kivostra/CMakeLists.txt must add_subdirectory(bench))" >&2
+  echo "bench encode: no corpus generator at $KV_CORPUS" >&2
   exit 1
 fi
-encoders=(x264-ultrafast x264-veryfast x264-medium x264-medium-still)
+encoders=(x264-ultrafast x264-veryfast x264-medium x264-medium-still x264-ultrafast-crf x264-veryfast-crf)
 if [ -x "$KV_ENCODE" ]; then
   encoders=(kivostra "${encoders[@]}")
 else
@@ -180,7 +195,11 @@ for s in "${sizes[@]}"; do
     seq=$scene-${h}p
     echo "--prepare $seq $scene $w $h $frames" >> "$work/jobs/prepare"
     for enc in "${encoders[@]}"; do
-      case "$enc" in x264-medium*) rates=$(bd_rates "$scene" "$h") ;; *) rates=$(ladder "$scene" "$h") ;; esac
+      case "$enc" in
+        x264-medium*) rates=$(bd_rates "$scene" "$h") ;;
+        *-crf) rates="14 18 22 26 30 34 38 42 46" ;;
+        *) rates=$(ladder "$scene" "$h") ;;
+      esac
       for r in $rates; do echo "--job $enc $seq $r" >> "$plan"; done
     done
   done

@@ -15,9 +15,14 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bdrate  # noqa: E402
 
-ENCODERS = ["kivostra", "x264-ultrafast", "x264-veryfast", "x264-medium", "x264-medium-still"]
+ENCODERS = ["kivostra", "x264-ultrafast", "x264-veryfast", "x264-medium", "x264-medium-still",
+            "x264-ultrafast-crf", "x264-veryfast-crf"]
 STATIC_SCENES = ("desktop", "slides")
 NOMINAL = 4000  # kbit/s: the rate the encoding stage asks for
+# Summary columns: kivostra's rate and PSNR at the nominal target, its distance to its ceiling, its PSNR minus
+# x264's at the same rate, the CPU ratio at the nominal target, BD-rates.
+COLUMNS = [("sequence", 14), ("kbit/s", 8), ("kv dB", 6), ("to ceil", 7), ("-uf dB", 7), ("-vf dB", 7),
+           ("-uf crf", 7), ("-vf crf", 7), ("CPU kv/uf", 9), ("BD vs vf", 8), ("vs med", 8), ("vs med-st", 9)]
 
 
 def fmt(v, spec="6.2f", none="n/a"):
@@ -25,7 +30,7 @@ def fmt(v, spec="6.2f", none="n/a"):
 
 
 def pct(v):
-    return "   n/a" if v is None else f"{v:+6.1f}%"
+    return "n/a" if v is None else f"{v:+.1f}%"
 
 
 def load(path):
@@ -45,13 +50,12 @@ def load(path):
 
 
 def enrich(seq, r, fps):
-    """Adds kbit/s and CPU ms per frame (x264: net of ffmpeg's cost of reading the frames)."""
+    """Adds kbit/s and CPU ms per frame, net of the cost of reading the input file (x264: ffmpeg
+    reading its yuv420p; kivostra: cat reading its BGR)."""
     frames = seq["frames"]
     r["kbps"] = r["bytes"] * 8.0 * fps / frames / 1000.0
-    cpu = r["cpu"]
-    if r["encoder"].startswith("x264"):
-        cpu = max(0.0, cpu - seq["read_cpu"])
-    r["ms"] = cpu * 1000.0 / frames
+    r["net_cpu"] = max(0.0, r["cpu"] - (seq["read_cpu"] if r["encoder"].startswith("x264") else seq["read_bgr_cpu"]))
+    r["ms"] = r["net_cpu"] * 1000.0 / frames
     return r
 
 
@@ -88,7 +92,10 @@ def sequence_table(seq, runs, fps):
                 notes.append(f"{r['decode_warnings']} decoder messages")
             if r["recon"] == "differs":
                 notes.append("RECON DIFFERS FROM DECODE")
-            print(f"   {enc:17s} {r['target']:7d} {r['kbps']:8.1f} {r['ms']:9.2f} {fmt(m['psnr'], '8.2f')} "
+            if r.get("repeat") == "differs":
+                notes.append("SECOND RUN GAVE OTHER BYTES")
+            target = f"crf{r['target']}" if enc.endswith("-crf") else str(r["target"])
+            print(f"   {enc:18s} {target:>6s} {r['kbps']:8.1f} {r['ms']:9.2f} {fmt(m['psnr'], '8.2f')} "
                   f"{fmt(m['text_psnr'], '8.2f')} {fmt(m['y_text_psnr'], '8.2f')} {fmt(m['worst'], '9.2f')}  {'; '.join(notes)}")
 
 
@@ -131,12 +138,15 @@ def compare(seq, runs, fps):
     out["kv_psnr"] = kn["m"]["psnr"] if kn else None
     out["kv_ms"] = kn["ms"] if kn else None
     out["uf_ms"] = un["ms"] if un else None
-    out["kv_cpu"] = sum(r["cpu"] for r in kv) if kv else None
-    out["uf_cpu"] = sum(max(0.0, r["cpu"] - seq["read_cpu"]) for r in uf) if uf else None
+    out["kv_cpu"] = sum(r["net_cpu"] for r in kv) if kv else None
+    out["uf_cpu"] = sum(r["net_cpu"] for r in uf) if uf else None
+    out["kv_cpu_nominal"] = kn["net_cpu"] if kn else None
+    out["uf_cpu_nominal"] = un["net_cpu"] if un else None
     out["rss"] = max((r["rss_kb"] for r in kv), default=None)
     out["still_gap"] = still_gap(seq, kn, still_frames(seq, fps))
     out["ceiling_gap"] = (seq["ceiling_ours"]["psnr"] - kn["m"]["psnr"]) if kn else None
-    for name, lst in (("uf", uf), ("vf", vf)):
+    for name, lst in (("uf", uf), ("vf", vf), ("ufc", runs.get("x264-ultrafast-crf", [])),
+                      ("vfc", runs.get("x264-veryfast-crf", []))):
         if kn:
             v, mark = bdrate.psnr_at(curve(lst), kn["kbps"])
             out[name + "_eq"] = v
@@ -154,35 +164,44 @@ def compare(seq, runs, fps):
 def summary(rows):
     print("\n== corpus summary (kivostra at the 4 Mbit/s target; x264 PSNR interpolated at kivostra's rate;"
           " BD-rate: kivostra's rate change at equal RGB PSNR, negative = kivostra smaller)")
-    print("   sequence        kbit/s  kv dB  to ceil  uf dB  kv-uf   vf dB  kv-vf  CPU kv/uf  BD vs vf  BD vs med  BD vs med-still")
+    print("   " + " ".join(h.ljust(wd) if i == 0 else h.rjust(wd) for i, (h, wd) in enumerate(COLUMNS)))
     for o in rows:
-        def eq(name):
+        def delta(name):
             v = o[name + "_eq"]
-            return fmt(v, "6.2f"), fmt(o["kv_psnr"] - v if v is not None and o["kv_psnr"] is not None else None, "+6.2f"), o[name + "_mark"] or " "
-        ufv, ufd, ufm = eq("uf")
-        vfv, vfd, vfm = eq("vf")
-        ratio = o["kv_cpu"] / o["uf_cpu"] if o["kv_cpu"] is not None and o["uf_cpu"] else None
-        print(f"   {o['seq']:14s} {fmt(o['kv_kbps'], '7.1f')} {fmt(o['kv_psnr'])} {fmt(o['ceiling_gap'], '7.2f')} "
-              f"{ufm}{ufv} {ufd} {vfm}{vfv} {vfd} {fmt(ratio, '9.3f')}  {pct(o['bd_x264-veryfast'])}   "
-              f"{pct(o['bd_x264-medium'])}     {pct(o['bd_x264-medium-still'])}")
-    print("   ('>' x264 spent less than kivostra even when allowed more: its best PSNR; '<' kivostra below x264's lowest rate)")
+            d = o["kv_psnr"] - v if v is not None and o["kv_psnr"] is not None else None
+            return (o[name + "_mark"] or "") + fmt(d, "+.2f")
+        ratio = o["kv_cpu_nominal"] / o["uf_cpu_nominal"] if o["kv_cpu_nominal"] is not None and o["uf_cpu_nominal"] else None
+        cells = [o["seq"], fmt(o["kv_kbps"], ".1f"), fmt(o["kv_psnr"], ".2f"), fmt(o["ceiling_gap"], ".2f"),
+                 delta("uf"), delta("vf"), delta("ufc"), delta("vfc"), fmt(ratio, ".3f"),
+                 pct(o["bd_x264-veryfast"]), pct(o["bd_x264-medium"]), pct(o["bd_x264-medium-still"])]
+        print("   " + " ".join(c.strip().ljust(wd) if i == 0 else c.strip().rjust(wd)
+                             for i, (c, (_, wd)) in enumerate(zip(cells, COLUMNS))))
+    print("   (-uf/-vf dB: kivostra's RGB PSNR minus x264 ultrafast's/veryfast's at kivostra's rate, x264 at bit rate ="
+          " max rate = buffer; crf: x264 CRF runs capped at 4 Mbit/s.\n    '>' x264 spent less than kivostra even when"
+          " allowed more: its best PSNR is used; '<' kivostra below x264's lowest rate. CPU at the 4 Mbit/s target.)")
 
-    def ratio(sel):
-        kv = [o["kv_cpu"] for o in rows if sel(o) and o["kv_cpu"] is not None]
-        uf = [o["uf_cpu"] for o in rows if sel(o) and o["kv_cpu"] is not None and o["uf_cpu"]]
-        return sum(kv) / sum(uf) if kv and uf and len(kv) == len(uf) else None
+    def ratio(sel, suffix):
+        pairs = [(o["kv_cpu" + suffix], o["uf_cpu" + suffix]) for o in rows if sel(o)]
+        if not pairs or any(k is None or u is None for k, u in pairs) or not sum(u for _, u in pairs):
+            return None
+        return sum(k for k, _ in pairs) / sum(u for _, u in pairs)
 
-    print(f"   CPU kivostra / x264 ultrafast, whole ladder of rates: corpus {fmt(ratio(lambda o: True), '.3f')}, "
-          f"static sequences ({', '.join(STATIC_SCENES)}) {fmt(ratio(lambda o: o['scene'] in STATIC_SCENES), '.3f')}")
+    def static(o):
+        return o["scene"] in STATIC_SCENES
+
+    for suffix, what in (("_nominal", f"at the {NOMINAL} kbit/s target"), ("", "over the whole ladder of rates")):
+        print(f"   CPU kivostra / x264 ultrafast {what}: corpus {fmt(ratio(lambda o: True, suffix), '.3f')}, "
+              f"static sequences ({', '.join(STATIC_SCENES)}) {fmt(ratio(static, suffix), '.3f')}")
     for key, name in (("bd_x264-veryfast", "x264 veryfast"), ("bd_x264-medium", "x264 medium"),
                       ("bd_x264-medium-still", "x264 medium stillimage")):
         vals = [o[key] for o in rows if o[key] is not None]
         mean = sum(vals) / len(vals) if vals else None
         worst = max(vals) if vals else None
         print(f"   BD-rate vs {name}: mean {pct(mean)}, worst sequence {pct(worst)} ({len(vals)} of {len(rows)} sequences)")
-    diffs = [o["kv_psnr"] - o["uf_eq"] for o in rows if o["uf_eq"] is not None and o["kv_psnr"] is not None]
-    if diffs:
-        print(f"   RGB PSNR kivostra - x264 ultrafast at equal rate: min {min(diffs):+.2f} dB, mean {sum(diffs) / len(diffs):+.2f} dB")
+    for name, what in (("uf", "x264 ultrafast (rate controlled)"), ("ufc", "x264 ultrafast (CRF, capped)")):
+        diffs = [o["kv_psnr"] - o[name + "_eq"] for o in rows if o[name + "_eq"] is not None and o["kv_psnr"] is not None]
+        if diffs:
+            print(f"   RGB PSNR kivostra - {what} at equal rate: worst sequence {min(diffs):+.2f} dB, mean {sum(diffs) / len(diffs):+.2f} dB")
     still = [o["still_gap"] for o in rows if o["still_gap"] is not None]
     if still:
         print(f"   still pictures 2 s after their last change: kivostra at most {max(still):.2f} dB below its ceiling")
