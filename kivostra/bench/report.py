@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""Prints the encoder bench's tables from the result files of one run.
+
+  report.py RESULTS_DIR --fps N
+
+RESULTS_DIR holds SEQ.seq.json (one per sequence: size, frames, BD rates, ceilings, ffmpeg's reading
+cost) and SEQ.ENCODER.RATE.json (one per encode: bytes, CPU seconds, peak memory, metrics).
+"""
+import argparse
+import glob
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bdrate  # noqa: E402
+
+ENCODERS = ["kivostra", "x264-ultrafast", "x264-veryfast", "x264-medium", "x264-medium-still",
+            "x264-ultrafast-crf", "x264-veryfast-crf"]
+STATIC_SCENES = ("desktop", "slides")
+NOMINAL = 4000  # kbit/s: the rate the encoding stage asks for
+# Summary columns: kivostra's rate and PSNR at the nominal target, its distance to its ceiling, its PSNR minus
+# x264's at the same rate, the CPU ratio at the nominal target, BD-rates.
+COLUMNS = [("sequence", 14), ("kbit/s", 8), ("kv dB", 6), ("to ceil", 7), ("-uf dB", 7), ("-vf dB", 7),
+           ("-uf crf", 7), ("-vf crf", 7), ("CPU kv/uf", 9), ("BD vs vf", 8), ("vs med", 8), ("vs med-st", 9)]
+
+
+def fmt(v, spec="6.2f", none="n/a"):
+    return none.rjust(len(format(0.0, spec))) if v is None else format(v, spec)
+
+
+def pct(v):
+    return "n/a" if v is None else f"{v:+.1f}%"
+
+
+def load(path):
+    seqs, runs = {}, {}
+    for f in sorted(glob.glob(os.path.join(path, "*.seq.json"))):
+        s = json.load(open(f))
+        seqs[s["seq"]] = s
+    for f in glob.glob(os.path.join(path, "*.json")):
+        if f.endswith(".seq.json"):
+            continue
+        r = json.load(open(f))
+        runs.setdefault(r["seq"], {}).setdefault(r["encoder"], []).append(r)
+    for by_enc in runs.values():
+        for lst in by_enc.values():
+            lst.sort(key=lambda r: r["target"])
+    return seqs, runs
+
+
+def enrich(seq, r, fps):
+    """Adds kbit/s and CPU ms per frame, net of the cost of reading the input file (x264: ffmpeg
+    reading its yuv420p; kivostra: cat reading its BGR)."""
+    frames = seq["frames"]
+    r["kbps"] = r["bytes"] * 8.0 * fps / frames / 1000.0
+    r["net_cpu"] = max(0.0, r["cpu"] - (seq["read_cpu"] if r["encoder"].startswith("x264") else seq["read_bgr_cpu"]))
+    r["ms"] = r["net_cpu"] * 1000.0 / frames
+    return r
+
+
+def curve(lst, targets=None):
+    """(kbit/s, RGB PSNR) of the completely decoded runs, optionally only those at the given targets."""
+    return [(r["kbps"], r["m"]["psnr"]) for r in lst if r["m"]["complete"] and (targets is None or r["target"] in targets)]
+
+
+def at_nominal(lst):
+    for r in lst:
+        if r["target"] == NOMINAL:
+            return r
+    return None
+
+
+def sequence_table(seq, runs, fps):
+    c_ff, c_kv = seq["ceiling_ffmpeg"], seq["ceiling_ours"]
+    print(f"\n== {seq['seq']}: {seq['width']}x{seq['height']}, {seq['frames']} frames at {fps} fps; "
+          f"BD rates {'/'.join(str(v) for v in seq['bd_rates'])} kbit/s")
+    print(f"   4:2:0 round trip ceiling, RGB PSNR (text areas): ffmpeg conversion {fmt(c_ff['psnr'])} "
+          f"({fmt(c_ff['text_psnr'])}) dB, kivostra conversion {fmt(c_kv['psnr'])} ({fmt(c_kv['text_psnr'])}) dB")
+    kn = at_nominal(runs.get("kivostra", []))
+    if kn:
+        print(f"   kivostra-encode at {NOMINAL} kbit/s says: {kn['summary'] or '(no summary line)'}; "
+              f"stream colour description (range,space,transfer,primaries): {kn.get('vui') or 'none'}")
+    print("   encoder            target   kbit/s  ms/frame   RGB dB  text dB Ytext dB  worst dB  note")
+    for enc in ENCODERS:
+        for r in runs.get(enc, []):
+            m = r["m"]
+            notes = []
+            if not m["complete"]:
+                notes.append(f"decoded {m['frames']} of {seq['frames']} frames")
+            if r["decode_warnings"]:
+                notes.append(f"{r['decode_warnings']} decoder messages")
+            if r["recon"] == "differs":
+                notes.append("RECON DIFFERS FROM DECODE")
+            if r.get("repeat") == "differs":
+                notes.append("SECOND RUN GAVE OTHER BYTES")
+            target = f"crf{r['target']}" if enc.endswith("-crf") else str(r["target"])
+            print(f"   {enc:18s} {target:>6s} {r['kbps']:8.1f} {r['ms']:9.2f} {fmt(m['psnr'], '8.2f')} "
+                  f"{fmt(m['text_psnr'], '8.2f')} {fmt(m['y_text_psnr'], '8.2f')} {fmt(m['worst'], '9.2f')}  {'; '.join(notes)}")
+
+
+def still_frames(seq, fps):
+    """Frames whose picture has not changed for the last two seconds (empty rectangle lines)."""
+    lines = open(seq["rects"]).read().split("\n")[: seq["frames"]]
+    span = 2 * fps
+    return [n for n in range(span, len(lines)) if all(not lines[k].strip() for k in range(n - span + 1, n + 1))]
+
+
+def still_gap(seq, run, frames):
+    """Largest distance of a still frame's RGB PSNR below the ceiling of the encoder's conversion."""
+    if not run or not frames or len(run["m"]["frame_psnr"]) < seq["frames"]:
+        return None
+    ceiling = seq["ceiling_ours" if run["encoder"] == "kivostra" else "ceiling_ffmpeg"]["frame_psnr"]
+    return max(ceiling[n] - run["m"]["frame_psnr"][n] for n in frames)
+
+
+def still_line(seq, runs, fps):
+    frames = still_frames(seq, fps)
+    if not frames:
+        return
+    parts = []
+    for enc in ENCODERS:
+        g = still_gap(seq, at_nominal(runs.get(enc, [])), frames)
+        if g is not None:
+            parts.append(f"{enc} {g:.2f} dB")
+    print(f"   still for 2 s (frames {frames[0]}-{frames[-1]}), worst distance below the ceiling at {NOMINAL} kbit/s: "
+          + (", ".join(parts) or "n/a"))
+
+
+def compare(seq, runs, fps):
+    """Figures of one sequence for the summary (None where an encoder did not run)."""
+    out = {"seq": seq["seq"], "scene": seq["scene"], "height": seq["height"]}
+    kv = runs.get("kivostra", [])
+    uf = runs.get("x264-ultrafast", [])
+    vf = runs.get("x264-veryfast", [])
+    kn, un = at_nominal(kv), at_nominal(uf)
+    out["kv_kbps"] = kn["kbps"] if kn else None
+    out["kv_psnr"] = kn["m"]["psnr"] if kn else None
+    out["kv_ms"] = kn["ms"] if kn else None
+    out["uf_ms"] = un["ms"] if un else None
+    out["kv_cpu"] = sum(r["net_cpu"] for r in kv) if kv else None
+    out["uf_cpu"] = sum(r["net_cpu"] for r in uf) if uf else None
+    out["kv_cpu_nominal"] = kn["net_cpu"] if kn else None
+    out["uf_cpu_nominal"] = un["net_cpu"] if un else None
+    out["rss"] = max((r["rss_kb"] for r in kv), default=None)
+    out["still_gap"] = still_gap(seq, kn, still_frames(seq, fps))
+    out["ceiling_gap"] = (seq["ceiling_ours"]["psnr"] - kn["m"]["psnr"]) if kn else None
+    for name, lst in (("uf", uf), ("vf", vf), ("ufc", runs.get("x264-ultrafast-crf", [])),
+                      ("vfc", runs.get("x264-veryfast-crf", []))):
+        if kn:
+            v, mark = bdrate.psnr_at(curve(lst), kn["kbps"])
+            out[name + "_eq"] = v
+            out[name + "_mark"] = mark
+        else:
+            out[name + "_eq"], out[name + "_mark"] = None, ""
+    bd = set(seq["bd_rates"])
+    kv_bd = curve(kv, bd)
+    for name in ("x264-veryfast", "x264-medium", "x264-medium-still"):
+        ref = curve(runs.get(name, []), bd)
+        out["bd_" + name] = bdrate.bd_rate(ref, kv_bd) if kv_bd and ref else None
+    return out
+
+
+def summary(rows):
+    print("\n== corpus summary (kivostra at the 4 Mbit/s target; x264 PSNR interpolated at kivostra's rate;"
+          " BD-rate: kivostra's rate change at equal RGB PSNR, negative = kivostra smaller)")
+    print("   " + " ".join(h.ljust(wd) if i == 0 else h.rjust(wd) for i, (h, wd) in enumerate(COLUMNS)))
+    for o in rows:
+        def delta(name):
+            v = o[name + "_eq"]
+            d = o["kv_psnr"] - v if v is not None and o["kv_psnr"] is not None else None
+            return (o[name + "_mark"] or "") + fmt(d, "+.2f")
+        ratio = o["kv_cpu_nominal"] / o["uf_cpu_nominal"] if o["kv_cpu_nominal"] is not None and o["uf_cpu_nominal"] else None
+        cells = [o["seq"], fmt(o["kv_kbps"], ".1f"), fmt(o["kv_psnr"], ".2f"), fmt(o["ceiling_gap"], ".2f"),
+                 delta("uf"), delta("vf"), delta("ufc"), delta("vfc"), fmt(ratio, ".3f"),
+                 pct(o["bd_x264-veryfast"]), pct(o["bd_x264-medium"]), pct(o["bd_x264-medium-still"])]
+        print("   " + " ".join(c.strip().ljust(wd) if i == 0 else c.strip().rjust(wd)
+                             for i, (c, (_, wd)) in enumerate(zip(cells, COLUMNS))))
+    print("   (-uf/-vf dB: kivostra's RGB PSNR minus x264 ultrafast's/veryfast's at kivostra's rate, x264 at bit rate ="
+          " max rate = buffer; crf: x264 CRF runs capped at 4 Mbit/s.\n    '>' x264 spent less than kivostra even when"
+          " allowed more: its best PSNR is used; '<' kivostra below x264's lowest rate. CPU at the 4 Mbit/s target.)")
+
+    def ratio(sel, suffix):
+        pairs = [(o["kv_cpu" + suffix], o["uf_cpu" + suffix]) for o in rows if sel(o)]
+        if not pairs or any(k is None or u is None for k, u in pairs) or not sum(u for _, u in pairs):
+            return None
+        return sum(k for k, _ in pairs) / sum(u for _, u in pairs)
+
+    def static(o):
+        return o["scene"] in STATIC_SCENES
+
+    for suffix, what in (("_nominal", f"at the {NOMINAL} kbit/s target"), ("", "over the whole ladder of rates")):
+        print(f"   CPU kivostra / x264 ultrafast {what}: corpus {fmt(ratio(lambda o: True, suffix), '.3f')}, "
+              f"static sequences ({', '.join(STATIC_SCENES)}) {fmt(ratio(static, suffix), '.3f')}")
+    for key, name in (("bd_x264-veryfast", "x264 veryfast"), ("bd_x264-medium", "x264 medium"),
+                      ("bd_x264-medium-still", "x264 medium stillimage")):
+        vals = [o[key] for o in rows if o[key] is not None]
+        mean = sum(vals) / len(vals) if vals else None
+        worst = max(vals) if vals else None
+        print(f"   BD-rate vs {name}: mean {pct(mean)}, worst sequence {pct(worst)} ({len(vals)} of {len(rows)} sequences)")
+    for name, what in (("uf", "x264 ultrafast (rate controlled)"), ("ufc", "x264 ultrafast (CRF, capped)")):
+        diffs = [o["kv_psnr"] - o[name + "_eq"] for o in rows if o[name + "_eq"] is not None and o["kv_psnr"] is not None]
+        if diffs:
+            print(f"   RGB PSNR kivostra - {what} at equal rate: worst sequence {min(diffs):+.2f} dB, mean {sum(diffs) / len(diffs):+.2f} dB")
+    still = [o["still_gap"] for o in rows if o["still_gap"] is not None]
+    if still:
+        print(f"   still pictures 2 s after their last change: kivostra at most {max(still):.2f} dB below its ceiling")
+    rss = [o["rss"] for o in rows if o["rss"] is not None and o["height"] >= 1080]
+    if rss:
+        print(f"   kivostra-encode peak memory at 1920x1080: {max(rss) / 1024:.1f} MB (max resident set)")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("results")
+    ap.add_argument("--fps", type=int, required=True)
+    a = ap.parse_args()
+    seqs, runs = load(a.results)
+    rows = []
+    order = ["typing", "scroll", "drag", "slides", "video", "desktop"]
+    for name, seq in sorted(seqs.items(), key=lambda kv: (kv[1]["height"], order.index(kv[1]["scene"]))):
+        r = runs.get(name, {})
+        for lst in r.values():
+            for run in lst:
+                enrich(seq, run, a.fps)
+        sequence_table(seq, r, a.fps)
+        still_line(seq, r, a.fps)
+        rows.append(compare(seq, r, a.fps))
+    if "kivostra" not in {e for r in runs.values() for e in r}:
+        print("\n(kivostra did not run: no comparison figures)")
+    summary(rows)
+
+
+if __name__ == "__main__":
+    main()

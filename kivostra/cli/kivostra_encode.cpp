@@ -1,0 +1,163 @@
+// kivostra-encode: encodes raw top-down BGR24 frames into an H.264 Annex B stream.
+//   kivostra-encode --size WxH --fps N [--bitrate B] [--rects FILE] [--recon FILE.yuv] [--stats] IN.bgr OUT.264
+// --rects: one line per frame, rectangles "left,top,right,bottom" (top-down, right/bottom
+// exclusive) separated by spaces; an empty line is a frame where nothing changed. Without it every
+// frame counts as wholly changed and the encoder finds the unchanged macroblocks itself.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encoder.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: kivostra-encode --size WxH --fps N [--bitrate B] [--rects FILE] [--recon FILE.yuv] [--stats] "
+                 "IN.bgr OUT.264\n");
+    return 2;
+}
+
+bool ParseRects(const std::string& line, std::vector<KvRect>& out) {
+    out.clear();
+    std::istringstream is(line);
+    std::string tok;
+    while (is >> tok) {
+        KvRect r;
+        if (std::sscanf(tok.c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom) != 4) return false;
+        out.push_back(r);
+    }
+    return true;
+}
+
+// Writes the displayed part of the reconstruction as planar 4:2:0.
+void WriteRecon(std::FILE* f, const kv::Picture& p, int w, int h) {
+    for (int y = 0; y < h; ++y) std::fwrite(p.y.Row(y), 1, static_cast<size_t>(w), f);
+    for (int c = 0; c < 2; ++c)
+        for (int y = 0; y < h / 2; ++y) std::fwrite(p.Chroma(c).Row(y), 1, static_cast<size_t>(w / 2), f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int w = 0, h = 0, fps = 0;
+    long long bitrate = 4000000;
+    std::string rectsPath, reconPath, inPath, outPath;
+    bool stats = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--size") {
+            if (!(v = next()) || std::sscanf(v, "%dx%d", &w, &h) != 2) return Usage();
+        } else if (a == "--fps") {
+            if (!(v = next())) return Usage();
+            fps = std::atoi(v);
+        } else if (a == "--bitrate") {
+            if (!(v = next())) return Usage();
+            bitrate = std::atoll(v);
+        } else if (a == "--rects") {
+            if (!(v = next())) return Usage();
+            rectsPath = v;
+        } else if (a == "--recon") {
+            if (!(v = next())) return Usage();
+            reconPath = v;
+        } else if (a == "--stats") {
+            stats = true;
+        } else if (inPath.empty()) {
+            inPath = a;
+        } else if (outPath.empty()) {
+            outPath = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (w <= 0 || h <= 0 || w > kv::kMaxSide || h > kv::kMaxSide || fps <= 0 || bitrate <= 0 || inPath.empty() ||
+        outPath.empty())
+        return Usage();
+
+    kv::EncoderConfig cfg;
+    cfg.codedWidth = (w + 15) & ~15;
+    cfg.codedHeight = (h + 15) & ~15;
+    cfg.fps = fps;
+    cfg.keyInterval = fps * 60;
+    cfg.bitrate = bitrate;
+    cfg.rateMode = KV_RATE_AVERAGE;
+    cfg.exactRects = !rectsPath.empty();
+    kv::Encoder enc;
+    if (enc.Configure(cfg) != 0) {
+        std::fprintf(stderr, "kivostra-encode: cannot encode %dx%d at %d fps\n", w, h, fps);
+        return 1;
+    }
+    std::FILE* in = std::fopen(inPath.c_str(), "rb");
+    std::FILE* out = std::fopen(outPath.c_str(), "wb");
+    std::FILE* recon = reconPath.empty() ? nullptr : std::fopen(reconPath.c_str(), "wb");
+    std::ifstream rects;
+    if (!rectsPath.empty()) rects.open(rectsPath);
+    if (!in || !out || (!reconPath.empty() && !recon) || (!rectsPath.empty() && !rects)) {
+        std::fprintf(stderr, "kivostra-encode: cannot open the files\n");
+        return 1;
+    }
+    const size_t frameBytes = static_cast<size_t>(w) * h * 3;
+    const int stride = ((w * 24 + 31) / 32) * 4;
+    std::vector<uint8_t> frame(frameBytes), canvas(static_cast<size_t>(stride) * h);
+    // The region header stands directly before the rectangles, as the contract has it.
+    std::vector<uint8_t> region;
+    std::vector<KvRect> list;
+    kv::FrameOutput fo;
+    long long totalBytes = 0;
+    int frames = 0;
+    double cpuMs = 0;
+    while (std::fread(frame.data(), 1, frameBytes, in) == frameBytes) {
+        for (int y = 0; y < h; ++y) std::memcpy(&canvas[static_cast<size_t>(h - 1 - y) * stride], &frame[static_cast<size_t>(y) * w * 3], static_cast<size_t>(w) * 3);
+        if (rects.is_open()) {
+            std::string line;
+            if (!std::getline(rects, line)) line.clear();
+            if (!ParseRects(line, list)) {
+                std::fprintf(stderr, "kivostra-encode: bad rectangle line %d\n", frames + 1);
+                return 1;
+            }
+            if (list.empty()) list.push_back(KvRect{0, 0, 0, 0});
+        } else {
+            list.assign(1, KvRect{0, 0, w, h});
+        }
+        region.assign(sizeof(KvRegionHeader) + list.size() * sizeof(KvRect), 0);
+        KvRegionHeader hdr{32, 1, static_cast<uint32_t>(list.size()), static_cast<uint32_t>(list.size() * sizeof(KvRect)), {0, 0, w, h}};
+        std::memcpy(region.data(), &hdr, sizeof(hdr));
+        std::memcpy(region.data() + sizeof(hdr), list.data(), list.size() * sizeof(KvRect));
+        kv::FrameInput fi;
+        fi.canvas = canvas.data();
+        fi.width = w;
+        fi.height = h;
+        fi.rects = reinterpret_cast<const KvRect*>(region.data() + sizeof(hdr));
+        fi.rectCount = static_cast<int>(list.size());
+        const std::clock_t t0 = std::clock();
+        if (enc.Encode(fi, fo) != 0) {
+            std::fprintf(stderr, "kivostra-encode: frame %d refused\n", frames);
+            return 1;
+        }
+        const double ms = 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+        cpuMs += ms;
+        std::fwrite(fo.data.data(), 1, fo.data.size(), out);
+        if (recon) WriteRecon(recon, enc.Reconstruction(), enc.DisplayWidth(), enc.DisplayHeight());
+        if (stats)
+            std::printf("frame %d type %s bytes %zu qp %d changed %d ms %.2f\n", frames,
+                        fo.frameType == KV_FRAME_IDR ? "IDR" : "P", fo.data.size(), fo.qp, fo.changedMbs, ms);
+        totalBytes += static_cast<long long>(fo.data.size());
+        ++frames;
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0 || (recon && std::fclose(recon) != 0)) {
+        std::fprintf(stderr, "kivostra-encode: cannot write the output\n");
+        return 1;
+    }
+    const double seconds = frames ? static_cast<double>(frames) / fps : 0;
+    std::printf("frames %d bytes %lld kbit/s %.1f ms/frame %.2f\n", frames, totalBytes,
+                seconds > 0 ? totalBytes * 8.0 / seconds / 1000.0 : 0.0, frames ? cpuMs / frames : 0.0);
+    return 0;
+}

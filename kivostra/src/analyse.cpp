@@ -1,0 +1,204 @@
+#include "analyse.h"
+
+#include <cstring>
+
+#include "intra.h"
+#include "mc.h"
+#include "me.h"
+#include "mvpred.h"
+#include "pixel.h"
+#include "tables.h"
+
+namespace kv {
+
+namespace {
+// round(0.92 * 2^((qp - 12) / 6)), at least 1.
+const uint8_t kLambda[52] = {1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,
+                             2,  2,  2,  3,  3,  3,  4,  4,  5,  5,  6,  7,  7,  8,  9,  10, 12, 13,
+                             15, 16, 18, 21, 23, 26, 29, 33, 37, 41, 46, 52, 58, 66, 74, 83};
+
+void PutBlock(Plane& p, int x, int y, const uint8_t* b, int w, int h) {
+    for (int j = 0; j < h; ++j) std::memcpy(p.Row(y + j) + x, b + j * w, static_cast<size_t>(w));
+}
+
+bool HasLeft(int mbx) { return mbx > 0; }
+bool HasTop(int mby) { return mby > 0; }
+
+// Best intra 16x16 mode by SATD; returns its cost and leaves the prediction in pred.
+int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode, uint8_t pred[256]) {
+    const bool l = HasLeft(mbx), t = HasTop(mby);
+    const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
+    int best = -1;
+    uint8_t tmp[256];
+    for (int m = 0; m < 4; ++m) {
+        if (!Luma16Available(m, l, t)) continue;
+        PredictLuma16(ctx.rec->y, mbx, mby, l, t, m, tmp);
+        int c = Satd(s, ctx.src->y.width, tmp, 16, 16, 16) + lambda * (m == kI16Dc ? 1 : 3);
+        if (best < 0 || c < best) {
+            best = c;
+            *mode = m;
+            std::memcpy(pred, tmp, 256);
+        }
+    }
+    return best;
+}
+
+// Chooses the chroma intra mode and codes chroma with it.
+void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+    const bool l = HasLeft(mbx), t = HasTop(mby);
+    int best = -1;
+    uint8_t pu[64], pv[64], bu[64], bv[64];
+    for (int m = 0; m < 4; ++m) {
+        if (!ChromaAvailable(m, l, t)) continue;
+        PredictChroma(ctx.rec->u, mbx, mby, l, t, m, pu);
+        PredictChroma(ctx.rec->v, mbx, mby, l, t, m, pv);
+        int c = Satd(ctx.src->u.Row(mby * 8) + mbx * 8, ctx.src->u.width, pu, 8, 8, 8) +
+                Satd(ctx.src->v.Row(mby * 8) + mbx * 8, ctx.src->v.width, pv, 8, 8, 8) + lambda * (m == 0 ? 1 : 3);
+        if (best < 0 || c < best) {
+            best = c;
+            syn.chromaMode = m;
+            std::memcpy(bu, pu, 64);
+            std::memcpy(bv, pv, 64);
+        }
+    }
+    PutBlock(ctx.rec->u, mbx * 8, mby * 8, bu, 8, 8);
+    PutBlock(ctx.rec->v, mbx * 8, mby * 8, bv, 8, 8);
+    CodeChroma(ctx, mbx, mby, qp, true, r, info);
+}
+
+// Codes the luma of the macroblock as intra 4x4, choosing each block's mode; returns the cost.
+int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r) {
+    info.kind = MbKind::I4x4;
+    r.cbpLuma = 0;
+    int total = 16 * lambda;
+    for (int blk = 0; blk < 16; ++blk) {
+        const int bx = kBlkX[blk], by = kBlkY[blk];
+        const int px = mbx * 16 + bx * 4, py = mby * 16 + by * 4;
+        const bool top = by > 0 || mby > 0, left = bx > 0 || mbx > 0;
+        bool topRight;
+        if (by == 0) topRight = mby > 0 && (bx < 3 || mbx + 1 < ctx.mbw);
+        else if (bx == 3) topRight = false;
+        else topRight = (blk & 3) != 3 && blk != 13;  // blocks 3, 7, 11, 13, 15 (and x == 3) lack it
+        const bool topLeft = (bx > 0 || mbx > 0) && (by > 0 || mby > 0);
+        Edge4 e = GatherEdge4(ctx.rec->y, px, py, top, topRight, left, topLeft);
+        const int predMode = PredictedIntra4x4Mode(ctx, info, mbx, mby, bx, by);
+        int best = -1, bestMode = 2;
+        uint8_t pred[16], bestPred[16];
+        for (int m = 0; m < 9; ++m) {
+            if (!Mode4x4Available(e, m)) continue;
+            Predict4x4(e, m, pred);
+            int c = Satd(ctx.src->y.Row(py) + px, ctx.src->y.width, pred, 4, 4, 4) + lambda * (m == predMode ? 1 : 4);
+            if (best < 0 || c < best) {
+                best = c;
+                bestMode = m;
+                std::memcpy(bestPred, pred, 16);
+            }
+        }
+        total += best;
+        info.i4Mode[by * 4 + bx] = static_cast<int8_t>(bestMode);
+        PutBlock(ctx.rec->y, px, py, bestPred, 4, 4);
+        const int raster = by * 4 + bx;
+        int n = CodeLuma4x4Block(ctx, mbx, mby, raster, qp, true, r);
+        info.nzLuma[raster] = static_cast<uint8_t>(n);
+        if (n) r.cbpLuma |= 1 << (blk >> 2);
+    }
+    return total;
+}
+
+void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, const uint8_t pred[256], MbInfo& info,
+                 MbResidual& r, MbSyntax& syn) {
+    info.kind = MbKind::I16x16;
+    syn.i16Mode = mode;
+    PutBlock(ctx.rec->y, mbx * 16, mby * 16, pred, 16, 16);
+    CodeLuma16(ctx, mbx, mby, qp, r, info);
+}
+
+// Intra decision once the costs to beat are known; codes the winner. Returns false when neither
+// intra choice beats costToBeat (nothing is coded then, except that rec luma may be overwritten).
+bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+    const int lambda = LambdaFor(qp);
+    int mode16 = 0;
+    uint8_t pred16[256];
+    const int cost16 = BestLuma16(ctx, mbx, mby, lambda, &mode16, pred16) + 2 * lambda;
+    MbInfo i4 = info;
+    MbResidual r4;
+    const int cost4 = CodeIntra4x4(ctx, mbx, mby, qp, lambda, i4, r4);
+    if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
+    std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
+    info.mvx = info.mvy = 0;
+    if (cost4 < cost16) {
+        info = i4;
+        r = r4;
+    } else {
+        CodeIntra16(ctx, mbx, mby, qp, mode16, pred16, info, r, syn);
+    }
+    IntraChroma(ctx, mbx, mby, qp, lambda, info, r, syn);
+    syn.qp = qp;
+    return true;
+}
+
+void PredictInter(SliceContext& ctx, int mbx, int mby, Mv mv) {
+    PredictLumaMc(ctx.ref->y, mbx * 16, mby * 16, mv.x, mv.y, 16, 16, ctx.rec->y.Row(mby * 16) + mbx * 16, ctx.rec->y.width);
+    for (int c = 0; c < 2; ++c)
+        PredictChromaMc(ctx.ref->Chroma(c), mbx * 8, mby * 8, mv.x, mv.y, 8, 8,
+                        ctx.rec->Chroma(c).Row(mby * 8) + mbx * 8, ctx.rec->Chroma(c).width);
+}
+
+// Codes an inter 16x16 macroblock with vector mv; turns it into P_Skip when that is equivalent.
+void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, Mv mv, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+    const Mv mvp = PredictMv16x16(ctx.mbs, ctx.mbw, mbx, mby);
+    const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
+    PredictInter(ctx, mbx, mby, mv);
+    info.kind = MbKind::P16x16;
+    info.mvx = static_cast<int16_t>(mv.x);
+    info.mvy = static_cast<int16_t>(mv.y);
+    CodeLumaInter(ctx, mbx, mby, qp, r, info);
+    CodeChroma(ctx, mbx, mby, qp, false, r, info);
+    syn.mvdx = mv.x - mvp.x;
+    syn.mvdy = mv.y - mvp.y;
+    syn.qp = qp;
+    if (mv == skip && r.cbpLuma == 0 && r.cbpChroma == 0) info.kind = MbKind::Skip;
+}
+}  // namespace
+
+int LambdaFor(int qp) { return kLambda[qp < 0 ? 0 : qp > 51 ? 51 : qp]; }
+
+void AnalyseIntra(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+    TryIntra(ctx, mbx, mby, qp, -1, info, r, syn);
+}
+
+void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+    const int lambda = LambdaFor(qp);
+    const Mv mvp = PredictMv16x16(ctx.mbs, ctx.mbw, mbx, mby);
+    const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
+    Mv cands[6];
+    int n = 0;
+    cands[n++] = skip;
+    cands[n++] = mvp;
+    for (const MbInfo* m : {ctx.At(mbx - 1, mby), ctx.At(mbx, mby - 1), ctx.At(mbx + 1, mby - 1)})
+        if (m && !m->Intra()) cands[n++] = Mv{m->mvx, m->mvy};
+    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, mbx, mby, mvp, cands, n, lambda);
+    // The skip vector costs no bits at all: prefer it when it predicts as well.
+    const int skipCost = MotionCost(ctx.src->y, ctx.ref->y, mbx, mby, skip, mvp, 0) - 2 * lambda;
+    if (skipCost <= me.cost) {
+        me.mv = skip;
+        me.cost = skipCost;
+    }
+    // Intra only where the inter prediction is poor.
+    if (me.cost > 24 * lambda + 64 && TryIntra(ctx, mbx, mby, qp, me.cost, info, r, syn)) return;
+    CodeInter(ctx, mbx, mby, qp, me.mv, info, r, syn);
+}
+
+void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+    const Mv mvp = PredictMv16x16(ctx.mbs, ctx.mbw, mbx, mby);
+    const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
+    PredictInter(ctx, mbx, mby, Mv{});
+    info.kind = skip == Mv{} ? MbKind::Skip : MbKind::P16x16;
+    info.mvx = info.mvy = 0;
+    r.cbpLuma = r.cbpChroma = 0;
+    syn.mvdx = -mvp.x;
+    syn.mvdy = -mvp.y;
+    syn.qp = qp;
+}
+
+}  // namespace kv

@@ -1,0 +1,19 @@
+// Macroblock decisions: which prediction each macroblock uses (skip, inter 16x16, intra 16x16 or
+// intra 4x4 and their modes), made on SATD costs with a QP-dependent lambda. Each function leaves
+// the chosen macroblock coded in ctx.rec, with its record, levels and syntax values filled.
+#pragma once
+#include "macroblock.h"
+
+namespace kv {
+
+// Lambda for SATD costs at a QP.
+int LambdaFor(int qp);
+
+void AnalyseIntra(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
+void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
+
+// Codes a macroblock whose source did not change since the reference: P_Skip when the skip vector
+// is zero, else a 16x16 partition with the zero vector and no residual.
+void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
+
+}  // namespace kv

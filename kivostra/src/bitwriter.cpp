@@ -1,0 +1,52 @@
+#include "bitwriter.h"
+
+namespace kv {
+
+void BitWriter::Put(uint32_t value, int bits) {
+    if (bits == 0) return;
+    m_acc = (m_acc << bits) | (bits == 32 ? value : (value & ((1u << bits) - 1)));
+    m_bits += bits;
+    while (m_bits >= 8) {
+        m_bits -= 8;
+        m_bytes.push_back(static_cast<uint8_t>(m_acc >> m_bits));
+    }
+}
+
+void BitWriter::Ue(uint32_t v) {
+    uint64_t x = static_cast<uint64_t>(v) + 1;
+    int len = 0;
+    while ((x >> len) > 1) ++len;
+    Put(0, len);
+    Put(static_cast<uint32_t>(x), len + 1);
+}
+
+void BitWriter::Se(int32_t v) { Ue(v > 0 ? static_cast<uint32_t>(2 * v - 1) : static_cast<uint32_t>(-2 * static_cast<int64_t>(v))); }
+
+void BitWriter::TrailingBits() {
+    Put(1, 1);
+    if (m_bits) Put(0, 8 - m_bits);
+}
+
+int UeBits(uint32_t v) {
+    uint64_t x = static_cast<uint64_t>(v) + 1;
+    int len = 0;
+    while ((x >> len) > 1) ++len;
+    return 2 * len + 1;
+}
+
+int SeBits(int32_t v) { return UeBits(v > 0 ? 2 * v - 1 : -2 * v); }
+
+void AppendNal(std::vector<uint8_t>& out, int nalRefIdc, int nalType, const std::vector<uint8_t>& rbsp) {
+    out.insert(out.end(), {0, 0, 0, 1, static_cast<uint8_t>((nalRefIdc << 5) | nalType)});
+    int zeros = 0;
+    for (uint8_t b : rbsp) {
+        if (zeros >= 2 && b <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(b);
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+}
+
+}  // namespace kv

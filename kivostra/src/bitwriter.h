@@ -1,0 +1,35 @@
+// Bit writer for RBSP payloads and the NAL unit wrapper (start code, emulation prevention).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tables.h"
+
+namespace kv {
+
+class BitWriter {
+public:
+    void Clear() { m_bytes.clear(); m_acc = 0; m_bits = 0; }
+    void Put(uint32_t value, int bits);  // bits <= 32
+    void Put(Vlc v) { Put(v.code, v.len); }
+    void Ue(uint32_t v);
+    void Se(int32_t v);
+    void TrailingBits();  // rbsp_stop_one_bit and alignment zeros
+    size_t BitCount() const { return m_bytes.size() * 8 + m_bits; }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }  // complete only after TrailingBits
+
+private:
+    std::vector<uint8_t> m_bytes;
+    uint64_t m_acc = 0;
+    int m_bits = 0;
+};
+
+// Bits of ue(v) / se(v) for a value, for cost estimates.
+int UeBits(uint32_t v);
+int SeBits(int32_t v);
+
+// Appends start code 00 00 00 01, the NAL header byte and the payload with emulation prevention.
+void AppendNal(std::vector<uint8_t>& out, int nalRefIdc, int nalType, const std::vector<uint8_t>& rbsp);
+
+}  // namespace kv

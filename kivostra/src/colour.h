@@ -1,0 +1,26 @@
+// BGR to YCbCr 4:2:0, BT.709 limited range (Y 16..235, Cb/Cr 16..240), rounded to nearest.
+// Chroma comes from the average of each 2x2 pixel group (centre sited). Plain reference kernel.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace kv {
+
+// The bottom-up BGR canvas the encoder reads: width x height pixels, rows `stride` bytes apart,
+// the first row in memory being the bottom line.
+struct Canvas {
+    const uint8_t* data;
+    int stride, width, height;
+    const uint8_t* TopDownRow(int y) const { return data + static_cast<size_t>(height - 1 - y) * stride; }
+};
+
+// One pixel's luma from B, G, R.
+uint8_t LumaOf(int b, int g, int r);
+// Chroma from the sums of B, G and R over four pixels.
+void ChromaOfSum4(int sb, int sg, int sr, uint8_t* cb, uint8_t* cr);
+
+// Converts the 16x16 macroblock at (mbx, mby) (top-down): pixels beyond the picture repeat the
+// last column / row. Outputs luma 16x16 and chroma 8x8 planes, rows of 16 and 8 bytes.
+void ConvertMacroblock(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]);
+
+}  // namespace kv

@@ -1,0 +1,261 @@
+#include "encoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "analyse.h"
+#include "bitwriter.h"
+#include "deblock.h"
+#include "macroblock.h"
+
+namespace kv {
+
+namespace {
+constexpr int kMaxRects = 1 << 16;
+constexpr int kMaskQpOffset = -3;  // synthetic content (text, UI) is coded finer
+}  // namespace
+
+int Encoder::Configure(const EncoderConfig& cfg) {
+    m_configured = false;
+    if (cfg.codedWidth <= 0 || cfg.codedHeight <= 0 || cfg.codedWidth % 16 || cfg.codedHeight % 16 ||
+        cfg.codedWidth > kMaxSide || cfg.codedHeight > kMaxSide ||
+        (cfg.codedWidth / 16) * (cfg.codedHeight / 16) > kMaxMbs || cfg.keyInterval < 1 || cfg.fps < 1 ||
+        cfg.fps > 1000 || cfg.rateMode < KV_RATE_CONSTANT_QP || cfg.rateMode > KV_RATE_AVERAGE ||
+        (cfg.rateMode != KV_RATE_CONSTANT_QP && cfg.bitrate <= 0))
+        return -1;
+    m_cfg = cfg;
+    m_mbw = cfg.codedWidth / 16;
+    m_mbh = cfg.codedHeight / 16;
+    try {
+        m_src.Allocate(cfg.codedWidth, cfg.codedHeight);
+        m_rec.Allocate(cfg.codedWidth, cfg.codedHeight);
+        m_ref.Allocate(cfg.codedWidth, cfg.codedHeight);
+        const size_t n = static_cast<size_t>(m_mbw) * m_mbh;
+        m_mbs.assign(n, MbInfo{});
+        m_touched.assign(n, 0);
+        m_changed.assign(n, 0);
+        m_qpOffset.assign(n, 0);
+    } catch (const std::bad_alloc&) {
+        return -2;
+    }
+    m_layout = StreamLayout{};
+    m_layout.mbWidth = m_mbw;
+    m_layout.mbHeight = m_mbh;
+    m_layout.fps = cfg.fps;
+    m_rc.Configure(cfg.bitrate, cfg.fps, cfg.rateMode);
+    m_started = false;
+    m_frameNumber = 0;
+    m_sinceIdr = 0;
+    m_frameNum = 0;
+    m_idrPicId = 0;
+    m_violations = 0;
+#ifndef NDEBUG
+    m_verify = true;
+#endif
+    m_configured = true;
+    return 0;
+}
+
+bool Encoder::ValidInput(const FrameInput& in) const {
+    if (!in.canvas || !in.rects || in.width <= 0 || in.height <= 0 || in.rectCount < 0 || in.rectCount > kMaxRects)
+        return false;
+    if (in.width > kMaxSide || in.height > kMaxSide) return false;
+    if (((in.width + 15) & ~15) != m_cfg.codedWidth || ((in.height + 15) & ~15) != m_cfg.codedHeight) return false;
+    if (m_started && (in.width != m_realWidth || in.height != m_realHeight)) return false;
+    return true;
+}
+
+void Encoder::MarkTouched(const FrameInput& in, bool all) {
+    std::fill(m_touched.begin(), m_touched.end(), static_cast<uint8_t>(all));
+    if (all) return;
+    for (int i = 0; i < in.rectCount; ++i) {
+        const KvRect& r = in.rects[i];
+        const int l = std::max(0, r.left), t = std::max(0, r.top);
+        const int rr = std::min(in.width, r.right), b = std::min(in.height, r.bottom);
+        if (l >= rr || t >= b) continue;  // empty, or the all-zero "nothing changed" rectangle
+        for (int my = t / 16; my <= (b - 1) / 16; ++my)
+            std::memset(&m_touched[static_cast<size_t>(my) * m_mbw + l / 16], 1, static_cast<size_t>((rr - 1) / 16 - l / 16 + 1));
+    }
+}
+
+void Encoder::ConvertTouched(const Canvas& c) {
+    m_changedCount = 0;
+    uint8_t y[256], u[64], v[64];
+    for (int my = 0; my < m_mbh; ++my)
+        for (int mx = 0; mx < m_mbw; ++mx) {
+            const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
+            m_changed[idx] = 0;
+            if (!m_touched[idx] && !m_verify) continue;
+            ConvertMacroblock(c, mx, my, y, u, v);
+            uint8_t* sy = m_src.y.Row(my * 16) + mx * 16;
+            uint8_t* su = m_src.u.Row(my * 8) + mx * 8;
+            uint8_t* sv = m_src.v.Row(my * 8) + mx * 8;
+            bool same = m_started;
+            for (int j = 0; j < 16 && same; ++j) same = std::memcmp(sy + j * m_src.y.width, y + j * 16, 16) == 0;
+            for (int j = 0; j < 8 && same; ++j)
+                same = std::memcmp(su + j * m_src.u.width, u + j * 8, 8) == 0 &&
+                       std::memcmp(sv + j * m_src.v.width, v + j * 8, 8) == 0;
+            if (same) continue;
+            if (!m_touched[idx]) {  // changed outside every rectangle: the caller's rectangles were wrong
+                ++m_violations;
+                continue;
+            }
+            for (int j = 0; j < 16; ++j) std::memcpy(sy + j * m_src.y.width, y + j * 16, 16);
+            for (int j = 0; j < 8; ++j) {
+                std::memcpy(su + j * m_src.u.width, u + j * 8, 8);
+                std::memcpy(sv + j * m_src.v.width, v + j * 8, 8);
+            }
+            m_changed[idx] = 1;
+            ++m_changedCount;
+        }
+}
+
+void Encoder::ComputeMaskOffsets(const FrameInput& in) {
+    std::fill(m_qpOffset.begin(), m_qpOffset.end(), static_cast<int8_t>(0));
+    if (!in.mask) return;
+    for (int my = 0; my < m_mbh; ++my)
+        for (int mx = 0; mx < m_mbw; ++mx) {
+            const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
+            if (!m_changed[idx]) continue;
+            const int x0 = mx * 16, x1 = std::min(in.width, x0 + 16);
+            const int y0 = my * 16, y1 = std::min(in.height, y0 + 16);
+            int marked = 0;
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* row = in.mask + static_cast<size_t>(in.height - 1 - y) * in.width;
+                for (int x = x0; x < x1; ++x) marked += row[x] != 0;
+            }
+            if (marked * 4 >= (x1 - x0) * (y1 - y0)) m_qpOffset[idx] = kMaskQpOffset;
+        }
+}
+
+int64_t Encoder::EncodePicture(bool idr, int qp, std::vector<uint8_t>& slice, int& qpSum) {
+    BitWriter bw;
+    SliceHeader h;
+    h.idr = idr;
+    h.frameNum = m_frameNum;
+    h.idrPicId = m_idrPicId;
+    h.qp = qp;
+    WriteSliceHeader(bw, m_layout, h);
+    SliceContext ctx;
+    ctx.src = &m_src;
+    ctx.rec = &m_rec;
+    ctx.ref = &m_ref;
+    ctx.mbs = m_mbs.data();
+    ctx.mbw = m_mbw;
+    ctx.mbh = m_mbh;
+    int lastQp = qp, skipRun = 0;
+    qpSum = 0;
+    for (int my = 0; my < m_mbh; ++my)
+        for (int mx = 0; mx < m_mbw; ++mx) {
+            const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
+            MbInfo info;
+            MbResidual r;
+            MbSyntax syn;
+            const int mqp = std::min(51, std::max(0, qp + m_qpOffset[idx]));
+            if (idr) AnalyseIntra(ctx, mx, my, mqp, info, r, syn);
+            else if (!m_changed[idx]) CodeUnchanged(ctx, mx, my, mqp, info, r, syn);
+            else AnalyseInter(ctx, mx, my, mqp, info, r, syn);
+            if (info.kind == MbKind::Skip) {
+                info.qp = static_cast<uint8_t>(lastQp);
+                ++skipRun;
+            } else {
+                if (!idr) {
+                    bw.Ue(static_cast<uint32_t>(skipRun));
+                    skipRun = 0;
+                }
+                WriteMacroblock(bw, ctx, mx, my, !idr, info, syn, r, lastQp);
+            }
+            m_mbs[idx] = info;
+            qpSum += info.qp;
+        }
+    if (skipRun) bw.Ue(static_cast<uint32_t>(skipRun));
+    bw.TrailingBits();
+    slice = bw.Bytes();
+    return static_cast<int64_t>(slice.size()) * 8;
+}
+
+void Encoder::EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out) {
+    out.data.clear();
+    out.unitLengths.clear();
+    auto add = [&](int refIdc, int type, const std::vector<uint8_t>& rbsp) {
+        const size_t before = out.data.size();
+        AppendNal(out.data, refIdc, type, rbsp);
+        out.unitLengths.push_back(static_cast<uint32_t>(out.data.size() - before));
+    };
+    if (idr) {
+        add(3, 7, SpsRbsp(m_layout));
+        add(3, 8, PpsRbsp());
+    }
+    add(idr ? 3 : 2, idr ? 5 : 1, slice);
+    out.sliceUnits = 1;
+    out.parameterSets = idr;
+    out.frameType = idr ? KV_FRAME_IDR : KV_FRAME_P;
+}
+
+int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
+    if (!m_configured || !ValidInput(in)) return -1;
+    const bool first = !m_started;
+    if (first) {
+        m_realWidth = in.width;
+        m_realHeight = in.height;
+        m_layout.cropRight = m_cfg.codedWidth - ((in.width + 1) & ~1);
+        m_layout.cropBottom = m_cfg.codedHeight - ((in.height + 1) & ~1);
+    }
+    const int stride = ((in.width * 24 + 31) / 32) * 4;
+    const Canvas canvas{in.canvas, stride, in.width, in.height};
+    MarkTouched(in, first || !m_cfg.exactRects);
+    ConvertTouched(canvas);
+    m_started = true;
+    if (first) {  // nothing to compare with: everything is new
+        std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(1));
+        m_changedCount = m_mbw * m_mbh;
+    }
+    const bool idr = m_sinceIdr == 0;
+    if (idr) m_frameNum = 0;
+    const int mbCount = m_mbw * m_mbh;
+    const int rcMbs = idr ? mbCount : m_changedCount;
+    if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(1));
+    ComputeMaskOffsets(in);
+
+    std::vector<uint8_t> slice;
+    int qp = m_rc.FrameQp(idr, rcMbs), qpSum = 0;
+    int64_t bits;
+    if (!idr && m_changedCount == 0) {
+        // Nothing changed: every macroblock is P_Skip and the reference stays as it is.
+        BitWriter bw;
+        SliceHeader h;
+        h.frameNum = m_frameNum;
+        h.qp = qp;
+        WriteSliceHeader(bw, m_layout, h);
+        bw.Ue(static_cast<uint32_t>(mbCount));
+        bw.TrailingBits();
+        slice = bw.Bytes();
+        bits = static_cast<int64_t>(slice.size()) * 8;
+        qpSum = qp * mbCount;
+    } else {
+        bits = EncodePicture(idr, qp, slice, qpSum);
+        bool lowered = false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int retry = m_rc.RetryQp(qp, bits, !lowered);
+            if (retry < 0) break;
+            lowered |= retry < qp;
+            qp = retry;
+            bits = EncodePicture(idr, qp, slice, qpSum);
+        }
+        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh);
+        std::swap(m_rec, m_ref);
+    }
+    m_rc.Update(idr, rcMbs, qp, bits);
+    EmitFrame(idr, slice, out);
+    out.qp = static_cast<uint8_t>(qpSum / mbCount);
+    out.changedMbs = rcMbs;
+
+    if (idr) m_idrPicId = (m_idrPicId + 1) & 0xFFFF;
+    m_frameNum = (m_frameNum + 1) & ((1 << m_layout.log2MaxFrameNum) - 1);
+    m_sinceIdr = (m_sinceIdr + 1) % m_cfg.keyInterval;
+    ++m_frameNumber;
+    return 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,92 @@
+// The encoder core: takes canvas frames with their changed rectangles, keeps the source and
+// reference pictures, and produces the NAL units of each frame. Portable C++.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "colour.h"
+#include "frame.h"
+#include "kivostra.h"
+#include "ratecontrol.h"
+#include "set.h"
+
+namespace kv {
+
+struct EncoderConfig {
+    int codedWidth = 0, codedHeight = 0;  // multiples of 16
+    int keyInterval = 1;
+    int fps = 1;
+    int64_t bitrate = 0;
+    int rateMode = KV_RATE_AVERAGE;
+    bool exactRects = true;  // outside the rectangles the picture is unchanged
+};
+
+struct FrameInput {
+    const uint8_t* canvas = nullptr;  // bottom-up BGR, stride ((width * 24 + 31) / 32) * 4
+    int width = 0, height = 0;        // real picture size
+    const KvRect* rects = nullptr;
+    int rectCount = 0;
+    const uint8_t* mask = nullptr;    // width x height, bottom-up; may be null
+};
+
+struct FrameOutput {
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> unitLengths;
+    int sliceUnits = 0;
+    uint8_t frameType = KV_FRAME_P;
+    uint8_t qp = 0;
+    bool parameterSets = false;
+    int changedMbs = 0;
+};
+
+// Largest picture accepted: level 5.1's frame size, and 8192 samples on a side.
+constexpr int kMaxSide = 8192;
+constexpr int kMaxMbs = 36864;
+
+class Encoder {
+public:
+    // 0: ready; -1: bad configuration; -2: out of memory.
+    int Configure(const EncoderConfig& cfg);
+    // 0: out holds the frame; -1: refused (bad input or not configured).
+    int Encode(const FrameInput& in, FrameOutput& out);
+
+    // The decoded picture of the last frame, coded size, and the displayed (cropped) size.
+    const Picture& Reconstruction() const { return m_ref; }
+    int DisplayWidth() const { return m_cfg.codedWidth - m_layout.cropRight; }
+    int DisplayHeight() const { return m_cfg.codedHeight - m_layout.cropBottom; }
+    uint32_t FramesEncoded() const { return m_frameNumber; }
+
+    // Checking that the picture outside the rectangles did not change (tests and debug builds):
+    // counts the macroblocks where it did.
+    void SetVerifyRects(bool on) { m_verify = on; }
+    int RectViolations() const { return m_violations; }
+
+private:
+    bool ValidInput(const FrameInput& in) const;
+    void MarkTouched(const FrameInput& in, bool all);
+    void ConvertTouched(const Canvas& c);
+    void ComputeMaskOffsets(const FrameInput& in);
+    int64_t EncodePicture(bool idr, int qp, std::vector<uint8_t>& slice, int& qpSum);
+    void EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out);
+
+    EncoderConfig m_cfg;
+    StreamLayout m_layout;
+    bool m_configured = false;
+    bool m_started = false;  // first frame seen: real size fixed
+    int m_realWidth = 0, m_realHeight = 0;
+    int m_mbw = 0, m_mbh = 0;
+    Picture m_src, m_rec, m_ref;
+    std::vector<MbInfo> m_mbs;
+    std::vector<uint8_t> m_touched, m_changed;
+    std::vector<int8_t> m_qpOffset;
+    int m_changedCount = 0;
+    uint32_t m_frameNumber = 0;  // frames since configuration
+    int m_sinceIdr = 0;
+    int m_frameNum = 0;  // frame_num of the slice header
+    int m_idrPicId = 0;
+    RateControl m_rc;
+    bool m_verify = false;
+    int m_violations = 0;
+};
+
+}  // namespace kv

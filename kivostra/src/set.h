@@ -1,0 +1,31 @@
+// Parameter sets and slice headers (7.3.2.1, 7.3.2.2, 7.3.3, Annex E).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "bitwriter.h"
+
+namespace kv {
+
+struct StreamLayout {
+    int mbWidth = 0, mbHeight = 0;      // coded size in macroblocks
+    int cropRight = 0, cropBottom = 0;  // in luma samples (even)
+    int fps = 1;
+    int log2MaxFrameNum = 16;
+};
+
+// Level (times 10) for a picture of this many macroblocks at this frame rate.
+int LevelFor(int mbWidth, int mbHeight, int fps);
+std::vector<uint8_t> SpsRbsp(const StreamLayout& s);
+std::vector<uint8_t> PpsRbsp();
+
+struct SliceHeader {
+    bool idr = false;
+    int frameNum = 0;
+    int idrPicId = 0;
+    int qp = 26;
+};
+// Writes the slice header of a single-slice picture (nal_ref_idc != 0, deblocking on).
+void WriteSliceHeader(BitWriter& bw, const StreamLayout& s, const SliceHeader& h);
+
+}  // namespace kv

@@ -1,0 +1,145 @@
+#include "transform.h"
+
+#include <cstdlib>
+
+#include "tables.h"
+
+namespace kv {
+
+namespace {
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
+    int32_t a = static_cast<int32_t>((static_cast<int64_t>(std::abs(c)) * mf + f) >> shift);
+    if (a > kMaxLevel) a = kMaxLevel;
+    return c < 0 ? -a : a;
+}
+}  // namespace
+
+void Forward4x4(const int32_t in[16], int32_t out[16]) {
+    int32_t t[16];
+    for (int i = 0; i < 4; ++i) {
+        const int32_t* r = in + i * 4;
+        int32_t a = r[0] + r[3], b = r[1] + r[2], c = r[1] - r[2], d = r[0] - r[3];
+        t[i * 4 + 0] = a + b;
+        t[i * 4 + 1] = 2 * d + c;
+        t[i * 4 + 2] = a - b;
+        t[i * 4 + 3] = d - 2 * c;
+    }
+    for (int j = 0; j < 4; ++j) {
+        int32_t a = t[j] + t[12 + j], b = t[4 + j] + t[8 + j], c = t[4 + j] - t[8 + j], d = t[j] - t[12 + j];
+        out[j] = a + b;
+        out[4 + j] = 2 * d + c;
+        out[8 + j] = a - b;
+        out[12 + j] = d - 2 * c;
+    }
+}
+
+int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
+    const int shift = 15 + qp / 6;
+    const int32_t f = (1 << shift) / (intra ? 3 : 6);
+    int n = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (acOnly && i == 0) {
+            levels[0] = 0;
+            continue;
+        }
+        levels[i] = QuantOne(coef[i], kQuantMF[qp % 6][PositionClass(i)], f, shift);
+        n += levels[i] != 0;
+    }
+    return n;
+}
+
+void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
+    for (int i = acOnly ? 1 : 0; i < 16; ++i) coef[i] = levels[i] * kDequantV[qp % 6][PositionClass(i)] * (1 << (qp / 6));
+}
+
+void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
+    int32_t g[16];
+    for (int i = 0; i < 4; ++i) {  // rows
+        const int32_t* r = d + i * 4;
+        int32_t e0 = r[0] + r[2], e1 = r[0] - r[2], e2 = (r[1] >> 1) - r[3], e3 = r[1] + (r[3] >> 1);
+        g[i * 4 + 0] = e0 + e3;
+        g[i * 4 + 1] = e1 + e2;
+        g[i * 4 + 2] = e1 - e2;
+        g[i * 4 + 3] = e0 - e3;
+    }
+    for (int j = 0; j < 4; ++j) {  // columns
+        int32_t e0 = g[j] + g[8 + j], e1 = g[j] - g[8 + j], e2 = (g[4 + j] >> 1) - g[12 + j], e3 = g[4 + j] + (g[12 + j] >> 1);
+        int32_t h[4] = {e0 + e3, e1 + e2, e1 - e2, e0 - e3};
+        for (int i = 0; i < 4; ++i) {
+            uint8_t* p = dst + i * stride + j;
+            *p = static_cast<uint8_t>(Clamp(*p + ((h[i] + 32) >> 6), 0, 255));
+        }
+    }
+}
+
+namespace {
+// 4x4 Hadamard (rows then columns), no scaling.
+void Hadamard4x4(const int32_t in[16], int32_t out[16]) {
+    int32_t t[16];
+    for (int i = 0; i < 4; ++i) {
+        const int32_t* r = in + i * 4;
+        int32_t a = r[0] + r[1], b = r[2] + r[3], c = r[0] - r[1], d = r[2] - r[3];
+        t[i * 4 + 0] = a + b;
+        t[i * 4 + 1] = a - b;
+        t[i * 4 + 2] = c - d;
+        t[i * 4 + 3] = c + d;
+    }
+    for (int j = 0; j < 4; ++j) {
+        int32_t a = t[j] + t[4 + j], b = t[8 + j] + t[12 + j], c = t[j] - t[4 + j], d = t[8 + j] - t[12 + j];
+        out[j] = a + b;
+        out[4 + j] = a - b;
+        out[8 + j] = c - d;
+        out[12 + j] = c + d;
+    }
+}
+}  // namespace
+
+int QuantLumaDc(const int32_t dc[16], int qp, int32_t levels[16]) {
+    int32_t h[16];
+    Hadamard4x4(dc, h);
+    const int shift = 16 + qp / 6;
+    const int32_t f = (1 << shift) / 3;
+    int n = 0;
+    for (int i = 0; i < 16; ++i) {
+        levels[i] = QuantOne(h[i] / 2, kQuantMF[qp % 6][0], f, shift);
+        n += levels[i] != 0;
+    }
+    return n;
+}
+
+void DequantLumaDc(const int32_t levels[16], int qp, int32_t dc[16]) {
+    int32_t f[16];
+    Hadamard4x4(levels, f);
+    const int32_t scale = kDequantV[qp % 6][0] * 16;
+    for (int i = 0; i < 16; ++i) {
+        if (qp >= 36)
+            dc[i] = f[i] * scale * (1 << (qp / 6 - 6));
+        else
+            dc[i] = (f[i] * scale + (1 << (5 - qp / 6))) >> (6 - qp / 6);
+    }
+}
+
+int QuantChromaDc(const int32_t dc[4], int qp, bool intra, int32_t levels[4]) {
+    int32_t h[4] = {dc[0] + dc[1] + dc[2] + dc[3], dc[0] - dc[1] + dc[2] - dc[3], dc[0] + dc[1] - dc[2] - dc[3],
+                    dc[0] - dc[1] - dc[2] + dc[3]};
+    const int shift = 16 + qp / 6;
+    const int32_t f = (1 << shift) / (intra ? 3 : 6);
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        levels[i] = QuantOne(h[i], kQuantMF[qp % 6][0], f, shift);
+        n += levels[i] != 0;
+    }
+    return n;
+}
+
+void DequantChromaDc(const int32_t c[4], int qp, int32_t dc[4]) {
+    int32_t f[4] = {c[0] + c[1] + c[2] + c[3], c[0] - c[1] + c[2] - c[3], c[0] + c[1] - c[2] - c[3],
+                    c[0] - c[1] - c[2] + c[3]};
+    const int32_t scale = kDequantV[qp % 6][0] * 16;
+    for (int i = 0; i < 4; ++i) dc[i] = (f[i] * scale * (1 << (qp / 6))) >> 5;
+}
+
+}  // namespace kv
+

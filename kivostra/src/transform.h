@@ -1,0 +1,29 @@
+// The 4x4 integer transforms, the DC Hadamard transforms and (de)quantisation. The inverse side
+// follows the decoding process exactly, so that the encoder's reconstruction equals any decoder's.
+#pragma once
+#include <cstdint>
+
+namespace kv {
+
+// Forward core transform of a 4x4 residual (raster order).
+void Forward4x4(const int32_t in[16], int32_t out[16]);
+// Quantises a 4x4 block of coefficients (raster order) into levels; skips position 0 when acOnly.
+// Returns the number of non-zero levels.
+int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]);
+// Scales levels back (8.5.12.1, flat scaling lists); position 0 untouched when acOnly.
+void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);
+// Inverse transform (8.5.12.2) and adds the residual to the prediction in place.
+void Inverse4x4Add(const int32_t coef[16], uint8_t* dst, int stride);
+
+// Intra 16x16 luma DC: forward Hadamard + quantisation of the 16 DC terms (raster order of blocks),
+// and the decoder's inverse (8.5.10) giving the DC coefficient of each block.
+int QuantLumaDc(const int32_t dc[16], int qp, int32_t levels[16]);
+void DequantLumaDc(const int32_t levels[16], int qp, int32_t dc[16]);
+// Chroma DC 2x2 (8.5.11), blocks in raster order.
+int QuantChromaDc(const int32_t dc[4], int qp, bool intra, int32_t levels[4]);
+void DequantChromaDc(const int32_t levels[4], int qp, int32_t dc[4]);
+
+// Largest level magnitude written: keeps every level codable with level_prefix <= 15.
+constexpr int32_t kMaxLevel = 2047;
+
+}  // namespace kv

@@ -1,0 +1,168 @@
+// Every stream the encoder makes decodes, with ffmpeg's and with OpenH264's decoder, to exactly
+// the encoder's own reconstruction: sizes that need cropping, several IDR pictures, static input,
+// whole-frame changes, noise, and rectangle lists of every kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "decode_check.h"
+#include "encoder.h"
+#include "scene.h"
+
+using kvtest::Content;
+using kvtest::RectStyle;
+
+namespace {
+
+struct Case {
+    const char* name;
+    int width, height, frames, keyInterval;
+    Content content;
+    RectStyle style;
+    bool exactRects;  // false: the encoder is told nothing and compares every macroblock itself
+    int bitrate;
+};
+
+struct Encoded {
+    std::vector<uint8_t> stream, recon;
+    std::vector<kv::FrameOutput> frames;
+    int violations = 0;
+};
+
+Encoded EncodeCase(const Case& c) {
+    kv::Encoder enc;
+    kv::EncoderConfig cfg;
+    cfg.codedWidth = (c.width + 15) & ~15;
+    cfg.codedHeight = (c.height + 15) & ~15;
+    cfg.keyInterval = c.keyInterval;
+    cfg.fps = 5;
+    cfg.bitrate = c.bitrate;
+    cfg.exactRects = c.exactRects;
+    EXPECT_EQ(0, enc.Configure(cfg));
+    enc.SetVerifyRects(true);
+    kvtest::Scene scene(c.width, c.height, c.content, c.style);
+    Encoded e;
+    for (int i = 0; i < c.frames; ++i) {
+        const kvtest::Frame& f = scene.Next();
+        std::vector<uint8_t> canvas = kvtest::BottomUpCanvas(f.bgr, c.width, c.height);
+        std::vector<KvRect> rects = c.exactRects ? f.rects : std::vector<KvRect>{KvRect{0, 0, c.width, c.height}};
+        kvtest::Region region = kvtest::MakeRegion(rects, c.width, c.height);
+        kv::FrameInput in;
+        in.canvas = canvas.data();
+        in.width = c.width;
+        in.height = c.height;
+        in.rects = region.Rects();
+        in.rectCount = region.Count();
+        kv::FrameOutput out;
+        EXPECT_EQ(0, enc.Encode(in, out)) << "frame " << i;
+        e.stream.insert(e.stream.end(), out.data.begin(), out.data.end());
+        const kv::Picture& p = enc.Reconstruction();
+        const int w = enc.DisplayWidth(), h = enc.DisplayHeight();
+        for (int y = 0; y < h; ++y) e.recon.insert(e.recon.end(), p.y.Row(y), p.y.Row(y) + w);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int y = 0; y < h / 2; ++y) e.recon.insert(e.recon.end(), p.Chroma(ch).Row(y), p.Chroma(ch).Row(y) + w / 2);
+        e.frames.push_back(out);
+    }
+    e.violations = enc.RectViolations();
+    return e;
+}
+
+class Conformance : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Conformance, BothDecodersReproduceTheReconstruction) {
+    const Case& c = GetParam();
+    Encoded e = EncodeCase(c);
+    EXPECT_EQ(0, e.violations) << "the scene's rectangles cover every change";
+    const std::string dir = kvtest::TempDir(c.name);
+    const std::string path = dir + "/stream.264";
+    kvtest::WriteFile(path, e.stream);
+
+    kvtest::Decoded ff = kvtest::DecodeWithFfmpeg(path, dir);
+    EXPECT_TRUE(ff.ok) << ff.messages;
+    EXPECT_EQ(e.recon.size(), ff.yuv.size());
+    EXPECT_TRUE(ff.yuv == e.recon) << "ffmpeg's decode differs from the reconstruction";
+
+    kvtest::Decoded oh = kvtest::DecodeWithOpenH264(path, dir);
+    EXPECT_TRUE(oh.ok) << oh.messages;
+    EXPECT_EQ(e.recon.size(), oh.yuv.size());
+    EXPECT_TRUE(oh.yuv == e.recon) << "OpenH264's decode differs from the reconstruction";
+
+    // IDR pictures exactly at the key-frame interval, parameter sets with each.
+    for (size_t i = 0; i < e.frames.size(); ++i) {
+        const bool idr = i % c.keyInterval == 0;
+        EXPECT_EQ(idr ? KV_FRAME_IDR : KV_FRAME_P, e.frames[i].frameType) << "frame " << i;
+        EXPECT_EQ(idr ? 3u : 1u, e.frames[i].unitLengths.size()) << "frame " << i;
+    }
+    if (!HasFailure()) std::filesystem::remove_all(dir);
+}
+
+const Case kCases[] = {
+    {"tiny_1x1", 1, 1, 6, 3, Content::Ui, RectStyle::Exact, true, 4000000},
+    {"odd_17x9", 17, 9, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000},
+    {"16n_plus_1", 33, 49, 6, 60, Content::Full, RectStyle::Full, true, 4000000},
+    {"several_idr", 352, 288, 12, 5, Content::Ui, RectStyle::Exact, true, 4000000},
+    {"many_small_rects", 200, 120, 8, 300, Content::Ui, RectStyle::ManySmall, true, 4000000},
+    {"overlapping_rects", 203, 121, 8, 300, Content::Ui, RectStyle::Overlapping, true, 4000000},
+    {"no_rects", 200, 120, 8, 300, Content::Ui, RectStyle::Full, false, 4000000},
+    {"static", 160, 90, 10, 300, Content::Static, RectStyle::Exact, true, 4000000},
+    {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
+    {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
+    {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
+    {"hd_1080", 1920, 1080, 3, 300, Content::Ui, RectStyle::Exact, true, 4000000},
+    {"above_1080", 1938, 1090, 2, 300, Content::Full, RectStyle::Full, true, 4000000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, Conformance, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// Static input: after the first picture every frame is a tiny all-skip P picture.
+TEST(Screen, UnchangedFramesAreTinyAllSkipPictures) {
+    Encoded e = EncodeCase({"static_hd", 1920, 1080, 4, 300, Content::Static, RectStyle::Exact, true, 4000000});
+    for (size_t i = 1; i < e.frames.size(); ++i) {
+        EXPECT_LE(e.frames[i].data.size(), 24u) << "frame " << i;
+        EXPECT_EQ(0, e.frames[i].changedMbs);
+    }
+}
+
+// Without rectangles the encoder still skips what did not change: a UI scene's P pictures code
+// only the few macroblocks the typing and the drag touched.
+TEST(Screen, WithoutRectanglesUnchangedMacroblocksAreFound) {
+    Encoded withRects = EncodeCase({"r", 320, 240, 5, 300, Content::Ui, RectStyle::Exact, true, 4000000});
+    Encoded without = EncodeCase({"n", 320, 240, 5, 300, Content::Ui, RectStyle::Full, false, 4000000});
+    for (size_t i = 1; i < without.frames.size(); ++i) {
+        EXPECT_LT(without.frames[i].changedMbs, 20) << "frame " << i;
+        EXPECT_EQ(withRects.frames[i].changedMbs, without.frames[i].changedMbs) << "frame " << i;
+    }
+    EXPECT_TRUE(withRects.stream == without.stream);
+}
+
+// Rectangles that miss a change are noticed by the checking mode.
+TEST(Screen, CheckingModeCountsChangesOutsideTheRectangles) {
+    kv::Encoder enc;
+    kv::EncoderConfig cfg;
+    cfg.codedWidth = 64;
+    cfg.codedHeight = 32;
+    cfg.bitrate = 4000000;
+    cfg.fps = 5;
+    cfg.keyInterval = 300;
+    ASSERT_EQ(0, enc.Configure(cfg));
+    enc.SetVerifyRects(true);
+    std::vector<uint8_t> bgr(64 * 32 * 3, 128);
+    kv::FrameOutput out;
+    auto encode = [&](const std::vector<KvRect>& rects) {
+        std::vector<uint8_t> canvas = kvtest::BottomUpCanvas(bgr, 64, 32);
+        kvtest::Region region = kvtest::MakeRegion(rects, 64, 32);
+        kv::FrameInput in{canvas.data(), 64, 32, region.Rects(), region.Count(), nullptr};
+        return enc.Encode(in, out);
+    };
+    ASSERT_EQ(0, encode({}));
+    bgr[(20 * 64 + 40) * 3] = 0;  // a change in macroblock (2, 1)
+    ASSERT_EQ(0, encode({KvRect{0, 0, 16, 16}}));
+    EXPECT_EQ(1, enc.RectViolations());
+    EXPECT_EQ(0, out.changedMbs);
+    ASSERT_EQ(0, encode({KvRect{32, 16, 48, 32}}));
+    EXPECT_EQ(1, out.changedMbs);
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include "factory.h"
+
+namespace kvtest {
+
+Factory LoadFactory() { return Factory{&CreateH264CSEncoder, &DestroyH264CSEncoder}; }
+
+}  // namespace kvtest

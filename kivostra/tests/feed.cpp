@@ -1,0 +1,65 @@
+#include "feed.h"
+
+#include "scene.h"
+
+namespace kvtest {
+
+namespace {
+class CollectingSink : public IZylCSEncSink {
+public:
+    explicit CollectingSink(std::vector<uint8_t>& out) : m_out(out) {}
+    int32_t KV_CALL OnBitstream(IH264CSEncoder*, uint32_t, uint32_t, const BitstreamInfo* p) override {
+        if (p->nUnits > 0) m_out.insert(m_out.end(), p->pData, p->pData + p->nFrameBytes);
+        return 0;
+    }
+
+private:
+    std::vector<uint8_t>& m_out;
+};
+
+struct Sequence {
+    int width, height, frames, keyInterval, bitrate;
+    Content content;
+    RectStyle style;
+};
+
+const Sequence kSequences[] = {
+    {320, 200, 8, 4, 4000000, Content::Ui, RectStyle::Exact},
+    {97, 61, 4, 300, 150000, Content::Noise, RectStyle::Full},
+    {176, 144, 5, 300, 400000, Content::Full, RectStyle::Full},
+    {64, 48, 5, 300, 4000000, Content::Static, RectStyle::Exact},
+};
+}  // namespace
+
+std::vector<uint8_t> FeedSequences(const Factory& f) {
+    std::vector<uint8_t> out;
+    if (!f.create || !f.destroy) return {};
+    for (const Sequence& s : kSequences) {
+        CollectingSink sink(out);
+        IH264CSEncoder* enc = nullptr;
+        if (f.create(&enc, &sink) != 0) return {};
+        EncoderParams p{};
+        p.nWidth = (s.width + 15) & ~15;
+        p.nHeight = (s.height + 15) & ~15;
+        p.nKeyFrameInterval = s.keyInterval;
+        p.nFrameRate = 5;
+        p.dwFlags = 0x80000005u;
+        p.nInputBitCount = 24;
+        p.nTargetBitrate = s.bitrate;
+        p.nRateMode = 2;
+        bool ok = enc->Initialize(&p) == 0;
+        Scene scene(s.width, s.height, s.content, s.style);
+        for (int i = 0; ok && i < s.frames; ++i) {
+            const Frame& fr = scene.Next();
+            std::vector<uint8_t> canvas = BottomUpCanvas(fr.bgr, s.width, s.height);
+            Region region = MakeRegion(fr.rects, s.width, s.height);
+            SourcePicture pic{s.width, s.height, region.Rects(), nullptr, (s.width + 3) & ~3};
+            ok = enc->EncodeFrame(canvas.data(), &pic) == 0;
+        }
+        f.destroy(enc);
+        if (!ok) return {};
+    }
+    return out;
+}
+
+}  // namespace kvtest
