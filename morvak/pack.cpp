@@ -1,0 +1,133 @@
+#include "morvak/pack.h"
+
+#include <vector>
+
+#include "morvak/format.h"
+
+namespace morvak {
+namespace {
+
+using namespace format;
+
+constexpr int kHashBits = 16;
+constexpr uint32_t kMinExplicit = 8;  // an explicit distance costs 2 to 4 bytes: only longer matches pay
+
+inline uint32_t Hash6(const uint8_t* p) {
+    return static_cast<uint32_t>(((Load64(p) << 16) * 0x9E3779B185EBCA87ull) >> (64 - kHashBits));
+}
+
+inline uint32_t VarintSize(uint32_t v) {
+    uint32_t n = 1;
+    while (v >= 0x80) v >>= 7, ++n;
+    return n;
+}
+
+inline uint8_t* PutVarint(uint8_t* p, uint32_t v) {
+    while (v >= 0x80) *p++ = static_cast<uint8_t>(v | 0x80), v >>= 7;
+    *p++ = static_cast<uint8_t>(v);
+    return p;
+}
+
+// Length of the common run of a and the earlier b, up to end.
+inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, const uint8_t* end) {
+    const uint8_t* start = a;
+    while (a + 8 <= end) {
+        const uint64_t diff = Load64(a) ^ Load64(b);
+        if (diff) return static_cast<uint32_t>(a - start) + (__builtin_ctzll(diff) >> 3);
+        a += 8, b += 8;
+    }
+    while (a < end && *a == *b) ++a, ++b;
+    return static_cast<uint32_t>(a - start);
+}
+
+class SequenceWriter {
+public:
+    SequenceWriter(uint8_t* out, uint8_t* limit) : op_(out), limit_(limit) {}
+
+    // Literals followed by a match (kind, length, explicit distance). False once the output would
+    // pass the limit; the worst case of one sequence is checked before anything is written.
+    bool Put(const uint8_t* lit, uint32_t litLen, uint32_t kind, uint32_t matchLen, uint32_t dist) {
+        if (!PutLiterals(lit, litLen, kind)) return false;
+        const uint32_t m = matchLen - kMinMatch, shortM = m < kShortMax ? m : kShortMax;
+        *token_ |= static_cast<uint8_t>(shortM);
+        if (kind == kExplicit) op_ = PutVarint(op_, dist);
+        if (shortM == kShortMax) op_ = PutVarint(op_, m - kShortMax);
+        return true;
+    }
+    // The closing literals, after which the output is complete.
+    bool PutLast(const uint8_t* lit, uint32_t litLen) { return litLen == 0 || PutLiterals(lit, litLen, 0); }
+
+    uint8_t* End() const { return op_; }
+
+private:
+    bool PutLiterals(const uint8_t* lit, uint32_t litLen, uint32_t kind) {
+        if (size_t(limit_ - op_) < size_t(litLen) + 1 + 3 * kMaxVarint) return false;
+        token_ = op_++;
+        const uint32_t shortL = litLen < kShortMax ? litLen : kShortMax;
+        *token_ = Token(shortL, kind, 0);
+        if (shortL == kShortMax) op_ = PutVarint(op_, litLen - kShortMax);
+        std::memcpy(op_, lit, litLen);
+        op_ += litLen;
+        return true;
+    }
+
+    uint8_t* op_;
+    uint8_t* limit_;
+    uint8_t* token_ = nullptr;
+};
+
+}  // namespace
+
+bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
+    if (len <= kHeaderSize + 1) return false;
+    const uint32_t stride = DetectStride(src, len);
+    SequenceWriter out(dst + kHeaderSize, dst + len - 1);
+    std::vector<uint32_t> table(size_t(1) << kHashBits, 0);
+
+    const uint8_t* const end = src + len;
+    const uint8_t* const scanEnd = end - 8;  // the hash reads 8 bytes
+    const uint8_t* ip = src;
+    const uint8_t* anchor = src;
+    uint32_t repeat = 0;
+    while (ip < scanEnd) {
+        const uint32_t pos = static_cast<uint32_t>(ip - src);
+        uint32_t bestLen = 0, bestKind = 0, bestDist = 0;
+        auto tryDistance = [&](uint32_t dist, uint32_t kind) {
+            const uint32_t n = MatchLength(ip, ip - dist, end);
+            if (n > bestLen) bestLen = n, bestKind = kind, bestDist = dist;
+        };
+        if (stride != 0 && pos >= stride) tryDistance(stride, kStride);
+        if (pos >= kPixel) tryDistance(kPixel, kLeftPixel);
+        if (repeat != 0 && pos >= repeat) tryDistance(repeat, kRepeat);
+
+        const uint32_t h = Hash6(ip);
+        const uint32_t dist = pos - table[h];
+        table[h] = pos;
+        if (dist != 0 && dist != stride && dist != kPixel && dist != repeat) {
+            const uint32_t n = MatchLength(ip, ip - dist, end);
+            if (n >= kMinExplicit && n > bestLen + VarintSize(dist))
+                bestLen = n, bestKind = kExplicit, bestDist = dist;
+        }
+
+        if (bestLen < kMinMatch) {
+            ip += 1 + ((ip - anchor) >> 8);  // skip faster through data that does not repeat
+            continue;
+        }
+        if (!out.Put(anchor, static_cast<uint32_t>(ip - anchor), bestKind, bestLen, bestDist)) return false;
+        if (bestKind == kExplicit) repeat = bestDist;
+        ip += bestLen;
+        anchor = ip;
+        if (ip < scanEnd) table[Hash6(ip - 2)] = pos + bestLen - 2;
+    }
+    if (!out.PutLast(anchor, static_cast<uint32_t>(end - anchor))) return false;
+
+    const uint32_t total = static_cast<uint32_t>(out.End() - dst);
+    std::memcpy(dst, kMagic, 4);
+    Store32(dst + 4, len);
+    Store32(dst + 8, total);
+    Store32(dst + 12, stride);
+    *packedLen = total;
+    return true;
+}
+
+}  // namespace morvak
