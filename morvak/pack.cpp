@@ -48,10 +48,10 @@ public:
     // pass the limit; the worst case of one sequence is checked before anything is written.
     bool Put(const uint8_t* lit, uint32_t litLen, uint32_t kind, uint32_t matchLen, uint32_t dist) {
         if (!PutLiterals(lit, litLen, kind)) return false;
-        const uint32_t m = matchLen - kMinMatch, shortM = m < kShortMax ? m : kShortMax;
+        const uint32_t m = matchLen - kMinMatch, shortM = m < kMatchShort ? m : kMatchShort;
         *token_ |= static_cast<uint8_t>(shortM);
         if (kind == kExplicit) op_ = PutVarint(op_, dist);
-        if (shortM == kShortMax) op_ = PutVarint(op_, m - kShortMax);
+        if (shortM == kMatchShort) op_ = PutVarint(op_, m - kMatchShort);
         return true;
     }
     // The closing literals, after which the output is complete.
@@ -63,9 +63,9 @@ private:
     bool PutLiterals(const uint8_t* lit, uint32_t litLen, uint32_t kind) {
         if (size_t(limit_ - op_) < size_t(litLen) + 1 + 3 * kMaxVarint) return false;
         token_ = op_++;
-        const uint32_t shortL = litLen < kShortMax ? litLen : kShortMax;
+        const uint32_t shortL = litLen < kLitShort ? litLen : kLitShort;
         *token_ = Token(shortL, kind, 0);
-        if (shortL == kShortMax) op_ = PutVarint(op_, litLen - kShortMax);
+        if (shortL == kLitShort) op_ = PutVarint(op_, litLen - kLitShort);
         std::memcpy(op_, lit, litLen);
         op_ += litLen;
         return true;
@@ -88,7 +88,7 @@ bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
     const uint8_t* const scanEnd = end - 8;  // the hash reads 8 bytes
     const uint8_t* ip = src;
     const uint8_t* anchor = src;
-    uint32_t repeat = 0;
+    ColumnDistances columns(stride);
     while (ip < scanEnd) {
         const uint32_t pos = static_cast<uint32_t>(ip - src);
         uint32_t bestLen = 0, bestKind = 0, bestDist = 0;
@@ -98,23 +98,27 @@ bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
         };
         if (stride != 0 && pos >= stride) tryDistance(stride, kStride);
         if (pos >= kPixel) tryDistance(kPixel, kLeftPixel);
-        if (repeat != 0 && pos >= repeat) tryDistance(repeat, kRepeat);
+        const uint32_t columnDist = columns.Get();
+        if (columnDist != 0 && pos >= columnDist) tryDistance(columnDist, kColumn);
 
         const uint32_t h = Hash6(ip);
         const uint32_t dist = pos - table[h];
         table[h] = pos;
-        if (dist != 0 && dist != stride && dist != kPixel && dist != repeat) {
+        if (dist != 0 && dist != stride && dist != kPixel && dist != columnDist) {
             const uint32_t n = MatchLength(ip, ip - dist, end);
             if (n >= kMinExplicit && n > bestLen + VarintSize(dist))
                 bestLen = n, bestKind = kExplicit, bestDist = dist;
         }
 
         if (bestLen < kMinMatch) {
-            ip += 1 + ((ip - anchor) >> 8);  // skip faster through data that does not repeat
+            const uint32_t step = 1 + static_cast<uint32_t>((ip - anchor) >> 8);  // faster through data that does not repeat
+            ip += step;
+            columns.Advance(step);
             continue;
         }
         if (!out.Put(anchor, static_cast<uint32_t>(ip - anchor), bestKind, bestLen, bestDist)) return false;
-        if (bestKind == kExplicit) repeat = bestDist;
+        if (bestKind >= kColumn) columns.Set(bestDist, bestLen);
+        columns.Advance(bestLen);
         ip += bestLen;
         anchor = ip;
         if (ip < scanEnd) table[Hash6(ip - 2)] = pos + bestLen - 2;

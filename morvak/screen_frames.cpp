@@ -30,19 +30,29 @@ constexpr int kGlyphH = 14;
 constexpr int kGlyphs = 64;
 constexpr int kSub = 3;  // sub-pixel samples per pixel: one per colour channel
 
-// A glyph set of anti-aliased strokes with sub-pixel (per channel) coverage, as rendered text shows.
+// A glyph set shaped like a hinted screen font: mostly vertical stems and horizontal bars on
+// the pixel grid, some diagonals, anti-aliased with sub-pixel (per channel) coverage.
 struct GlyphSet {
     uint8_t alpha[kGlyphs][kGlyphH][kGlyphW * kSub];
 
     explicit GlyphSet(uint32_t seed) {
         Rng rng(seed);
         for (auto& g : alpha) {
-            float seg[4][4];
+            float seg[4][4];  // x0, y0, x1, y1 of each stroke, in pixels
             const int n = 2 + rng.Below(3);
             for (int s = 0; s < n; ++s) {
-                for (int k = 0; k < 4; ++k) seg[s][k] = static_cast<float>(rng.Below(100)) / 100.f;
-                seg[s][0] = 1 + seg[s][0] * 5, seg[s][2] = 1 + seg[s][2] * 5;
-                seg[s][1] = 2 + seg[s][1] * 9, seg[s][3] = 2 + seg[s][3] * 9;
+                const int type = rng.Below(20);
+                float* p = seg[s];
+                if (type < 10) {  // stem from ascender or x-height down to baseline or descender
+                    const float x = 1.5f + rng.Below(6) + rng.Below(3) / 3.f;
+                    p[0] = p[2] = x, p[1] = rng.Below(2) ? 2.5f : 5.5f, p[3] = rng.Below(6) ? 10.5f : 12.5f;
+                } else if (type < 16) {  // bar
+                    const float y = static_cast<float>(2 + rng.Below(4) * 3) + 0.5f;
+                    p[1] = p[3] = y, p[0] = 1.5f + rng.Below(3), p[2] = 4.5f + rng.Below(3);
+                } else {  // diagonal
+                    p[0] = 1.5f + rng.Below(6), p[2] = 1.5f + rng.Below(6);
+                    p[1] = 2.5f + rng.Below(4), p[3] = 8.5f + rng.Below(3);
+                }
             }
             for (int y = 0; y < kGlyphH; ++y)
                 for (int x = 0; x < kGlyphW * kSub; ++x) {
@@ -53,7 +63,7 @@ struct GlyphSet {
                         const float len2 = dx * dx + dy * dy + 1e-6f;
                         const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.f, 1.f);
                         const float d = std::hypot(px - ax - t * dx, py - ay - t * dy);
-                        cover = std::max(cover, std::clamp(1.2f - d, 0.f, 1.f));
+                        cover = std::max(cover, std::clamp(1.1f - d, 0.f, 1.f));
                     }
                     g[y][x] = static_cast<uint8_t>(cover * 255.f);
                 }

@@ -1,30 +1,37 @@
 #include "morvak/format.h"
 #include "morvak/pack.h"
 
+#include <vector>
+
 namespace morvak {
 namespace {
 
-constexpr uint32_t kSamples = 256;
+constexpr uint32_t kProbes = 4096;  // scattered positions looked at
+constexpr uint32_t kSamples = 512;  // of those, the ones inside detail that are scored
 
-// How many of the sample positions repeat the 8 bytes one candidate stride earlier.
-uint32_t Score(const uint8_t* src, uint32_t len, uint32_t stride) {
-    const uint32_t span = len - stride - 8 + 1;
-    uint32_t hits = 0;
-    for (uint32_t k = 0; k < kSamples; ++k) {
-        // Scattered positions, so that the samples do not line up with any column.
-        const uint32_t i = stride + static_cast<uint32_t>((uint64_t(k) * 2654435761u + 12345) % span);
-        hits += format::Load64(src + i) == format::Load64(src + i - stride);
+// Positions whose 8 bytes are not one pixel repeated: flat runs repeat at every distance and
+// would not tell the strides apart. Scattered, so that they follow no column.
+std::vector<uint32_t> DetailPositions(const uint8_t* src, uint32_t len) {
+    std::vector<uint32_t> out;
+    const uint32_t span = len - 8 + 1;
+    for (uint32_t k = 0; k < kProbes && out.size() < kSamples; ++k) {
+        const uint32_t i = static_cast<uint32_t>((uint64_t(k) * 2654435761u + 12345) % span);
+        const uint64_t v = format::Load64(src + i);
+        if (((v ^ (v >> 24)) & 0xffffffffffull) != 0) out.push_back(i);
     }
-    return hits;
+    return out;
 }
 
 }  // namespace
 
 uint32_t DetectStride(const uint8_t* src, uint32_t len) {
+    if (len < 16) return 0;
+    const std::vector<uint32_t> samples = DetailPositions(src, len);
     uint32_t best = 0, bestHits = 0;
     auto consider = [&](uint32_t s) {
-        if (s % 4 != 0 || s > len / 2 || len - s < 8) return;
-        const uint32_t hits = Score(src, len, s);
+        if (s % 4 != 0 || s > len / 2) return;
+        uint32_t hits = 0;
+        for (uint32_t i : samples) hits += i >= s && format::Load64(src + i) == format::Load64(src + i - s);
         if (hits > bestHits || (hits == bestHits && hits > 0 && s < best)) best = s, bestHits = hits;
     };
     for (uint32_t d = 1; uint64_t(d) * d <= len; ++d) {

@@ -63,48 +63,51 @@ inline void CopyMatch(uint8_t* op, size_t dist, size_t n, size_t room) {
 bool Unpack(const uint8_t* src, size_t srcSize, uint8_t* dst, uint32_t len) {
     if (srcSize < kHeaderSize || std::memcmp(src, kMagic, 4) != 0 || Load32(src + 4) != len) return false;
     const uint32_t packed = Load32(src + 8), stride = Load32(src + 12);
-    if (packed < kHeaderSize || packed >= len || packed > srcSize) return false;
+    if (packed < kHeaderSize || packed >= len || packed > srcSize || stride > len) return false;
 
     const uint8_t* ip = src + kHeaderSize;
     const uint8_t* const iend = src + packed;
     uint8_t* op = dst;
     uint8_t* const oend = dst + len;
-    uint64_t repeat = 0;
+    ColumnDistances columns(stride);
     while (op < oend) {
         if (ip == iend) return false;
         const uint32_t token = *ip++;
-        uint64_t lit = token >> 5;
-        if (lit == kShortMax) {
+        uint64_t lit = TokenLit(token);
+        if (lit == kLitShort) {
             if (!GetVarint(ip, iend, len, &lit)) return false;
-            lit += kShortMax;
+            lit += kLitShort;
         }
         if (lit > size_t(iend - ip) || lit > size_t(oend - op)) return false;
         CopyLiterals(op, ip, lit, size_t(oend - op), size_t(iend - ip));
         ip += lit, op += lit;
         if (op == oend) {
-            if ((token & 0x1f) != 0) return false;
+            if (TokenKind(token) != 0 || TokenMatch(token) != 0) return false;
             break;
         }
+        columns.Advance(lit);
 
+        const uint32_t kind = TokenKind(token);
         uint64_t dist = 0;
-        switch ((token >> 3) & 3) {
+        switch (kind) {
             case kStride: dist = stride; break;
             case kLeftPixel: dist = kPixel; break;
-            case kRepeat: dist = repeat; break;
+            case kColumn: dist = columns.Get(); break;
             case kExplicit:
                 if (!GetVarint(ip, iend, len, &dist)) return false;
-                repeat = dist;
                 break;
         }
-        uint64_t match = token & 7;
-        if (match == kShortMax) {
+        uint64_t match = TokenMatch(token);
+        if (match == kMatchShort) {
             if (!GetVarint(ip, iend, len, &match)) return false;
-            match += kShortMax;
+            match += kMatchShort;
         }
         match += kMinMatch;
         if (dist == 0 || dist > size_t(op - dst) || match > size_t(oend - op)) return false;
         CopyMatch(op, dist, match, size_t(oend - op));
         op += match;
+        if (kind >= kColumn) columns.Set(static_cast<uint32_t>(dist), match);
+        columns.Advance(match);
     }
     return ip == iend;
 }
