@@ -44,26 +44,29 @@ class SequenceWriter {
 public:
     SequenceWriter(uint8_t* out, uint8_t* limit) : op_(out), limit_(limit) {}
 
-    // Literals followed by a match (kind, length, explicit distance). False once the output would
-    // pass the limit; the worst case of one sequence is checked before anything is written.
+    // Literals followed by a match (kind, length, explicit distance). False, writing nothing,
+    // when the sequence would pass the limit.
     bool Put(const uint8_t* lit, uint32_t litLen, uint32_t kind, uint32_t matchLen, uint32_t dist) {
-        if (!PutLiterals(lit, litLen, kind)) return false;
         const uint32_t m = matchLen - kMinMatch, shortM = m < kMatchShort ? m : kMatchShort;
+        const size_t tail = (kind == kExplicit ? VarintSize(dist) : 0) + (shortM == kMatchShort ? VarintSize(m - kMatchShort) : 0);
+        if (!PutLiterals(lit, litLen, kind, tail)) return false;
         *token_ |= static_cast<uint8_t>(shortM);
         if (kind == kExplicit) op_ = PutVarint(op_, dist);
         if (shortM == kMatchShort) op_ = PutVarint(op_, m - kMatchShort);
         return true;
     }
     // The closing literals, after which the output is complete.
-    bool PutLast(const uint8_t* lit, uint32_t litLen) { return litLen == 0 || PutLiterals(lit, litLen, 0); }
+    bool PutLast(const uint8_t* lit, uint32_t litLen) { return litLen == 0 || PutLiterals(lit, litLen, 0, 0); }
 
     uint8_t* End() const { return op_; }
 
 private:
-    bool PutLiterals(const uint8_t* lit, uint32_t litLen, uint32_t kind) {
-        if (size_t(limit_ - op_) < size_t(litLen) + 1 + 3 * kMaxVarint) return false;
-        token_ = op_++;
+    // The token and the literals, when they and tail more bytes fit.
+    bool PutLiterals(const uint8_t* lit, uint32_t litLen, uint32_t kind, size_t tail) {
         const uint32_t shortL = litLen < kLitShort ? litLen : kLitShort;
+        const size_t need = 1 + (shortL == kLitShort ? VarintSize(litLen - kLitShort) : 0) + size_t(litLen) + tail;
+        if (size_t(limit_ - op_) < need) return false;
+        token_ = op_++;
         *token_ = Token(shortL, kind, 0);
         if (shortL == kLitShort) op_ = PutVarint(op_, litLen - kLitShort);
         std::memcpy(op_, lit, litLen);

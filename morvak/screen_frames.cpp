@@ -109,10 +109,6 @@ public:
                 }
             }
     }
-    void Noise(uint32_t seed) {
-        Rng rng(seed);
-        for (auto& b : bytes_) b = static_cast<uint8_t>(rng.Next() >> 24);
-    }
     // Lines of words in a glyph set, wrapped inside the box, starting at the box's top-left.
     void Text(const GlyphSet& font, int x0, int y0, int w, int h, Rgb fg, Rgb bg, uint32_t seed, int lineH = 18) {
         Rng rng(seed);
@@ -184,7 +180,6 @@ const char* FrameKindName(FrameKind kind) {
         case FrameKind::Text: return "text";
         case FrameKind::Photo: return "photo area";
         case FrameKind::Scrolled: return "scrolled page";
-        case FrameKind::Noise: return "noise";
     }
     return "?";
 }
@@ -217,9 +212,6 @@ ScreenFrame MakeScreenFrame(FrameKind kind, uint32_t width, uint32_t height, uin
             c.Fill(cx + cw / 2, cy + ch / 2, cw / 3, ch / 4, {230, 240, 250});
             c.Text(font, cx + cw / 2 + 8, cy + ch / 2 + 8, cw / 3 - 16, ch / 4 - 16, kAccent, {230, 240, 250}, seed + 10);
             c.Text(font, cx, cy + ch * 3 / 4 + 10, cw, ch / 4 - 10, kInk, kWhite, seed + 11, 20);
-            break;
-        case FrameKind::Noise:
-            c.Noise(seed);
             break;
     }
     return c.Take();

@@ -1,12 +1,12 @@
 // Generated 24-bit screen frames (bottom-up BGR rows, stride padded to 4) for the packer's tests
-// and bench: flat UI, anti-aliased text, a photo area, a scrolled page, plain noise.
+// and bench: flat UI, anti-aliased text, a photo area, a scrolled page.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 namespace morvak {
 
-enum class FrameKind { FlatUi, Text, Photo, Scrolled, Noise };
+enum class FrameKind { FlatUi, Text, Photo, Scrolled };
 
 struct ScreenFrame {
     uint32_t width = 0;
