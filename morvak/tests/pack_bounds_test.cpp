@@ -46,7 +46,7 @@ TEST(PackBounds, WritesBelowLenAndGivesUpWhenOutputWouldReachIt) {
     // Around the point where the packed form drops below the input, for small and large inputs.
     bool sawFail = false, sawPack = false;
     for (size_t noise : {size_t(2000), size_t(1024000)}) {
-        for (size_t run = 0; run <= 64; run += 2) {
+        for (size_t run = 0; run <= 48; ++run) {
             const auto raw = NoiseWithRun(noise, run);
             uint32_t packed = 0;
             const bool ok = PackGuarded(raw, &packed);
