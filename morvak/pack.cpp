@@ -9,7 +9,7 @@ namespace {
 
 using namespace format;
 
-constexpr int kHashBits = 16;
+constexpr int kHashBits = 14;
 constexpr uint32_t kMinExplicit = 8;  // an explicit distance costs 2 to 4 bytes: only longer matches pay
 
 inline uint32_t Hash6(const uint8_t* p) {
@@ -39,6 +39,11 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, const uint8_t* e
     while (a < end && *a == *b) ++a, ++b;
     return static_cast<uint32_t>(a - start);
 }
+
+struct Slot {
+    uint32_t pos;
+    uint32_t head;  // the 4 bytes at pos
+};
 
 class SequenceWriter {
 public:
@@ -85,7 +90,7 @@ bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
     if (len <= kHeaderSize + 1) return false;
     const uint32_t stride = DetectStride(src, len);
     SequenceWriter out(dst + kHeaderSize, dst + len - 1);
-    std::vector<uint32_t> table(size_t(1) << kHashBits, 0);
+    std::vector<Slot> table(size_t(1) << kHashBits, Slot{0, Load32(src)});
 
     const uint8_t* const end = src + len;
     const uint8_t* const scanEnd = end - 8;  // the hash reads 8 bytes
@@ -95,8 +100,13 @@ bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
     while (ip < scanEnd) {
         const uint32_t pos = static_cast<uint32_t>(ip - src);
         uint32_t bestLen = 0, bestKind = 0, bestDist = 0;
+        // A candidate is measured only when it could beat the best so far: its first 3 bytes
+        // agree, and so does the byte just past the best match.
         auto tryDistance = [&](uint32_t dist, uint32_t kind) {
-            const uint32_t n = MatchLength(ip, ip - dist, end);
+            const uint8_t* m = ip - dist;
+            if (((Load32(m) ^ Load32(ip)) & 0xffffff) != 0) return;
+            if (bestLen != 0 && (bestLen >= size_t(end - ip) || m[bestLen] != ip[bestLen])) return;
+            const uint32_t n = MatchLength(ip, m, end);
             if (n > bestLen) bestLen = n, bestKind = kind, bestDist = dist;
         };
         if (stride != 0 && pos >= stride) tryDistance(stride, kStride);
@@ -104,17 +114,20 @@ bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
         const uint32_t columnDist = columns.Get();
         if (columnDist != 0 && pos >= columnDist) tryDistance(columnDist, kColumn);
 
-        const uint32_t h = Hash6(ip);
-        const uint32_t dist = pos - table[h];
-        table[h] = pos;
-        if (dist != 0 && dist != stride && dist != kPixel && dist != columnDist) {
+        // The slot keeps the first bytes of its position too, so that a stale slot is told
+        // apart without reading the frame far back.
+        Slot& slot = table[Hash6(ip)];
+        const uint32_t head = Load32(ip), dist = pos - slot.pos;
+        const bool sameHead = slot.head == head;
+        slot = {pos, head};
+        if (sameHead && dist != 0 && dist != stride && dist != kPixel && dist != columnDist) {
             const uint32_t n = MatchLength(ip, ip - dist, end);
             if (n >= kMinExplicit && n > bestLen + VarintSize(dist))
                 bestLen = n, bestKind = kExplicit, bestDist = dist;
         }
 
         if (bestLen < kMinMatch) {
-            const uint32_t step = 1 + static_cast<uint32_t>((ip - anchor) >> 8);  // faster through data that does not repeat
+            const uint32_t step = 1 + static_cast<uint32_t>((ip - anchor) >> 6);  // faster through data that does not repeat
             ip += step;
             columns.Advance(step);
             continue;
@@ -124,7 +137,7 @@ bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
         columns.Advance(bestLen);
         ip += bestLen;
         anchor = ip;
-        if (ip < scanEnd) table[Hash6(ip - 2)] = pos + bestLen - 2;
+        if (ip < scanEnd) table[Hash6(ip - 2)] = {pos + bestLen - 2, Load32(ip - 2)};
     }
     if (!out.PutLast(anchor, static_cast<uint32_t>(end - anchor))) return false;
 

@@ -1,13 +1,14 @@
 #include "morvak/format.h"
 #include "morvak/pack.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace morvak {
 namespace {
 
-constexpr uint32_t kProbes = 4096;  // scattered positions looked at
-constexpr uint32_t kSamples = 512;  // of those, the ones inside detail that are scored
+constexpr uint32_t kProbes = 2048;  // scattered positions looked at
+constexpr uint32_t kSamples = 160;  // of those, the ones inside detail that are scored
 
 // Positions whose 8 bytes are not one pixel repeated: flat runs repeat at every distance and
 // would not tell the strides apart. Scattered, so that they follow no column.
@@ -19,6 +20,7 @@ std::vector<uint32_t> DetailPositions(const uint8_t* src, uint32_t len) {
         const uint64_t v = format::Load64(src + i);
         if (((v ^ (v >> 24)) & 0xffffffffffull) != 0) out.push_back(i);
     }
+    std::sort(out.begin(), out.end());  // in memory order, which the caches like
     return out;
 }
 

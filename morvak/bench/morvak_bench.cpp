@@ -32,35 +32,43 @@ struct Figures {
     bool ok = true;
 };
 
-// Median time of enough repetitions of fn to fill about 0.3 s (at least 5).
-double MedianSeconds(const std::function<void()>& fn) {
-    std::vector<double> runs;
-    const auto start = Clock::now();
-    while (runs.size() < 5 || (Clock::now() - start < std::chrono::milliseconds(300) && runs.size() < 500)) {
-        const auto t0 = Clock::now();
-        fn();
-        runs.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-    return runs[runs.size() / 2];
+double Seconds(const std::function<void()>& fn) {
+    const auto t0 = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-Figures Measure(const Codec& codec, const std::vector<uint8_t>& frame) {
-    Figures f;
-    f.raw = frame.size();
-    std::vector<uint8_t> packed(frame.size() + frame.size() / 8 + 1024 * 1024);
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Every codec on one frame. The codecs take turns within each round, so that a change in the
+// machine's load during the run weighs on all of them alike; times are medians over the rounds.
+std::vector<Figures> MeasureFrame(const std::vector<Codec>& codecs, const std::vector<uint8_t>& frame) {
+    const size_t n = codecs.size();
+    std::vector<Figures> f(n);
+    std::vector<std::vector<uint8_t>> packed(n, std::vector<uint8_t>(frame.size() + frame.size() / 8 + 1024 * 1024));
+    std::vector<size_t> sizes(n);
+    std::vector<std::vector<double>> packTimes(n), unpackTimes(n);
     std::vector<uint8_t> back(frame.size());
-    size_t n = 0;
-    f.packSeconds = MedianSeconds([&] { n = codec.pack(frame, packed.data(), packed.size()); });
-    if (n == 0) {  // stored raw, as the spool writer would
-        f.packed = frame.size();
-        return f;
+    const auto start = Clock::now();
+    for (int round = 0; round < 9 || (round < 200 && Clock::now() - start < std::chrono::seconds(2)); ++round) {
+        for (size_t c = 0; c < n; ++c) {
+            packTimes[c].push_back(
+                Seconds([&] { sizes[c] = codecs[c].pack(frame, packed[c].data(), packed[c].size()); }));
+            if (sizes[c] == 0) continue;  // stored raw, as the spool writer would
+            bool ok = false;
+            unpackTimes[c].push_back(Seconds([&] { ok = codecs[c].unpack(packed[c].data(), sizes[c], back); }));
+            f[c].ok = f[c].ok && ok && back == frame;
+        }
     }
-    f.packed = n;
-    packed.resize(n + 512);
-    bool ok = true;
-    f.unpackSeconds = MedianSeconds([&] { ok = codec.unpack(packed.data(), n, back) && ok; });
-    f.ok = ok && back == frame;
+    for (size_t c = 0; c < n; ++c) {
+        f[c].raw = frame.size();
+        f[c].packed = sizes[c] != 0 ? sizes[c] : frame.size();
+        f[c].packSeconds = Median(packTimes[c]);
+        f[c].unpackSeconds = unpackTimes[c].empty() ? 0 : Median(unpackTimes[c]);
+    }
     return f;
 }
 
@@ -106,8 +114,9 @@ int main() {
     std::printf("%-14s %-8s %9s %11s %13s\n", "frame", "codec", "ratio", "pack MB/s", "unpack MB/s");
     for (morvak::FrameKind kind : kinds) {
         const morvak::ScreenFrame frame = morvak::MakeScreenFrame(kind, 1920, 1080, 7);
+        const std::vector<Figures> figures = MeasureFrame(codecs, frame.bytes);
         for (size_t c = 0; c < codecs.size(); ++c) {
-            const Figures f = Measure(codecs[c], frame.bytes);
+            const Figures& f = figures[c];
             std::printf("%-14s %-8s %9.2f %11.0f %13.0f%s\n", morvak::FrameKindName(kind), codecs[c].name,
                         double(f.raw) / f.packed, MBps(f.raw, f.packSeconds), MBps(f.raw, f.unpackSeconds),
                         f.ok ? "" : "  ROUND TRIP FAILED");
