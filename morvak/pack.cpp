@@ -31,6 +31,7 @@ inline uint8_t* PutVarint(uint8_t* p, uint32_t v) {
 // Length of the common run of a and the earlier b, up to end.
 inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, const uint8_t* end) {
     const uint8_t* start = a;
+    while (a + 16 <= end && ((Load64(a) ^ Load64(b)) | (Load64(a + 8) ^ Load64(b + 8))) == 0) a += 16, b += 16;
     while (a + 8 <= end) {
         const uint64_t diff = Load64(a) ^ Load64(b);
         if (diff) return static_cast<uint32_t>(a - start) + (__builtin_ctzll(diff) >> 3);
@@ -120,7 +121,8 @@ bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
         const uint32_t head = Load32(ip), dist = pos - slot.pos;
         const bool sameHead = slot.head == head;
         slot = {pos, head};
-        if (sameHead && dist != 0 && dist != stride && dist != kPixel && dist != columnDist) {
+        if (sameHead && dist != 0 && dist != stride && dist != kPixel && dist != columnDist &&
+            (bestLen == 0 || (bestLen < size_t(end - ip) && ip[bestLen] == (ip - dist)[bestLen]))) {
             const uint32_t n = MatchLength(ip, ip - dist, end);
             if (n >= kMinExplicit && n > bestLen + VarintSize(dist))
                 bestLen = n, bestKind = kExplicit, bestDist = dist;
