@@ -10,7 +10,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the packed layout is r
 namespace morvak::format {
 
 constexpr uint8_t kMagic[4] = {'M', 'V', 'K', '1'};
-constexpr uint32_t kMinMatch = 3;
+constexpr uint32_t kMinMatch = 4;
 constexpr uint32_t kPixel = 3;  // distance of the pixel to the left
 constexpr uint32_t kLitShort = 3;  // token counts at their maximum continue in a varint
 constexpr uint32_t kMatchShort = 15;

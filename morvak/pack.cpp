@@ -101,11 +101,11 @@ bool Pack(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* packedLen) {
     while (ip < scanEnd) {
         const uint32_t pos = static_cast<uint32_t>(ip - src);
         uint32_t bestLen = 0, bestKind = 0, bestDist = 0;
-        // A candidate is measured only when it could beat the best so far: its first 3 bytes
+        // A candidate is measured only when it could beat the best so far: its first 4 bytes
         // agree, and so does the byte just past the best match.
         auto tryDistance = [&](uint32_t dist, uint32_t kind) {
             const uint8_t* m = ip - dist;
-            if (((Load32(m) ^ Load32(ip)) & 0xffffff) != 0) return;
+            if (Load32(m) != Load32(ip)) return;
             if (bestLen != 0 && (bestLen >= size_t(end - ip) || m[bestLen] != ip[bestLen])) return;
             const uint32_t n = MatchLength(ip, m, end);
             if (n > bestLen) bestLen = n, bestKind = kind, bestDist = dist;

@@ -1,10 +1,11 @@
 // The packer of MORVAK.DLL: lossless, entropy-free LZ coding tuned for 24-bit screen frames.
 //
 // Packed layout: a 16-byte header ("MVK1", raw length, packed length including the header, row
-// stride or 0), then sequences. Each sequence is a token byte LLL KK MMM: a literal count L (7:
-// more in a varint), the literals, then, unless the output is complete, a match of M + 3 bytes
-// (7: more in a varint) copied from a distance chosen by K: 0 the row stride, 1 one pixel (3
-// bytes), 2 the last explicit distance, 3 a new explicit distance in a varint.
+// stride or 0), then sequences. Each sequence is a token byte LL KK MMMM: a literal count L (3:
+// more in a varint), the literals, then, unless the output is complete, a match of M + 4 bytes
+// (15: more in a varint) copied from a distance chosen by K: 0 the row stride, 1 one pixel (3
+// bytes), 2 the distance last used at this column band of the row, 3 a distance in a varint.
+// The match may overlap the bytes it writes. Nothing is entropy coded: unpacking is copies.
 #pragma once
 #include <cstddef>
 #include <cstdint>
