@@ -63,7 +63,8 @@ inline void CopyMatch(uint8_t* op, size_t dist, size_t n, size_t room) {
 bool Unpack(const uint8_t* src, size_t srcSize, uint8_t* dst, uint32_t len) {
     if (srcSize < kHeaderSize || std::memcmp(src, kMagic, 4) != 0 || Load32(src + 4) != len) return false;
     const uint32_t packed = Load32(src + 8), stride = Load32(src + 12);
-    if (packed < kHeaderSize || packed >= len || packed > srcSize || stride > len) return false;
+    if (packed < kHeaderSize || packed >= len || packed > srcSize) return false;
+    if (stride % 4 != 0 || stride > len / 2) return false;  // as DetectStride chooses it
 
     const uint8_t* ip = src + kHeaderSize;
     const uint8_t* const iend = src + packed;

@@ -107,7 +107,8 @@ TEST(UnpackMutation, BadHeadersFail) {
         {"packed length short", 8, packed - 1, len},
         {"packed length below the header", 8, morvak::kHeaderSize - 1, len},
         {"packed length at len", 8, len, len},
-        {"stride past len", 12, len + 4, len},
+        {"stride past half of len", 12, (len / 2 + 4) & ~3u, len},
+        {"stride not a multiple of 4", 12, 5762, len},
         {"asked for another length", 4, len, len + 3},
     };
     for (const auto& c : cases) {
