@@ -8,7 +8,7 @@ jobs=$(nproc)
 
 configure() {  # $1 = native | win32
   local dir=$build/$1
-  [ -f "$dir/build.ninja" ] && return 0
+  # Configured every time: folders that gained a CMakeLists.txt are picked up.
   local extra=()
   [ "$1" = win32 ] && extra=(-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-i686.cmake)
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
@@ -43,6 +43,7 @@ do_test() {
     echo "== tests: $t"
     if [ "$t" = win32 ]; then
       with_display ctest --test-dir "$build/$t" -j "$jobs" --output-on-failure "$@" || rc=1
+      WINEPREFIX=$build/win32/wineprefix wineserver -k 2>/dev/null || true
     else
       ctest --test-dir "$build/$t" -j "$jobs" --output-on-failure "$@" || rc=1
     fi
@@ -57,7 +58,7 @@ case "$cmd" in
   test) do_test "$@" ;;
   demo|bench)
     bash "$root/tools/setup.sh"; do_build
-    [ -x "$root/tools/$cmd.sh" ] || { echo "./dev $cmd: not available yet" >&2; exit 2; }
+    [ -f "$root/tools/$cmd.sh" ] || { echo "./dev $cmd: not available yet" >&2; exit 2; }
     TESK_BUILD=$build with_display bash "$root/tools/$cmd.sh" "$@" ;;
   *) echo "usage: ./dev setup | build [native|win32] | test [native|win32] [ctest args] | demo | bench [name...]" >&2; exit 2 ;;
 esac

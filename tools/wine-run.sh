@@ -23,7 +23,12 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb_start
   xpid=$XVFB_PID
 fi
-wine "$prog" "$@"
+# Output goes through a file: wineserver and the desktop process outlive the program and would
+# otherwise hold CTest's pipes open until they exit.
+out=$(mktemp)
+wine "$prog" "$@" >"$out" 2>&1
 rc=$?
+cat "$out"
+rm -f "$out"
 [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
 exit $rc

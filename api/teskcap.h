@@ -1,0 +1,92 @@
+/* teskcap.dll: turns what a window shows into an H.264 elementary-stream file.
+ *
+ * Call order (one host thread per instance is enough; see "Threads" below):
+ *   h = CreateScreenCapture(hPlayerWnd, L"C:\\rec\\out.264", 0, 0);
+ *   StartScreenCapture(h, startMs, totalMs, fps);        fps: 3, 5 or 8 (others: see below)
+ *   while playing: SetTeskPlayTimer(h, playerPositionMs); (every 40 ms or so)
+ *   StopScreenCapture(h);                                  when playback has ended
+ *   while (IsTeskConverting(h)) { GetTeskConvertPercentage(h); Sleep(100); }
+ *   GetTeskError(h);                                       0 when all went well
+ *   DeleteScreenCapture(h);
+ *
+ * Handles: CreateScreenCapture returns an opaque handle (null only when the instance could not be
+ * allocated or pszOutputPath is null). Every other export returns 0 for a null handle. Any other
+ * value must be a live handle: a handle used after DeleteScreenCapture is undefined behaviour.
+ *
+ * Threads: the exports may be called from any thread, but DeleteScreenCapture must not run at the
+ * same time as another export on the same handle. Inside, each started instance runs a capture
+ * thread (above normal priority) and a converter thread (below normal priority).
+ *
+ * Files: the output file is created by StartScreenCapture (an existing one is emptied). Two spool
+ * files, output1.rgb and output2.rgb, are created in the output file's folder by
+ * CreateScreenCapture and deleted by DeleteScreenCapture; two live instances must not share one
+ * folder (the second reports TESK_ERROR_CREATEFILE).
+ *
+ * Outside DLLs, looked up in the folder that holds teskcap.dll: kivostra.dll (H.264 encoder) and
+ * halvik31.dll (lossless mask), both needed to produce output; MORVAK.DLL (spool packer, optional).
+ * zyltrace.dll (trace sink, optional) is looked up in the application's folder, System32 and
+ * folders added with AddDllDirectory, never in the current folder or PATH.
+ */
+#ifndef TESKCAP_H
+#define TESKCAP_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if !defined(_WIN32)
+#error "teskcap.h is for 32-bit Windows"
+#elif defined(TESKCAP_BUILD) /* the library itself: exported through its .def file */
+#define TESK_DECL
+#else
+#define TESK_DECL __declspec(dllimport)
+#endif
+#define TESK_API TESK_DECL int32_t __stdcall
+#define TESK_API_HANDLE TESK_DECL TESKHANDLE __stdcall
+
+typedef void* TESKHANDLE;
+
+/* Values of GetTeskError: the first failure of the instance; later failures do not replace it. */
+#define TESK_ERROR_NONE 0
+#define TESK_ERROR_CREATEFILE 2   /* a spool file could not be created (bad folder, folder in use) */
+#define TESK_ERROR_READFILE 3     /* a spool file could not be read back */
+#define TESK_ERROR_WRITEFILE 4    /* a spool record or the output file could not be written */
+#define TESK_ERROR_CREATEEVENT 5  /* an event of a worker thread could not be created */
+#define TESK_ERROR_CREATETHREAD 6 /* a worker thread could not be created */
+#define TESK_ERROR_DISKFULL 7     /* the disk of the spool files or of the output file is full */
+#define TESK_ERROR_MEMORY 10      /* memory ran out, or the window is too large to capture */
+
+/* Ordinal 1. hCapWnd: the window to capture (null: the whole screen). Its size is taken as the
+ * lower-right corner of its outer rectangle in screen coordinates, so place the window at the
+ * screen origin. pszOutputPath: the H.264 output file (at most 259 characters are used). The last
+ * two arguments are ignored. */
+TESK_API_HANDLE CreateScreenCapture(void* hCapWnd, const wchar_t* pszOutputPath, uint32_t dwReserved1,
+                                    uint32_t dwReserved2);
+/* Ordinal 2. dwStartTimer: player position (ms) at which the conversion starts; dwTotalTimer:
+ * length to convert (ms), the denominator of the percentage; dwFPS: 3, 5 or 8 frames per second
+ * (another value from 1 to 1000 is used with the 5 fps capture interval; a value outside 1..1000
+ * is replaced by 5). Starts once: a repeated start is refused. Returns 0. */
+TESK_API StartScreenCapture(TESKHANDLE hInstance, uint32_t dwStartTimer, uint32_t dwTotalTimer, uint32_t dwFPS);
+/* Ordinal 3. Ends capture; the conversion of what was captured goes on (IsTeskConverting is 1
+ * from the moment this returns until the last captured frame is encoded). Returns 0. */
+TESK_API StopScreenCapture(TESKHANDLE hInstance);
+/* Ordinal 4. The player's current position in ms on its own time line. Returns 1. */
+TESK_API SetTeskPlayTimer(TESKHANDLE hInstance, uint32_t dwPlayTimer);
+/* Ordinal 5. Ends both threads, deletes the spool files, closes the output file and frees the
+ * instance. Without a prior stop and wait for IsTeskConverting, unconverted frames are lost.
+ * Returns 1. */
+TESK_API DeleteScreenCapture(TESKHANDLE hInstance);
+/* Ordinal 6. 1 while frames captured so far are still being converted, else 0. */
+TESK_API IsTeskConverting(TESKHANDLE hInstance);
+/* Ordinal 7. Converted time / total time x 100 (truncated; may exceed 100). 0 before a start. */
+TESK_API GetTeskConvertPercentage(TESKHANDLE hInstance);
+/* Ordinal 8. The first error code of the instance (TESK_ERROR_*), 0 when none. */
+TESK_API GetTeskError(TESKHANDLE hInstance);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,171 @@
+#include "host/player_canvas_win.h"
+
+#include <cstdio>
+#include <string>
+
+
+namespace {
+
+const int kTitleBar = 28;
+const int kSeekBar = 36;
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+HFONT MakeFont(int height, int weight) {
+    return CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+}
+
+}  // namespace
+
+PlayerCanvas::PlayerCanvas(int width, int height, Programme programme)
+    : width_(width), height_(height), stride_(((width * 24 + 31) / 32) * 4), programme_(programme) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap_) return;
+    bits_ = static_cast<uint8_t*>(bits);
+    previous_ = SelectObject(dc_, bitmap_);
+    SetBkMode(dc_, TRANSPARENT);
+    big_ = MakeFont(30, FW_BOLD);
+    body_ = MakeFont(19, FW_NORMAL);
+    small_ = MakeFont(14, FW_NORMAL);
+}
+
+PlayerCanvas::~PlayerCanvas() {
+    if (previous_) SelectObject(dc_, previous_);
+    for (HFONT f : {big_, body_, small_})
+        if (f) DeleteObject(f);
+    if (bitmap_) DeleteObject(bitmap_);
+    if (dc_) DeleteDC(dc_);
+}
+
+void PlayerCanvas::Text(int x, int y, HFONT font, COLORREF colour, const wchar_t* text, int count) {
+    SelectObject(dc_, font);
+    SetTextColor(dc_, colour);
+    TextOutW(dc_, x, y, text, count < 0 ? static_cast<int>(wcslen(text)) : count);
+}
+
+void PlayerCanvas::Box(int l, int t, int r, int b, COLORREF colour) {
+    RECT rc = {l, t, r, b};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc_, &rc, brush);
+    DeleteObject(brush);
+}
+
+void PlayerCanvas::Render(uint32_t ms, uint32_t totalMs) {
+    Box(0, 0, width_, kTitleBar, RGB(32, 48, 96));
+    Text(10, 6, small_, RGB(255, 255, 255), L"teskhost player - synthetic recording");
+    PaintTimeCode(ms);
+    PaintContent(ms, kTitleBar, height_ - kSeekBar);
+    PaintSeekBar(ms, totalMs);
+    GdiFlush();
+}
+
+void PlayerCanvas::PaintTimeCode(uint32_t ms) {
+    const int b = kTimeCodeBlock;
+    int x0 = width_ - (kTimeCodeBits + 2) * b - 8, y0 = (kTitleBar - b) / 2;
+    uint32_t v = TimeCodeValue(ms);
+    Box(x0 - 2, y0 - 2, x0 + (kTimeCodeBits + 2) * b + 2, y0 + b + 2, RGB(0, 0, 0));
+    Box(x0, y0, x0 + b, y0 + b, RGB(255, 255, 255));
+    for (int i = 0; i < kTimeCodeBits; ++i) {
+        bool one = (v >> (kTimeCodeBits - 1 - i)) & 1u;
+        Box(x0 + (i + 1) * b, y0, x0 + (i + 2) * b, y0 + b, one ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    }
+    Box(x0 + (kTimeCodeBits + 1) * b, y0, x0 + (kTimeCodeBits + 2) * b, y0 + b, RGB(255, 255, 255));
+}
+
+void PlayerCanvas::PaintSeekBar(uint32_t ms, uint32_t totalMs) {
+    int top = height_ - kSeekBar;
+    Box(0, top, width_, height_, RGB(40, 40, 40));
+    int l = 12, r = width_ - 190, t = top + 14, bt = top + 22;
+    Box(l, t, r, bt, RGB(90, 90, 90));
+    uint32_t shown = ms < totalMs ? ms : totalMs;
+    int fill = totalMs ? static_cast<int>(static_cast<int64_t>(r - l) * shown / totalMs) : 0;
+    Box(l, t, l + fill, bt, RGB(220, 60, 60));
+    wchar_t label[64];
+    swprintf(label, 64, L"%02u:%02u.%u / %02u:%02u", ms / 60000, ms / 1000 % 60, ms / 100 % 10, totalMs / 60000,
+             totalMs / 1000 % 60);
+    Text(width_ - 170, top + 9, small_, RGB(230, 230, 230), label);
+}
+
+void PlayerCanvas::PaintContent(uint32_t ms, int top, int bottom) {
+    Scene s = SceneAt(ms, programme_);
+    int h = bottom - top;
+    switch (s.kind) {
+        case SceneKind::Slides: {
+            static const COLORREF backs[4] = {RGB(255, 255, 255), RGB(225, 238, 255), RGB(255, 248, 220),
+                                              RGB(30, 30, 40)};
+            static const COLORREF inks[4] = {RGB(20, 20, 20), RGB(10, 40, 120), RGB(120, 40, 0), RGB(240, 240, 240)};
+            int k = s.slide & 3;
+            Box(0, top, width_, bottom, backs[k]);
+            const auto& lines = SlideLines(k);
+            Text(40, top + 30, big_, RGB(200, 30, 30), Wide(lines[0]).c_str());
+            for (size_t i = 1; i < lines.size(); ++i)
+                Text(60, top + 50 + static_cast<int>(i) * 34, body_, inks[k], Wide(lines[i]).c_str());
+            break;
+        }
+        case SceneKind::ScrollingDocument: {
+            Box(0, top, width_, bottom, RGB(250, 250, 250));
+            const int lineHeight = 24;
+            int first = s.scrollPixels / lineHeight;
+            for (int i = first; i <= first + h / lineHeight + 1; ++i) {
+                int y = top + 8 + i * lineHeight - s.scrollPixels;
+                if (y < top - lineHeight || y > bottom) continue;
+                COLORREF ink = i % 7 == 0 ? RGB(0, 90, 200) : RGB(25, 25, 25);
+                Text(30, y, body_, ink, Wide(DocumentLine(i)).c_str());
+            }
+            Box(0, top, width_, top + 2, RGB(180, 180, 180));
+            break;
+        }
+        case SceneKind::MovingWindow: {
+            Box(0, top, width_, bottom, RGB(0, 110, 120));
+            int ww = width_ / 3, wh = h / 3;
+            int x = static_cast<int>(s.windowX * (width_ - ww)), y = top + static_cast<int>(s.windowY * (h - wh));
+            Box(x + 6, y + 6, x + ww + 6, y + wh + 6, RGB(0, 70, 80));  // shadow
+            Box(x, y, x + ww, y + wh, RGB(240, 240, 240));
+            Box(x, y, x + ww, y + 24, RGB(40, 90, 200));
+            Text(x + 8, y + 4, small_, RGB(255, 255, 255), L"Notes - moving window");
+            size_t fit = static_cast<size_t>(ww / 8);  // keep the lines inside the window
+            for (int i = 0; i < 4; ++i)
+                Text(x + 10, y + 34 + i * 22, small_, RGB(30, 30, 30), Wide(DocumentLine(i).substr(0, fit)).c_str());
+            break;
+        }
+        case SceneKind::Photo: {
+            Box(0, top, width_, bottom, RGB(20, 20, 20));
+            int pw = width_ * 6 / 10, ph = h * 6 / 10, px = (width_ - pw) / 2, py = top + (h - ph) / 2;
+            PaintPhoto(bits_ + static_cast<size_t>(py) * stride_ + static_cast<size_t>(px) * 3, stride_, pw, ph,
+                       s.photoTime / 100 * 100);
+            Text(px, py + ph + 8, small_, RGB(220, 220, 220), L"photo-like clip, 10 pictures per second");
+            break;
+        }
+        case SceneKind::Typing: {
+            Box(0, top, width_, bottom, RGB(255, 255, 255));
+            Box(0, top, width_, top + 30, RGB(235, 235, 235));
+            Text(10, top + 6, small_, RGB(60, 60, 60), L"File   Edit   View   Help");
+            const std::string& text = TypingText();
+            int n = s.typedChars < static_cast<int>(text.size()) ? s.typedChars : static_cast<int>(text.size());
+            std::wstring typed = Wide(text.substr(0, static_cast<size_t>(n)));
+            const int perLine = 60;
+            int lines = 0;
+            for (int off = 0; off < static_cast<int>(typed.size()); off += perLine, ++lines)
+                Text(30, top + 50 + lines * 26, body_, RGB(10, 10, 10), typed.c_str() + off,
+                     static_cast<int>(typed.size()) - off < perLine ? static_cast<int>(typed.size()) - off : perLine);
+            break;
+        }
+    }
+}
+
+void PlayerCanvas::Present(HWND hwnd) const {
+    HDC wdc = GetDC(hwnd);
+    BitBlt(wdc, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+    GdiFlush();
+    ReleaseDC(hwnd, wdc);
+}

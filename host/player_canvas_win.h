@@ -1,0 +1,36 @@
+// The player window's picture: a top-down 24-bit DIB section painted with GDI for a play time.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "host/scene.h"
+
+class PlayerCanvas {
+public:
+    PlayerCanvas(int width, int height, Programme programme);
+    ~PlayerCanvas();
+    PlayerCanvas(const PlayerCanvas&) = delete;
+    PlayerCanvas& operator=(const PlayerCanvas&) = delete;
+
+    bool ok() const { return bits_ != nullptr; }
+    // Paints the recording at ms of totalMs into the canvas.
+    void Render(uint32_t ms, uint32_t totalMs);
+    // Copies the canvas into the window's client area.
+    void Present(HWND hwnd) const;
+
+private:
+    void Text(int x, int y, HFONT font, COLORREF colour, const wchar_t* text, int count = -1);
+    void Box(int l, int t, int r, int b, COLORREF colour);
+    void PaintContent(uint32_t ms, int top, int bottom);
+    void PaintTimeCode(uint32_t ms);
+    void PaintSeekBar(uint32_t ms, uint32_t totalMs);
+
+    int width_, height_, stride_;
+    Programme programme_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    uint8_t* bits_ = nullptr;
+    HFONT big_ = nullptr, body_ = nullptr, small_ = nullptr;
+};

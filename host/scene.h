@@ -1,0 +1,43 @@
+// The synthetic recording that teskhost plays: what its window shows at a play time. Plain
+// computations; the Win32 side paints them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class SceneKind { Slides, ScrollingDocument, MovingWindow, Photo, Typing };
+
+struct Scene {
+    SceneKind kind;
+    int slide = 0;         // Slides: which slide
+    int scrollPixels = 0;  // ScrollingDocument: how far the page has scrolled
+    double windowX = 0;    // MovingWindow: position of the moving window, 0..1 of the free room
+    double windowY = 0;
+    int typedChars = 0;    // Typing: characters typed so far
+    uint32_t photoTime = 0;  // Photo: ms into the clip
+};
+
+enum class Programme {
+    Mixed,   // repeats every 20 s: slides, a scrolling document, a moving window, a photo-like clip, typing
+    Typing,  // a still editor in which text is typed slowly
+    Busy,    // the photo-like clip and the scrolling document, 5 s each in turn
+};
+Scene SceneAt(uint32_t ms, Programme programme = Programme::Mixed);
+const char* SceneName(SceneKind kind);
+
+// Text of the slides, the document and the typing scene.
+const std::vector<std::string>& SlideLines(int slide);
+std::string DocumentLine(int index);
+const std::string& TypingText();
+
+// The burned-in time code: play time in tenths of a second as kTimeCodeBits blocks, most
+// significant first, each white (1) or black (0), framed by a white block on each side.
+constexpr int kTimeCodeBits = 14;
+constexpr int kTimeCodeBlock = 8;  // pixels per block side
+uint32_t TimeCodeValue(uint32_t ms);
+// Reads a time code from a top-down BGR or RGB image row band: luma of each block centre at
+// (x0 + (i + 1) * block + block / 2, y0 + block / 2). Returns -1 when the frame blocks are missing.
+int32_t ReadTimeCode(const uint8_t* image, int width, int height, int stride, int x0, int y0);
+
+// A photo-like moving texture: bytes B, G, R into a top-down buffer of w x h pixels.
+void PaintPhoto(uint8_t* bgr, int stride, int w, int h, uint32_t ms);

@@ -1,0 +1,161 @@
+// teskhost: a host application as a user would write one. It plays a synthetic recording in a
+// player-like window (or watches another program's window), drives teskcap.dll through its
+// exports in the documented order and reports progress, the error code and its own CPU time.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/teskcap.h"
+#include "host/options.h"
+#include "host/player_canvas_win.h"
+
+namespace {
+
+const wchar_t kClass[] = L"TeskHostPlayer";
+const DWORD kTick = 40;  // the player reports its position every 40 ms
+
+LRESULT CALLBACK WndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(h, msg, wp, lp);
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+HWND CreatePlayerWindow(int w, int h) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClass;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    RegisterClassW(&wc);
+    // A popup at the screen origin: its outer rectangle's lower-right corner is its size.
+    HWND hwnd = CreateWindowExW(0, kClass, L"teskhost player", WS_POPUP, 0, 0, w, h, nullptr, nullptr, wc.hInstance,
+                                nullptr);
+    if (hwnd) {
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        UpdateWindow(hwnd);
+    }
+    return hwnd;
+}
+
+double Seconds(FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e7; }
+
+double ProcessCpuSeconds() {
+    FILETIME c, e, k, u;
+    GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+    return Seconds(k) + Seconds(u);
+}
+
+// This thread plays the recording and calls the exports; the rest of the process's CPU time is
+// the library's worker threads (capture, conversion, encoding).
+double ThisThreadCpuSeconds() {
+    FILETIME c, e, k, u;
+    GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+    return Seconds(k) + Seconds(u);
+}
+
+void PrintProgress(int percent) {
+    int shown = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    char bar[41];
+    for (int i = 0; i < 40; ++i) bar[i] = i < shown * 40 / 100 ? '#' : '.';
+    bar[40] = 0;
+    std::printf("\rconverting [%s] %3d%%", bar, percent);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    LocalFree(argv);
+    HostOptions o;
+    std::string error;
+    if (!ParseHostOptions(args, o, error)) {
+        std::fprintf(stderr,
+                     "teskhost: %s\nusage: teskhost [--seconds N] [--fps N] [--size WxH] [--out FILE] [--window TITLE]\n"
+                     "               [--scene mixed|typing|busy]\n",
+                     error.c_str());
+        return 64;
+    }
+    wchar_t out[MAX_PATH];
+    if (!GetFullPathNameW(o.out.c_str(), MAX_PATH, out, nullptr)) {
+        std::fprintf(stderr, "teskhost: bad output path\n");
+        return 64;
+    }
+
+    HWND hwnd = nullptr;
+    PlayerCanvas* canvas = nullptr;
+    if (!o.window.empty()) {
+        hwnd = FindWindowW(nullptr, o.window.c_str());
+        if (!hwnd) {
+            std::fprintf(stderr, "teskhost: no window titled \"%ls\"\n", o.window.c_str());
+            return 65;
+        }
+    } else {
+        hwnd = CreatePlayerWindow(o.width, o.height);
+        Programme programme = o.scene == L"typing" ? Programme::Typing
+                              : o.scene == L"busy"  ? Programme::Busy
+                                                    : Programme::Mixed;
+        canvas = new PlayerCanvas(o.width, o.height, programme);
+        if (!hwnd || !canvas->ok()) {
+            std::fprintf(stderr, "teskhost: cannot create the player window\n");
+            return 66;
+        }
+        canvas->Render(0, o.seconds * 1000);
+        canvas->Present(hwnd);
+        Pump();
+    }
+
+    const uint32_t totalMs = o.seconds * 1000;
+    TESKHANDLE h = CreateScreenCapture(hwnd, out, 0, 0);
+    if (!h) {
+        std::fprintf(stderr, "teskhost: CreateScreenCapture failed\n");
+        return 67;
+    }
+    std::printf("teskhost: capturing %ls for %u s at %u fps into %ls\n", o.window.empty() ? L"the player" : o.window.c_str(),
+                o.seconds, o.fps, out);
+    StartScreenCapture(h, 0, totalMs, o.fps);
+    DWORD start = GetTickCount();
+    for (;;) {
+        uint32_t pos = GetTickCount() - start;
+        if (pos >= totalMs) break;
+        if (canvas) {
+            canvas->Render(pos, totalMs);
+            canvas->Present(hwnd);
+        }
+        SetTeskPlayTimer(h, pos);
+        Pump();
+        uint32_t next = (pos / kTick + 1) * kTick;
+        DWORD now = GetTickCount() - start;
+        if (next > now) Sleep(next - now);
+    }
+    StopScreenCapture(h);
+    DWORD stopped = GetTickCount();
+    while (IsTeskConverting(h)) {
+        PrintProgress(GetTeskConvertPercentage(h));
+        Pump();
+        Sleep(100);
+    }
+    DWORD drained = GetTickCount() - stopped;
+    PrintProgress(GetTeskConvertPercentage(h));
+    int32_t err = GetTeskError(h);
+    DeleteScreenCapture(h);
+    double cpu = ProcessCpuSeconds(), player = ThisThreadCpuSeconds();
+    std::printf("\nteskhost: error code %d, cpu %.2f s (conversion %.2f s, player %.2f s), drained %lu ms after stop\n",
+                err, cpu, cpu - player, player, static_cast<unsigned long>(drained));
+    delete canvas;
+    if (hwnd && o.window.empty()) DestroyWindow(hwnd);
+    return err;
+}

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/options.h"
+#include "host/scene.h"
+
+TEST(Scene, TimeLineRepeatsEvery20Seconds) {
+    const struct {
+        uint32_t ms;
+        SceneKind kind;
+    } cases[] = {{0, SceneKind::Slides},           {4999, SceneKind::Slides},      {5000, SceneKind::ScrollingDocument},
+                 {10000, SceneKind::MovingWindow}, {14000, SceneKind::Photo},      {17000, SceneKind::Typing},
+                 {19999, SceneKind::Typing},       {20000, SceneKind::Slides},     {45000, SceneKind::ScrollingDocument}};
+    for (const auto& c : cases) EXPECT_EQ(c.kind, SceneAt(c.ms).kind) << c.ms;
+    EXPECT_EQ(90, SceneAt(6000).scrollPixels);
+    EXPECT_EQ(2, SceneAt(20000).slide);  // the second loop shows the other two slides
+}
+
+TEST(Scene, TimeCodeRoundTripsThroughAnImage) {
+    // Paint the code as the host does (white frame blocks, white = 1) into a top-down RGB image.
+    const int w = (kTimeCodeBits + 2) * kTimeCodeBlock + 10, h = 20, stride = w * 3;
+    for (uint32_t ms : {0u, 100u, 5300u, 123400u, 1638300u}) {
+        std::vector<uint8_t> img(static_cast<size_t>(stride) * h, 0);
+        uint32_t v = TimeCodeValue(ms);
+        for (int b = 0; b < kTimeCodeBits + 2; ++b) {
+            bool white = b == 0 || b == kTimeCodeBits + 1 || ((v >> (kTimeCodeBits - b)) & 1u);
+            for (int y = 2; y < 2 + kTimeCodeBlock; ++y)
+                for (int x = 5 + b * kTimeCodeBlock; x < 5 + (b + 1) * kTimeCodeBlock; ++x)
+                    for (int c = 0; c < 3; ++c) img[static_cast<size_t>(y) * stride + x * 3 + c] = white ? 250 : 5;
+        }
+        EXPECT_EQ(static_cast<int32_t>(v), ReadTimeCode(img.data(), w, h, stride, 5, 2)) << ms;
+    }
+    std::vector<uint8_t> black(static_cast<size_t>(stride) * h, 0);
+    EXPECT_EQ(-1, ReadTimeCode(black.data(), w, h, stride, 5, 2));
+}
+
+TEST(HostOptions, ParsesAndRefuses) {
+    HostOptions o;
+    std::string err;
+    ASSERT_TRUE(ParseHostOptions({L"--seconds", L"3", L"--fps", L"8", L"--size", L"320x240", L"--out", L"a.264"}, o, err));
+    EXPECT_EQ(3u, o.seconds);
+    EXPECT_EQ(8u, o.fps);
+    EXPECT_EQ(320, o.width);
+    EXPECT_EQ(240, o.height);
+    EXPECT_EQ(L"a.264", o.out);
+    const std::vector<std::vector<std::wstring>> bad = {
+        {L"--seconds"}, {L"--seconds", L"0"}, {L"--fps", L"x"}, {L"--size", L"10x10"}, {L"--size", L"640"}, {L"--bogus", L"1"}};
+    for (const auto& args : bad) {
+        HostOptions p;
+        EXPECT_FALSE(ParseHostOptions(args, p, err));
+    }
+}

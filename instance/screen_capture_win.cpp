@@ -1,0 +1,117 @@
+// Construction and teardown of the instance object.
+#include "instance/screen_capture_win.h"
+
+#include <cwchar>
+#include <new>
+
+#include "capture/probe_order.h"
+#include "instance/percentage.h"
+#include "module/paths.h"
+#include "module/trace.h"
+
+namespace {
+
+// Bytes per row of a 24-bit image, padded to a multiple of 4.
+int64_t Stride24(int64_t width) { return ((width * 24 + 31) / 32) * 4; }
+
+template <typename T>
+void FreeArray(T*& p) {
+    delete[] p;
+    p = nullptr;
+}
+
+}  // namespace
+
+void CScreenCapture::SetError(uint32_t code) {
+    uint32_t expected = 0;
+    m_dwError.compare_exchange_strong(expected, code);
+}
+
+CScreenCapture::CScreenCapture(HWND hCapWnd, const wchar_t* pszOutputPath) {
+    BoundedCopy(m_szOutputPath, MAX_PATH, pszOutputPath);
+
+    // Size: the window's lower-right corner in screen coordinates, which equals its size when its
+    // upper-left corner is at the screen origin; the screen's size when there is no window or
+    // when a corner coordinate is zero or negative.
+    m_hCapWnd = hCapWnd;
+    RECT rc = {0, 0, 0, 0};
+    if (hCapWnd && IsWindow(hCapWnd)) GetWindowRect(hCapWnd, &rc);
+    if (rc.right > 0 && rc.bottom > 0) {
+        m_nWidth = rc.right;
+        m_nHeight = rc.bottom;
+    } else {
+        rc.right = GetSystemMetrics(SM_CXSCREEN);
+        rc.bottom = GetSystemMetrics(SM_CYSCREEN);
+        m_nWidth = rc.right;
+        m_nHeight = rc.bottom;
+    }
+    m_hScreenRgn = CreateRectRgnIndirect(&rc);
+
+    // Buffers. A frame that does not fit 32-bit sizes, or a failed allocation, leaves all four null:
+    // the instance reports the memory error and never captures.
+    int64_t stride = Stride24(m_nWidth);
+    int64_t frameBytes = stride * m_nHeight;
+    if (stride <= INT32_MAX && frameBytes <= INT32_MAX) {
+        m_nStride = static_cast<int32_t>(stride);
+        m_pFrame = new (std::nothrow) uint8_t[frameBytes];
+        m_pRectBuffer = new (std::nothrow) uint8_t[frameBytes];
+        m_pRowBuffer = new (std::nothrow) uint8_t[m_nStride];
+        m_pProbeOrder = new (std::nothrow) int32_t[m_nHeight];
+    }
+    if (!m_pFrame || !m_pRectBuffer || !m_pRowBuffer || !m_pProbeOrder) {
+        FreeArray(m_pFrame);
+        FreeArray(m_pRectBuffer);
+        FreeArray(m_pRowBuffer);
+        FreeArray(m_pProbeOrder);
+        TraceError(L"m_dwError = VELKOR_ERROR_MEMORY;");
+        SetError(VELKOR_ERROR_MEMORY);
+    } else {
+        BuildProbeOrder(m_pProbeOrder, m_nHeight);
+    }
+
+    // Spool files beside the output file: its folder (the whole path when it holds no backslash)
+    // joined with "output1.rgb" and "output2.rgb".
+    wchar_t folder[MAX_PATH];
+    BoundedCopy(folder, MAX_PATH, m_szOutputPath);
+    if (wchar_t* slash = wcsrchr(folder, L'\\')) *slash = 0;
+    static const wchar_t* const kSpoolNames[2] = {L"output1.rgb", L"output2.rgb"};
+    for (int i = 0; i < 2; ++i) {
+        BoundedCopy(m_szSpoolPath[i], MAX_PATH, folder);
+        BoundedAppend(m_szSpoolPath[i], MAX_PATH, L"\\");
+        BoundedAppend(m_szSpoolPath[i], MAX_PATH, kSpoolNames[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        m_hSpoolFile[i] = CreateFileW(m_szSpoolPath[i], GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_hSpoolFile[i] != INVALID_HANDLE_VALUE) continue;
+        DWORD err = GetLastError();
+        SetError(VELKOR_ERROR_CREATEFILE);
+        if (i == 0)
+            TraceError(L"m_dwError = VELKOR_ERROR_CREATEFILE;dwErr=%d", err);
+        else
+            TraceError(L"m_dwError = VELKOR_ERROR_CREATEFILE;");
+    }
+}
+
+void CScreenCapture::ReleaseResources() {
+    for (int i = 0; i < 2; ++i) {
+        if (!m_hSpoolFile[i]) continue;
+        if (m_hSpoolFile[i] != INVALID_HANDLE_VALUE) CloseHandle(m_hSpoolFile[i]);
+        m_hSpoolFile[i] = nullptr;
+        DeleteFileW(m_szSpoolPath[i]);
+    }
+    if (m_hScreenRgn) {
+        DeleteObject(m_hScreenRgn);
+        m_hScreenRgn = nullptr;
+    }
+    FreeArray(m_pFrame);
+    FreeArray(m_pRectBuffer);
+    FreeArray(m_pRowBuffer);
+    FreeArray(m_pProbeOrder);
+}
+
+int32_t CScreenCapture::GetNextProbeRow() { return NextProbeRow(m_pProbeOrder, m_nHeight, m_nProbeCursor); }
+
+int32_t CScreenCapture::GetConvertPercentage() const {
+    return ConvertPercentage(m_dwLastConvertedTime.load(), m_dwTotalTimer.load());
+}

@@ -1,0 +1,23 @@
+// A fresh folder under the temp folder for one test, deleted with everything in it at the end.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::wstring& path() const { return path_; }
+    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+    // Writes bytes to a file of the folder, replacing it.
+    void Write(const std::wstring& name, const std::string& bytes) const;
+    // Reads a whole file; empty when it cannot be read.
+    static std::string Read(const std::wstring& path);
+
+private:
+    std::wstring path_;
+};
