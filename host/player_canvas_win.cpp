@@ -63,23 +63,20 @@ void PlayerCanvas::Box(int l, int t, int r, int b, COLORREF colour) {
 void PlayerCanvas::Render(uint32_t ms, uint32_t totalMs) {
     Box(0, 0, width_, kTitleBar, RGB(32, 48, 96));
     Text(10, 6, small_, RGB(255, 255, 255), L"teskhost player - synthetic recording");
-    PaintTimeCode(ms);
     PaintContent(ms, kTitleBar, height_ - kSeekBar);
     PaintSeekBar(ms, totalMs);
+    PaintTimeCode(ms);
     GdiFlush();
 }
 
 void PlayerCanvas::PaintTimeCode(uint32_t ms) {
-    const int b = kTimeCodeBlock;
-    int x0 = width_ - (kTimeCodeBits + 2) * b - 8, y0 = (kTitleBar - b) / 2;
+    const int x0 = width_ - kTimeCodeWidth;
     uint32_t v = TimeCodeValue(ms);
-    Box(x0 - 2, y0 - 2, x0 + (kTimeCodeBits + 2) * b + 2, y0 + b + 2, RGB(0, 0, 0));
-    Box(x0, y0, x0 + b, y0 + b, RGB(255, 255, 255));
-    for (int i = 0; i < kTimeCodeBits; ++i) {
-        bool one = (v >> (kTimeCodeBits - 1 - i)) & 1u;
-        Box(x0 + (i + 1) * b, y0, x0 + (i + 2) * b, y0 + b, one ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    for (int i = 0; i < kTimeCodeBits + 2; ++i) {
+        bool white = i == 0 || i == kTimeCodeBits + 1 || ((v >> (kTimeCodeBits - i)) & 1u);
+        Box(x0 + i * kTimeCodeStripe, 0, x0 + (i + 1) * kTimeCodeStripe, height_,
+            white ? RGB(255, 255, 255) : RGB(0, 0, 0));
     }
-    Box(x0 + (kTimeCodeBits + 1) * b, y0, x0 + (kTimeCodeBits + 2) * b, y0 + b, RGB(255, 255, 255));
 }
 
 void PlayerCanvas::PaintSeekBar(uint32_t ms, uint32_t totalMs) {

@@ -91,21 +91,17 @@ const std::string& TypingText() {
 
 uint32_t TimeCodeValue(uint32_t ms) { return (ms / 100) & ((1u << kTimeCodeBits) - 1); }
 
-int32_t ReadTimeCode(const uint8_t* image, int width, int height, int stride, int x0, int y0) {
-    auto luma = [&](int block) -> int {
-        int x = x0 + block * kTimeCodeBlock + kTimeCodeBlock / 2;
-        int y = y0 + kTimeCodeBlock / 2;
-        if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+int32_t ReadTimeCode(const uint8_t* image, int width, int height, int stride, int y) {
+    if (y < 0 || y >= height || width < kTimeCodeWidth) return -1;
+    const int x0 = width - kTimeCodeWidth;
+    auto luma = [&](int stripe) {
+        int x = x0 + stripe * kTimeCodeStripe + kTimeCodeStripe / 2;
         const uint8_t* p = image + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
         return (p[0] + p[1] + p[2]) / 3;
     };
     if (luma(0) < 160 || luma(kTimeCodeBits + 1) < 160) return -1;
     int32_t v = 0;
-    for (int i = 0; i < kTimeCodeBits; ++i) {
-        int l = luma(i + 1);
-        if (l < 0) return -1;
-        v = (v << 1) | (l >= 128 ? 1 : 0);
-    }
+    for (int i = 0; i < kTimeCodeBits; ++i) v = (v << 1) | (luma(i + 1) >= 128 ? 1 : 0);
     return v;
 }
 

@@ -30,14 +30,17 @@ const std::vector<std::string>& SlideLines(int slide);
 std::string DocumentLine(int index);
 const std::string& TypingText();
 
-// The burned-in time code: play time in tenths of a second as kTimeCodeBits blocks, most
-// significant first, each white (1) or black (0), framed by a white block on each side.
+// The burned-in time code: play time in tenths of a second as kTimeCodeBits vertical stripes at
+// the right edge of the window, most significant first, each white (1) or black (0), framed by a
+// white stripe on each side. The stripes run the whole height, so that any probed row sees a
+// change of the code.
 constexpr int kTimeCodeBits = 14;
-constexpr int kTimeCodeBlock = 8;  // pixels per block side
+constexpr int kTimeCodeStripe = 6;  // pixels per stripe
+constexpr int kTimeCodeWidth = (kTimeCodeBits + 2) * kTimeCodeStripe;
 uint32_t TimeCodeValue(uint32_t ms);
-// Reads a time code from a top-down BGR or RGB image row band: luma of each block centre at
-// (x0 + (i + 1) * block + block / 2, y0 + block / 2). Returns -1 when the frame blocks are missing.
-int32_t ReadTimeCode(const uint8_t* image, int width, int height, int stride, int x0, int y0);
+// Reads the time code from row y of a top-down BGR or RGB image of the given width (the code's
+// right edge at the image's). Returns -1 when the framing stripes are missing.
+int32_t ReadTimeCode(const uint8_t* image, int width, int height, int stride, int y);
 
 // A photo-like moving texture: bytes B, G, R into a top-down buffer of w x h pixels.
 void PaintPhoto(uint8_t* bgr, int stride, int w, int h, uint32_t ms);

@@ -14,15 +14,14 @@ import numpy as np
 
 SECONDS = 4
 W, H = 320, 240
-CODE_BITS, BLOCK = 14, 8
+CODE_BITS, STRIPE = 14, 6
 
 
-def read_time_code(frame):
-    x0 = W - (CODE_BITS + 2) * BLOCK - 8
-    y0 = (28 - BLOCK) // 2
+def read_time_code(frame, y=H // 2):
+    """The time code stripes at the right edge (see host/scene.h), in tenths of a second."""
+    x0 = W - (CODE_BITS + 2) * STRIPE
     def luma(i):
-        x = x0 + i * BLOCK + BLOCK // 2
-        return int(frame[y0 + BLOCK // 2, x].mean())
+        return int(frame[y, x0 + i * STRIPE + STRIPE // 2].mean())
     if luma(0) < 160 or luma(CODE_BITS + 1) < 160:
         return None
     v = 0
@@ -57,7 +56,7 @@ def run(bin_dir, runner, fps):
         expect = SECONDS * fps
         if abs(n - expect) > 2:
             failures.append(f"fps {fps}: {n} frames, expected about {expect}")
-        title = frames[0][14, 150].astype(int)  # inside the title bar, left of the time code
+        title = frames[0][14, 150].astype(int)  # inside the title bar
         if np.abs(title - np.array([32, 48, 96])).max() > 24:
             failures.append(f"fps {fps}: first picture does not show the title bar: {title}")
         period = 1000 // fps

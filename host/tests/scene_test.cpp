@@ -18,21 +18,22 @@ TEST(Scene, TimeLineRepeatsEvery20Seconds) {
 }
 
 TEST(Scene, TimeCodeRoundTripsThroughAnImage) {
-    // Paint the code as the host does (white frame blocks, white = 1) into a top-down RGB image.
-    const int w = (kTimeCodeBits + 2) * kTimeCodeBlock + 10, h = 20, stride = w * 3;
+    // Paint the stripes as the host does (white framing stripes, white = 1) into a top-down image.
+    const int w = kTimeCodeWidth + 10, h = 4, stride = w * 3;
     for (uint32_t ms : {0u, 100u, 5300u, 123400u, 1638300u}) {
         std::vector<uint8_t> img(static_cast<size_t>(stride) * h, 0);
         uint32_t v = TimeCodeValue(ms);
-        for (int b = 0; b < kTimeCodeBits + 2; ++b) {
-            bool white = b == 0 || b == kTimeCodeBits + 1 || ((v >> (kTimeCodeBits - b)) & 1u);
-            for (int y = 2; y < 2 + kTimeCodeBlock; ++y)
-                for (int x = 5 + b * kTimeCodeBlock; x < 5 + (b + 1) * kTimeCodeBlock; ++x)
+        for (int i = 0; i < kTimeCodeBits + 2; ++i) {
+            bool white = i == 0 || i == kTimeCodeBits + 1 || ((v >> (kTimeCodeBits - i)) & 1u);
+            for (int y = 0; y < h; ++y)
+                for (int x = 10 + i * kTimeCodeStripe; x < 10 + (i + 1) * kTimeCodeStripe; ++x)
                     for (int c = 0; c < 3; ++c) img[static_cast<size_t>(y) * stride + x * 3 + c] = white ? 250 : 5;
         }
-        EXPECT_EQ(static_cast<int32_t>(v), ReadTimeCode(img.data(), w, h, stride, 5, 2)) << ms;
+        EXPECT_EQ(static_cast<int32_t>(v), ReadTimeCode(img.data(), w, h, stride, 2)) << ms;
     }
     std::vector<uint8_t> black(static_cast<size_t>(stride) * h, 0);
-    EXPECT_EQ(-1, ReadTimeCode(black.data(), w, h, stride, 5, 2));
+    EXPECT_EQ(-1, ReadTimeCode(black.data(), w, h, stride, 2));
+    EXPECT_EQ(-1, ReadTimeCode(black.data(), w, h, stride, h));
 }
 
 TEST(HostOptions, ParsesAndRefuses) {
