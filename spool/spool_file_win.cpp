@@ -138,17 +138,20 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
     rect = {h.left, h.top, h.right, h.bottom};
     bHeaderRead = 1;
 
-    // A packed payload is read into a buffer with 512 zero bytes of slack for the unpacker.
+    // A packed payload is read into a zeroed buffer of the frame's size plus 512 bytes of slack:
+    // the unpacker finds the end of its data itself and may read up to that much, also when a
+    // damaged header under-states the packed size.
     std::unique_ptr<uint8_t[]> packed;
     uint8_t* dst = pFrame;
     if (h.bCompressed) {
-        packed.reset(new (std::nothrow) uint8_t[h.dwDataSize + kPackSlack]);
+        const size_t room = static_cast<size_t>(h.dwRawSize) + kPackSlack;
+        packed.reset(new (std::nothrow) uint8_t[room]);
         if (!packed) {
             SetError(VELKOR_ERROR_MEMORY);
             TraceError(L"m_dwError = VELKOR_ERROR_MEMORY;");
             return EndOfSpoolFile(*this, hFile);
         }
-        std::fill(packed.get() + h.dwDataSize, packed.get() + h.dwDataSize + kPackSlack, uint8_t{0});
+        std::fill(packed.get() + h.dwDataSize, packed.get() + room, uint8_t{0});
         dst = packed.get();
     }
     switch (ReadExact(*this, hFile, dst, h.dwDataSize, L"m_dwError = VELKOR_ERROR_READFILE;,dwError=%d")) {
