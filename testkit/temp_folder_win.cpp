@@ -1,7 +1,5 @@
 #include "testkit/temp_folder_win.h"
 
-#include <shellapi.h>
-
 namespace {
 void RemoveTree(const std::wstring& dir) {
     WIN32_FIND_DATAW fd;
@@ -24,7 +22,7 @@ void RemoveTree(const std::wstring& dir) {
 }
 }  // namespace
 
-TempFolder::TempFolder() {
+CTempFolder::CTempFolder() {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
     static LONG counter = 0;
@@ -38,9 +36,9 @@ TempFolder::TempFolder() {
     }
 }
 
-TempFolder::~TempFolder() { RemoveTree(path_); }
+CTempFolder::~CTempFolder() { RemoveTree(path_); }
 
-void TempFolder::Write(const std::wstring& name, const std::string& bytes) const {
+void CTempFolder::Write(const std::wstring& name, const std::string& bytes) const {
     HANDLE h = CreateFileW(File(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
@@ -48,7 +46,7 @@ void TempFolder::Write(const std::wstring& name, const std::string& bytes) const
     CloseHandle(h);
 }
 
-std::string TempFolder::Read(const std::wstring& path) {
+std::string CTempFolder::Read(const std::wstring& path) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
@@ -58,4 +56,10 @@ std::string TempFolder::Read(const std::wstring& path) {
     while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
     CloseHandle(h);
     return out;
+}
+
+int64_t FileSizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return -1;
+    return static_cast<int64_t>(a.nFileSizeHigh) << 32 | a.nFileSizeLow;
 }

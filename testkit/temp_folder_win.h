@@ -2,16 +2,17 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
-class TempFolder {
+class CTempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    CTempFolder();
+    ~CTempFolder();
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
 
-    const std::wstring& path() const { return path_; }
+    const std::wstring& Path() const { return path_; }
     std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
     // Writes bytes to a file of the folder, replacing it.
     void Write(const std::wstring& name, const std::string& bytes) const;
@@ -21,3 +22,6 @@ public:
 private:
     std::wstring path_;
 };
+
+// Size of a file by path; -1 when it does not exist.
+int64_t FileSizeOf(const std::wstring& path);

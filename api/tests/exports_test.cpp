@@ -50,9 +50,9 @@ TEST_F(Exports, NullHandlesAnswerZero) {
 }
 
 TEST_F(Exports, CreateAndDeleteOnARealWindow) {
-    TempFolder dir;
-    TestWindow wnd(0, 0, 320, 200);
-    void* h = create_(wnd.hwnd(), dir.File(L"out.264").c_str(), 7, 9);
+    CTempFolder dir;
+    CTestWindow wnd(0, 0, 320, 200);
+    void* h = create_(wnd.Handle(), dir.File(L"out.264").c_str(), 7, 9);
     ASSERT_NE(nullptr, h);
     EXPECT_EQ(0, error_(h));
     EXPECT_EQ(0, converting_(h));

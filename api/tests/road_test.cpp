@@ -36,16 +36,17 @@ uint64_t SizeOf(const std::wstring& p) {
 }
 
 // Plays for ms: moves a bar across the window and reports the position every 40 ms.
-void Play(const TeskcapLib& t, void* h, TestWindow* wnd, uint32_t ms, uint32_t from = 0) {
+void Play(const TeskcapLib& t, void* h, CTestWindow* wnd, uint32_t ms, uint32_t from = 0) {
     DWORD start = GetTickCount();
     for (uint32_t pos = 0; pos < ms; pos = GetTickCount() - start) {
         if (wnd) {
             int x = static_cast<int>((from + pos) / 40 % 10) * 12;
-            wnd->Fill(0, 20, 160, 40, RGB(255, 255, 255));
-            wnd->Fill(x, 20, x + 12, 40, RGB(200, 0, 0));
+            wnd->Fill({0, 20, 160, 40}, RGB(255, 255, 255));
+            wnd->Fill({x, 20, x + 12, 40}, RGB(200, 0, 0));
+            wnd->Show();
         }
         t.timer(h, from + pos);
-        TestWindow::Pump();
+        CTestWindow::Pump();
         Sleep(40);
     }
 }
@@ -64,15 +65,15 @@ protected:
     Road() : t_(BesideThisProgram(L"teskcap.dll")) {}
     void SetUp() override { ASSERT_NE(nullptr, t_.lib); }
     TeskcapLib t_;
-    TempFolder dir_;
+    CTempFolder dir_;
 };
 
 }  // namespace
 
 TEST_F(Road, ARecordingEndsConvertedWithNoFrameLeftAtStop) {
-    TestWindow wnd(0, 0, 160, 120);
+    CTestWindow wnd(0, 0, 160, 120);
     std::wstring out = dir_.File(L"out.264");
-    void* h = t_.create(wnd.hwnd(), out.c_str(), 0, 0);
+    void* h = t_.create(wnd.Handle(), out.c_str(), 0, 0);
     ASSERT_NE(nullptr, h);
     EXPECT_EQ(0, t_.start(h, 0, 2500, 8));
     Play(t_, h, &wnd, 2500);
@@ -92,9 +93,9 @@ TEST_F(Road, ARecordingEndsConvertedWithNoFrameLeftAtStop) {
 
 TEST_F(Road, FrameRatesOutsideTheRangeAreReplacedBy5) {
     for (uint32_t fps : {0u, 5000u}) {
-        TestWindow wnd(0, 0, 96, 64);
+        CTestWindow wnd(0, 0, 96, 64);
         std::wstring out = dir_.File(L"fps" + std::to_wstring(fps) + L".264");
-        void* h = t_.create(wnd.hwnd(), out.c_str(), 0, 0);
+        void* h = t_.create(wnd.Handle(), out.c_str(), 0, 0);
         ASSERT_NE(nullptr, h);
         t_.start(h, 0, 1200, fps);
         Play(t_, h, &wnd, 1200);
@@ -103,16 +104,16 @@ TEST_F(Road, FrameRatesOutsideTheRangeAreReplacedBy5) {
         EXPECT_EQ(0, t_.error(h));
         EXPECT_GT(SizeOf(out), 0u);
         t_.del(h);
-        std::string trace = TempFolder::Read(TraceFile());
+        std::string trace = CTempFolder::Read(TraceFile());
         EXPECT_NE(std::string::npos, trace.find("dwFPS = " + std::to_string(fps) + " is outside 1..1000")) << fps;
     }
-    EXPECT_NE(std::string::npos, TempFolder::Read(TraceFile()).find("H264_CAPTURE_INTERVAL= 150 ,FPS=5"));
+    EXPECT_NE(std::string::npos, CTempFolder::Read(TraceFile()).find("H264_CAPTURE_INTERVAL= 150 ,FPS=5"));
 }
 
 TEST_F(Road, ARepeatedStartIsRefusedAndTheFirstGoesOn) {
-    TestWindow wnd(0, 0, 96, 64);
+    CTestWindow wnd(0, 0, 96, 64);
     std::wstring out = dir_.File(L"out.264");
-    void* h = t_.create(wnd.hwnd(), out.c_str(), 0, 0);
+    void* h = t_.create(wnd.Handle(), out.c_str(), 0, 0);
     t_.start(h, 0, 1500, 5);
     Play(t_, h, &wnd, 600);
     EXPECT_EQ(0, t_.start(h, 0, 1500, 8));
@@ -122,12 +123,12 @@ TEST_F(Road, ARepeatedStartIsRefusedAndTheFirstGoesOn) {
     ASSERT_TRUE(Drain(t_, h));
     EXPECT_EQ(0, t_.error(h));
     t_.del(h);
-    EXPECT_NE(std::string::npos, TempFolder::Read(TraceFile()).find("StartCapture: already started, ignored"));
+    EXPECT_NE(std::string::npos, CTempFolder::Read(TraceFile()).find("StartCapture: already started, ignored"));
 }
 
 TEST_F(Road, StatusBeforeAStartAndStopWithoutStart) {
-    TestWindow wnd(0, 0, 64, 48);
-    void* h = t_.create(wnd.hwnd(), dir_.File(L"out.264").c_str(), 0, 0);
+    CTestWindow wnd(0, 0, 64, 48);
+    void* h = t_.create(wnd.Handle(), dir_.File(L"out.264").c_str(), 0, 0);
     EXPECT_EQ(0, t_.percentage(h));
     EXPECT_EQ(0, t_.converting(h));
     EXPECT_EQ(0, t_.stop(h));
@@ -137,8 +138,8 @@ TEST_F(Road, StatusBeforeAStartAndStopWithoutStart) {
 }
 
 TEST_F(Road, TotalZeroGivesZeroPercent) {
-    TestWindow wnd(0, 0, 64, 48);
-    void* h = t_.create(wnd.hwnd(), dir_.File(L"out.264").c_str(), 0, 0);
+    CTestWindow wnd(0, 0, 64, 48);
+    void* h = t_.create(wnd.Handle(), dir_.File(L"out.264").c_str(), 0, 0);
     t_.start(h, 0, 0, 5);
     Play(t_, h, &wnd, 1200);
     EXPECT_EQ(0, t_.percentage(h));
@@ -149,8 +150,8 @@ TEST_F(Road, TotalZeroGivesZeroPercent) {
 }
 
 TEST_F(Road, DeleteWithoutStopEndsBothThreads) {
-    TestWindow wnd(0, 0, 64, 48);
-    void* h = t_.create(wnd.hwnd(), dir_.File(L"out.264").c_str(), 0, 0);
+    CTestWindow wnd(0, 0, 64, 48);
+    void* h = t_.create(wnd.Handle(), dir_.File(L"out.264").c_str(), 0, 0);
     t_.start(h, 0, 5000, 8);
     Play(t_, h, &wnd, 700);
     EXPECT_EQ(1, t_.del(h));
@@ -158,9 +159,9 @@ TEST_F(Road, DeleteWithoutStopEndsBothThreads) {
 }
 
 TEST_F(Road, AWindowDestroyedWhileCapturingEndsCleanly) {
-    auto wnd = std::make_unique<TestWindow>(0, 0, 96, 64);
+    auto wnd = std::make_unique<CTestWindow>(0, 0, 96, 64);
     std::wstring out = dir_.File(L"out.264");
-    void* h = t_.create(wnd->hwnd(), out.c_str(), 0, 0);
+    void* h = t_.create(wnd->Handle(), out.c_str(), 0, 0);
     t_.start(h, 0, 2000, 8);
     Play(t_, h, wnd.get(), 700);
     wnd.reset();
@@ -177,17 +178,17 @@ TEST(RoadLibraries, EachOutsideLibraryMissingInTurn) {
     // the output is made as usual. Never a crash or a hang.
     const std::vector<std::wstring> all = {L"kivostra.dll", L"halvik31.dll", L"MORVAK.DLL"};
     for (const std::wstring& missing : all) {
-        TempFolder lib;
+        CTempFolder lib;
         CopyFileW(BesideThisProgram(L"teskcap.dll").c_str(), lib.File(L"teskcap.dll").c_str(), FALSE);
         for (const std::wstring& d : all)
             if (d != missing) CopyFileW(BesideThisProgram(d.c_str()).c_str(), lib.File(d).c_str(), FALSE);
-        TempFolder work;
+        CTempFolder work;
         std::wstring out = work.File(L"out.264");
         {
             TeskcapLib t(lib.File(L"teskcap.dll"));
             ASSERT_NE(nullptr, t.lib);
-            TestWindow wnd(0, 0, 64, 48);
-            void* h = t.create(wnd.hwnd(), out.c_str(), 0, 0);
+            CTestWindow wnd(0, 0, 64, 48);
+            void* h = t.create(wnd.Handle(), out.c_str(), 0, 0);
             t.start(h, 0, 1200, 5);
             Play(t, h, &wnd, 1200);
             t.stop(h);

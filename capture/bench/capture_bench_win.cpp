@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "capture/tests/test_window_win.h"
+#include "testkit/temp_folder_win.h"
+#include "testkit/test_window_win.h"
 #include "instance/screen_capture_win.h"
 
 namespace {

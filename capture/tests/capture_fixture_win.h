@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/tests/test_window_win.h"
+#include "testkit/temp_folder_win.h"
+#include "testkit/test_window_win.h"
 #include "instance/screen_capture_win.h"
 #include "module/trace.h"
 #include "module/trace_record.h"

@@ -22,7 +22,7 @@ public:
     std::wstring File(const std::wstring& name) const { return m_dir.File(name); }
     bool Exists(const std::wstring& name) const;
     bool IsLoaded(const std::wstring& name) const { return GetModuleHandleW(File(name).c_str()) != nullptr; }
-    std::string Read(const std::wstring& name) const { return TempFolder::Read(File(name)); }
+    std::string Read(const std::wstring& name) const { return CTempFolder::Read(File(name)); }
 
     // Records of the encoder double ("kivostra.rec") or the mask double ("halvik31.rec") with a tag.
     std::vector<doubles::Record> EncoderRecords(uint32_t tag) const;
@@ -32,7 +32,7 @@ public:
     void SetBitstreamScript(const std::string& script) const { m_dir.Write(L"kivostra.script", script); }
 
 private:
-    TempFolder m_dir;
+    CTempFolder m_dir;
     HMODULE m_hAnchor = nullptr;
 };
 

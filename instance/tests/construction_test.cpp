@@ -25,12 +25,12 @@ TEST(Construction, SizeIsTheWindowsLowerRightCorner) {
     const struct {
         int x, y, w, h;
     } cases[] = {{0, 0, 640, 480}, {100, 50, 800, 600}, {0, 0, 101, 7}, {0, 0, 100, 1}, {37, 0, 1, 1}};
-    TempFolder dir;
+    CTempFolder dir;
     for (const auto& c : cases) {
-        TestWindow wnd(c.x, c.y, c.w, c.h);
+        CTestWindow wnd(c.x, c.y, c.w, c.h);
         RECT outer;
-        GetWindowRect(wnd.hwnd(), &outer);
-        CScreenCapture cap(wnd.hwnd(), dir.File(L"out.264").c_str());
+        GetWindowRect(wnd.Handle(), &outer);
+        CScreenCapture cap(wnd.Handle(), dir.File(L"out.264").c_str());
         EXPECT_EQ(outer.right, cap.m_nWidth);
         EXPECT_EQ(outer.bottom, cap.m_nHeight);
         EXPECT_EQ(((cap.m_nWidth * 24 + 31) / 32) * 4, cap.m_nStride);
@@ -39,20 +39,20 @@ TEST(Construction, SizeIsTheWindowsLowerRightCorner) {
         EXPECT_EQ(outer.top, box.top);
         EXPECT_EQ(outer.right, box.right);
         EXPECT_EQ(outer.bottom, box.bottom);
-        EXPECT_EQ(wnd.hwnd(), cap.m_hCapWnd);
+        EXPECT_EQ(wnd.Handle(), cap.m_hCapWnd);
         EXPECT_EQ(0u, cap.m_dwError.load());
         cap.ReleaseResources();
     }
 }
 
 TEST(Construction, StrideRoundsTo4Bytes) {
-    TempFolder dir;
+    CTempFolder dir;
     const struct {
         int w, stride;
     } cases[] = {{100, 300}, {101, 304}, {1, 4}, {4, 12}, {5, 16}};
     for (const auto& c : cases) {
-        TestWindow wnd(0, 0, c.w, 3);
-        CScreenCapture cap(wnd.hwnd(), dir.File(L"out.264").c_str());
+        CTestWindow wnd(0, 0, c.w, 3);
+        CScreenCapture cap(wnd.Handle(), dir.File(L"out.264").c_str());
         ASSERT_EQ(c.w, cap.m_nWidth);
         EXPECT_EQ(c.stride, cap.m_nStride);
         cap.ReleaseResources();
@@ -60,7 +60,7 @@ TEST(Construction, StrideRoundsTo4Bytes) {
 }
 
 TEST(Construction, NoWindowOrZeroCornerTakesTheScreenSize) {
-    TempFolder dir;
+    CTempFolder dir;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     {
         CScreenCapture cap(nullptr, dir.File(L"out.264").c_str());
@@ -89,10 +89,10 @@ TEST(Construction, NoWindowOrZeroCornerTakesTheScreenSize) {
             int x, y, w, h;
         } cases[] = {{100, -50, 200, 50}, {-300, 40, 200, 50}, {-300, -100, 200, 50}};
         for (const auto& c : cases) {
-            TestWindow wnd(c.x, c.y, c.w, c.h);
+            CTestWindow wnd(c.x, c.y, c.w, c.h);
             RECT outer;
-            GetWindowRect(wnd.hwnd(), &outer);
-            CScreenCapture cap(wnd.hwnd(), dir.File(L"out.264").c_str());
+            GetWindowRect(wnd.Handle(), &outer);
+            CScreenCapture cap(wnd.Handle(), dir.File(L"out.264").c_str());
             EXPECT_EQ(sw, cap.m_nWidth);
             EXPECT_EQ(sh, cap.m_nHeight);
             EXPECT_EQ(0u, cap.m_dwError.load());
@@ -102,12 +102,12 @@ TEST(Construction, NoWindowOrZeroCornerTakesTheScreenSize) {
 }
 
 TEST(Construction, SpoolFilesBesideTheOutputAreTruncatedAndDeleted) {
-    TempFolder dir;
+    CTempFolder dir;
     std::wstring s1 = dir.File(L"output1.rgb"), s2 = dir.File(L"output2.rgb");
     dir.Write(L"output1.rgb", "old contents");
     dir.Write(L"output2.rgb", "older contents");
-    TestWindow wnd(0, 0, 64, 32);
-    CScreenCapture cap(wnd.hwnd(), dir.File(L"out.264").c_str());
+    CTestWindow wnd(0, 0, 64, 32);
+    CScreenCapture cap(wnd.Handle(), dir.File(L"out.264").c_str());
     EXPECT_EQ(0u, cap.m_dwError.load());
     EXPECT_EQ(s1, cap.m_szSpoolPath[0]);
     EXPECT_EQ(s2, cap.m_szSpoolPath[1]);
@@ -128,8 +128,8 @@ TEST(Construction, SpoolFilesBesideTheOutputAreTruncatedAndDeleted) {
 
 TEST(Construction, PathsAreCutAt259Characters) {
     // A 300-character path keeps its first 259; the spool paths built from its folder are cut too.
-    TempFolder dir;
-    std::wstring path = dir.path() + L"\\" + std::wstring(300, L'a');
+    CTempFolder dir;
+    std::wstring path = dir.Path() + L"\\" + std::wstring(300, L'a');
     CScreenCapture cap(nullptr, path.c_str());
     EXPECT_EQ(path.substr(0, 259), std::wstring(cap.m_szOutputPath));
     EXPECT_EQ(dir.File(L"output1.rgb"), cap.m_szSpoolPath[0]);
@@ -145,7 +145,7 @@ TEST(Construction, PathsAreCutAt259Characters) {
 }
 
 TEST(Construction, FailuresOfTheSpoolFilesReportCode2) {
-    TempFolder dir;
+    CTempFolder dir;
     {
         // No backslash: the whole path is taken as the folder, which does not exist.
         CScreenCapture cap(nullptr, L"out.264");
@@ -177,9 +177,9 @@ TEST(Construction, FirstErrorWins) {
 }
 
 TEST(Construction, ProbeOrderIsBuiltForTheHeight) {
-    TempFolder dir;
-    TestWindow wnd(0, 0, 40, 10);
-    CScreenCapture cap(wnd.hwnd(), dir.File(L"out.264").c_str());
+    CTempFolder dir;
+    CTestWindow wnd(0, 0, 40, 10);
+    CScreenCapture cap(wnd.Handle(), dir.File(L"out.264").c_str());
     ASSERT_EQ(10, cap.m_nHeight);
     const int32_t expect[10] = {5, 2, 8, 1, 7, 4, 9, 0, 6, 3};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(expect[i], cap.m_pProbeOrder[i]);

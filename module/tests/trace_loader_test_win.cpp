@@ -102,9 +102,9 @@ public:
         std::string out;
         result.exitCode = Spawn(probe, args, out);
         result.output = SplitLines(out);
-        result.records = SplitLines(TempFolder::Read(m_root.File(L"records.txt")));
-        result.events = TempFolder::Read(m_root.File(L"events.txt"));
-        result.traceLog = SplitLines(TempFolder::Read(m_root.File(L"zyltrace.log")));
+        result.records = SplitLines(CTempFolder::Read(m_root.File(L"records.txt")));
+        result.events = CTempFolder::Read(m_root.File(L"events.txt"));
+        result.traceLog = SplitLines(CTempFolder::Read(m_root.File(L"zyltrace.log")));
         return result;
     }
 
@@ -139,7 +139,7 @@ private:
         return code;
     }
 
-    TempFolder m_root;
+    CTempFolder m_root;
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 #pragma once
 #include <string>
 
-#include "capture/tests/test_window_win.h"
+#include "testkit/temp_folder_win.h"
+#include "testkit/test_window_win.h"
 #include "spool/pack_codec_win.h"
 
 class CPackFolder {

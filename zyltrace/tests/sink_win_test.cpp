@@ -68,7 +68,7 @@ private:
 
 // The lines of a file, each of which must end with "\r\n".
 std::vector<std::string> ReadLines(const std::wstring& path) {
-    std::string all = TempFolder::Read(path);
+    std::string all = CTempFolder::Read(path);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -101,7 +101,7 @@ std::string UtcNow() {
 }  // namespace
 
 TEST(ZyltraceDll, WritesOneLinePerCall) {
-    TempFolder dir;
+    CTempFolder dir;
     std::wstring file = dir.File(L"trace.log");
     const struct {
         uint32_t level;
@@ -139,7 +139,7 @@ TEST(ZyltraceDll, WritesOneLinePerCall) {
 }
 
 TEST(ZyltraceDll, AppendsToAnExistingFile) {
-    TempFolder dir;
+    CTempFolder dir;
     std::wstring file = dir.File(L"trace.log");
     for (int run = 0; run < 2; ++run) {
         LoadedSink sink(&file, nullptr);
@@ -161,7 +161,7 @@ TEST(ZyltraceDll, LevelFilter) {
         {L"9", "16 "},          {L"WARN", "2 4 8 16 "},
     };
     for (const auto& c : cases) {
-        TempFolder dir;
+        CTempFolder dir;
         std::wstring file = dir.File(L"trace.log");
         std::wstring value = c.value ? c.value : L"";
         {
@@ -180,7 +180,7 @@ TEST(ZyltraceDll, LevelFilter) {
 }
 
 TEST(ZyltraceDll, Utf8MessagesLongMessagesAndNullFormat) {
-    TempFolder dir;
+    CTempFolder dir;
     std::wstring file = dir.File(L"trace.log");
     std::wstring longFormat(3000, L'y');
     {
@@ -201,7 +201,7 @@ TEST(ZyltraceDll, Utf8MessagesLongMessagesAndNullFormat) {
 
 // Several threads write at once: every line arrives whole, exactly once, in each writer's order.
 TEST(ZyltraceDll, ConcurrentWritersLeaveWholeLines) {
-    TempFolder dir;
+    CTempFolder dir;
     std::wstring file = dir.File(L"trace.log");
     const int kThreads = 8, kLines = 400;
     const std::wstring padding(150, L'p');
@@ -303,7 +303,7 @@ private:
 TEST(ZyltraceDll, DebuggerOutputWithoutAFile) {
     DebugMonitor monitor;
     ASSERT_TRUE(monitor.Ready());
-    TempFolder dir;
+    CTempFolder dir;
     const std::wstring unopenable = dir.File(L"no-such-folder\\trace.log");
     const struct {
         const wchar_t* name;
