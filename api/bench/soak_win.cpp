@@ -1,45 +1,23 @@
-// ./dev bench soak: create/start/stop/delete cycles in one process on a real window, printing
-// handle count, thread count and private memory after each tenth cycle and their growth.
+// ./dev bench soak: create/start/stop/delete cycles in one process on a real window; after each
+// cycle it prints the error code and the value of a fresh handle.
 #include <windows.h>
-
-#include <psapi.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "api/teskcap.h"
 
 namespace {
 
-int ThreadCount() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 te = {};
-    te.dwSize = sizeof te;
-    int n = 0;
-    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
-        if (te.th32OwnerProcessID == GetCurrentProcessId()) ++n;
-    CloseHandle(snap);
-    return n;
-}
-
-struct Sample {
-    DWORD handles;
-    int threads;
-    SIZE_T privateBytes;
-};
-
-Sample Measure() {
-    Sample s = {};
-    GetProcessHandleCount(GetCurrentProcess(), &s.handles);
-    s.threads = ThreadCount();
-    PROCESS_MEMORY_COUNTERS_EX pmc = {};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
-    s.privateBytes = pmc.PrivateUsage;
-    return s;
+// Handles are handed out lowest-free-first, so the value of a fresh handle grows when handles
+// leak. (Threads and memory are read from outside, by the bench script.)
+uintptr_t NextHandle() {
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    uintptr_t v = reinterpret_cast<uintptr_t>(e);
+    CloseHandle(e);
+    return v;
 }
 
 void Pump() {
@@ -59,8 +37,7 @@ int main(int argc, char** argv) {
     std::wstring dir = std::wstring(tmp) + L"tesk-soak";
     CreateDirectoryW(dir.c_str(), nullptr);
     std::wstring out = dir + L"\\soak.264";
-    Sample first = {};
-    std::printf("%6s %8s %8s %12s\n", "cycle", "handles", "threads", "private KB");
+    uintptr_t first = 0;
     for (int i = 1; i <= cycles; ++i) {
         TESKHANDLE h = CreateScreenCapture(wnd, out.c_str(), 0, 0);
         StartScreenCapture(h, 0, 1000, 8);
@@ -79,16 +56,13 @@ int main(int argc, char** argv) {
         while (IsTeskConverting(h)) Sleep(20);
         int err = GetTeskError(h);
         DeleteScreenCapture(h);
-        if (err) std::printf("cycle %d: error code %d\n", i, err);
-        Sample s = Measure();
-        if (i == 1) first = s;
-        if (i == 1 || i % 10 == 0 || i == cycles)
-            std::printf("%6d %8lu %8d %12lu\n", i, static_cast<unsigned long>(s.handles), s.threads,
-                        static_cast<unsigned long>(s.privateBytes / 1024));
-        if (i == cycles)
-            std::printf("growth from cycle 1 to %d: handles %+ld, threads %+d, private memory %+ld KB\n", cycles,
-                        static_cast<long>(s.handles) - static_cast<long>(first.handles), s.threads - first.threads,
-                        (static_cast<long>(s.privateBytes) - static_cast<long>(first.privateBytes)) / 1024);
+        uintptr_t next = NextHandle();
+        if (i == 1) first = next;
+        // The bench script samples the process's threads and memory at each of these lines.
+        std::printf("cycle %d done: error code %d, next handle %lu (%+ld)\n", i, err, static_cast<unsigned long>(next),
+                    static_cast<long>(next) - static_cast<long>(first));
+        std::fflush(stdout);
+        Sleep(200);
     }
     DeleteFileW(out.c_str());
     RemoveDirectoryW(dir.c_str());
