@@ -120,9 +120,12 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     int mode16 = 0;
     uint8_t pred16[256];
     const int cost16 = BestLuma16(ctx, mbx, mby, lambda, &mode16, pred16) + 2 * lambda;
+    // Intra 4x4 costs a full coding pass: try it unless the inter prediction is clearly better
+    // than the smooth 16x16 one (then 4x4 rarely wins).
+    const bool try4 = costToBeat < 0 || 4 * costToBeat >= 3 * cost16;
     MbInfo i4 = info;
     MbResidual r4;
-    const int cost4 = CodeIntra4x4(ctx, mbx, mby, qp, lambda, i4, r4);
+    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, i4, r4) : cost16 + 1;
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.mvx = info.mvy = 0;
@@ -171,12 +174,15 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const int lambda = LambdaFor(qp);
     const Mv mvp = PredictMv16x16(ctx.mbs, ctx.mbw, mbx, mby);
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
-    Mv cands[6];
+    Mv cands[8];
     int n = 0;
     cands[n++] = skip;
     cands[n++] = mvp;
-    for (const MbInfo* m : {ctx.At(mbx - 1, mby), ctx.At(mbx, mby - 1), ctx.At(mbx + 1, mby - 1)})
-        if (m && !m->Intra()) cands[n++] = Mv{m->mvx, m->mvy};
+    // Spatial neighbours of this picture, and the co-located and lower macroblocks, whose records
+    // still hold the previous picture's vectors (steady scrolling and drags repeat them).
+    for (const MbInfo* m : {ctx.At(mbx - 1, mby), ctx.At(mbx, mby - 1), ctx.At(mbx + 1, mby - 1), ctx.At(mbx, mby),
+                            ctx.At(mbx, mby + 1), ctx.At(mbx + 1, mby)})
+        if (m && !m->Intra() && n < 8) cands[n++] = Mv{m->mvx, m->mvy};
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, mbx, mby, mvp, cands, n, lambda);
     // The skip vector costs no bits at all: prefer it when it predicts as well.
     const int skipCost = MotionCost(ctx.src->y, ctx.ref->y, mbx, mby, skip, mvp, 0) - 2 * lambda;

@@ -13,7 +13,7 @@ struct SliceContext {
     const Picture* src = nullptr;  // source, coded size
     Picture* rec = nullptr;        // reconstruction of this picture (unfiltered while coding)
     const Picture* ref = nullptr;  // previous reconstructed picture (filtered)
-    MbInfo* mbs = nullptr;         // records of the macroblocks coded so far
+    MbInfo* mbs = nullptr;  // per macroblock: this picture's before the current one, the previous picture's after
     int mbw = 0, mbh = 0;
     const MbInfo* At(int x, int y) const { return x >= 0 && y >= 0 && x < mbw && y < mbh ? &mbs[y * mbw + x] : nullptr; }
 };

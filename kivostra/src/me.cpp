@@ -72,14 +72,19 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int mbx, int mby, 
     r.mv = Mv{bx * 4, by * 4};
     r.cost = MotionCost(src, ref, mbx, mby, r.mv, mvp, lambda);
     if (IntegerSad(src, ref, x, y, bx, by) == 0) return r;  // exact match: nothing to refine
-    // Half, then quarter sample refinement around the best so far.
+    // Half, then quarter sample refinement around the best so far, from one interpolation.
+    SubpelBlock sub;
+    sub.Build(ref, x, y, bx, by);
+    const uint8_t* s = src.Row(y) + x;
     for (int step = 2; step >= 1; --step) {
         Mv centre = r.mv;
         for (int dy = -step; dy <= step; dy += step)
             for (int dx = -step; dx <= step; dx += step) {
                 if (!dx && !dy) continue;
                 Mv m{centre.x + dx, centre.y + dy};
-                int c = MotionCost(src, ref, mbx, mby, m, mvp, lambda);
+                uint8_t pred[256];
+                sub.Predict(m.x, m.y, pred);
+                int c = Satd(s, src.width, pred, 16, 16, 16) + lambda * MvBits(m, mvp);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
