@@ -53,8 +53,10 @@ int RateControl::FrameQp(bool idr, int changedMbs) const {
     if (m_mode == 0) return kConstantQp;
     if (changedMbs == 0) return m_lastQp;
     const int64_t target = FrameTarget();
+    // Past kMaxQp only when the current window has been spent already: then the rate wins.
+    const int maxQp = WindowRemaining() < m_bitrate / m_fps ? 51 : kMaxQp;
     int qp = kMinQp;
-    while (qp < kMaxQp && EstimateBits(idr, changedMbs, qp) > target) ++qp;
+    while (qp < maxQp && EstimateBits(idr, changedMbs, qp) > target) ++qp;
     return qp;
 }
 
@@ -65,7 +67,7 @@ int RateControl::RetryQp(int qp, int64_t bits, bool allowLower) const {
         if (qp >= 51) return -1;
         int next = qp + 2;
         while (next < 51 && ((bits << 8) / Pow2Sixth(next - qp)) > cap) ++next;
-        return next;
+        return next > 51 ? 51 : next;
     }
     // Far below the target: spend the bits on quality, aiming at 70 % of the target.
     const int64_t target = FrameTarget();

@@ -20,7 +20,8 @@ public:
     void Update(bool idr, int changedMbs, int qp, int64_t bits);
 
     static constexpr int kMinQp = 16;  // below this, bits buy no visible sharpness
-    static constexpr int kMaxQp = 36;  // above this, small text loses legibility
+    static constexpr int kMaxQp = 36;  // above this, small text loses legibility (passed only when
+                                       // a window's bits are spent)
     static constexpr int kConstantQp = 26;
 
 private:
