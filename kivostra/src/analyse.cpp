@@ -120,9 +120,10 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     int mode16 = 0;
     uint8_t pred16[256];
     const int cost16 = BestLuma16(ctx, mbx, mby, lambda, &mode16, pred16) + 2 * lambda;
-    // Intra 4x4 costs a full coding pass: try it unless the inter prediction is clearly better
-    // than the smooth 16x16 one (then 4x4 rarely wins).
-    const bool try4 = costToBeat < 0 || 4 * costToBeat >= 3 * cost16;
+    // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is near perfect
+    // (flat areas) or the inter prediction is clearly better than it (then 4x4 rarely wins).
+    const bool flat = cost16 <= 4 * lambda + 32;
+    const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16);
     MbInfo i4 = info;
     MbResidual r4;
     const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, i4, r4) : cost16 + 1;
