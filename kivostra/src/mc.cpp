@@ -116,7 +116,7 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
         }
 }
 
-void SubpelBlock::Predict(int mvx, int mvy, uint8_t dst[256]) const {
+void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
     const int ox = (mvx >> 2) - m_cx + 2, oy = (mvy >> 2) - m_cy + 2;
     // Each quarter position is one plane or the average of two, with a one-sample offset
     // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
@@ -135,15 +135,15 @@ void SubpelBlock::Predict(int mvx, int mvy, uint8_t dst[256]) const {
     const uint8_t(*a)[kN] = plane(p[0]);
     const int ax = ox + p[0].dx, ay = oy + p[0].dy;
     if (p[1].plane < 0) {
-        for (int j = 0; j < 16; ++j) std::memcpy(dst + j * 16, &a[ay + j][ax], 16);
+        for (int j = 0; j < h; ++j) std::memcpy(dst + j * w, &a[ay + j][ax], static_cast<size_t>(w));
         return;
     }
     const uint8_t(*b)[kN] = plane(p[1]);
     const int bx = ox + p[1].dx, by = oy + p[1].dy;
-    for (int j = 0; j < 16; ++j) {
+    for (int j = 0; j < h; ++j) {
         const uint8_t* ra = &a[ay + j][ax];
         const uint8_t* rb = &b[by + j][bx];
-        for (int i = 0; i < 16; ++i) dst[j * 16 + i] = static_cast<uint8_t>((ra[i] + rb[i] + 1) >> 1);
+        for (int i = 0; i < w; ++i) dst[j * w + i] = static_cast<uint8_t>((ra[i] + rb[i] + 1) >> 1);
     }
 }
 
