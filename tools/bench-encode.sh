@@ -37,7 +37,7 @@ run_job() {
       yref=$src.ours.yuv
       local args=(--size "${w}x$h" --fps $fps --bitrate $((rate * 1000)))
       [ "$enc" = kivostra ] && args+=(--rects "$src.rects")
-      /usr/bin/python3 "$bench/cputime.py" "$dir/time" "$KV_ENCODE" "${args[@]}" "$src.bgr" "$out" \
+      timed "$(reps "$rate")" "$dir/time" "$KV_ENCODE" "${args[@]}" "$src.bgr" "$out" \
         > "$dir/summary" 2> "$dir/stderr" || { echo "kivostra-encode failed on $seq at $rate kbit/s:" >&2; cat "$dir/stderr" >&2; return 0; }
       # Untimed second run at the nominal rate: the reconstruction must equal ffmpeg's decode, and the
       # stream must come out the same byte for byte.
@@ -53,7 +53,8 @@ run_job() {
         medium-still) preset=medium; tune=(-tune stillimage) ;;
         *-crf) preset=${preset%-crf}; rc=(-crf "$rate" -maxrate 4000k -bufsize 4000k) ;;  # rate is the CRF here
       esac
-      /usr/bin/python3 "$bench/cputime.py" "$dir/time" ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p \
+      local n=1; [ "$enc" = x264-ultrafast ] && n=$(reps "$rate")
+      timed "$n" "$dir/time" ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p \
         -s "${w}x$h" -framerate $fps -i "$src.yuv" -c:v libx264 -preset "$preset" "${tune[@]}" -threads 1 \
         "${rc[@]}" -g $((fps * 60)) -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv \
         -f h264 -y "$out" 2> "$dir/stderr" || { echo "x264 failed on $seq:" >&2; cat "$dir/stderr" >&2; return 0; }
@@ -82,6 +83,15 @@ run_job() {
     "$seq" "$enc" "$rate" "$bytes" "$(add "$cpu_u" "$cpu_s")" "$rss" "$recon" "$same" "$warn" "$summary" "$vui" "$m" > "$work/results/$seq.$enc.$rate.json"
   rm -f "$dir/dec.yuv" "$dir/recon.yuv" "$dir/again.264"
 }
+
+# Runs a command N times and keeps the median CPU line ("user system max_rss") in FILE.
+timed() {
+  local n=$1 file=$2 i; shift 2
+  for ((i = 1; i <= n; i++)); do /usr/bin/python3 "$bench/cputime.py" "$file.$i" "$@" || return 1; done
+  cat "$file".* | awk '{ print $1 + $2, $0 }' | sort -g | awk -v m=$(( (n + 1) / 2 )) 'NR == m { print $2, $3, $4 }' > "$file"
+}
+# The CPU ratio is taken at the nominal rate: three timed runs there, one elsewhere.
+reps() { if [ "$1" = 4000 ]; then echo 3; else echo 1; fi; }
 
 add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 
@@ -215,8 +225,8 @@ done
 echo "corpus: ${#scenes[@]} scenes x ${#sizes[@]} sizes, $frames frames at $fps fps; $(wc -l < "$plan") encodes on $jobs cores"
 xargs -P "$jobs" -L 1 bash "$0" < "$work/jobs/prepare" || { echo "bench encode: preparing the corpus failed" >&2; exit 1; }
 # Longest encodes first, so that the parallel run ends together.
-grep -E 'medium' "$plan" > "$plan.sorted" || true
-grep -v -E 'medium' "$plan" >> "$plan.sorted" || true
+grep -E 'medium|kivostra' "$plan" > "$plan.sorted" || true
+grep -v -E 'medium|kivostra' "$plan" >> "$plan.sorted" || true
 xargs -P "$jobs" -L 1 bash "$0" < "$plan.sorted" || echo "bench encode: some encodes failed (their rows are missing)" >&2
 /usr/bin/python3 "$bench/report.py" "$work/results" --fps $fps
 echo "bench encode: $(( $(date +%s) - start )) s wall; streams and logs in $work/jobs"
