@@ -276,8 +276,20 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     InterPlan plan;
     plan.mv[0] = me.mv;
     int cost = me.cost;
-    // Smaller partitions where one vector does not fit the whole macroblock (an edge of a moved window).
-    if (me.cost > 32 * lambda + 128) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, cands, n, &cost);
+    // Smaller partitions where one vector fits a part of the macroblock much better than the rest
+    // (an edge of a moved window), not where it fits nothing (noise, new content).
+    if (me.cost > 32 * lambda + 128) {
+        uint8_t pred[256];
+        PredictLumaMc(ctx.ref->y, x, y, me.mv.x, me.mv.y, 16, 16, pred, 16);
+        int lo = -1, hi = 0;
+        for (int q = 0; q < 4; ++q) {
+            const int c = Satd(ctx.src->y.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, ctx.src->y.width,
+                               pred + (q >> 1) * 128 + (q & 1) * 8, 16, 8, 8);
+            lo = lo < 0 || c < lo ? c : lo;
+            hi = c > hi ? c : hi;
+        }
+        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, cands, n, &cost);
+    }
     // Intra only where the inter prediction is poor.
     if (cost > 24 * lambda + 64 && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn)) return;
     CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
