@@ -20,8 +20,8 @@ ENCODERS = ["kivostra", "kivostra-norects", "x264-ultrafast", "x264-veryfast", "
 STATIC_SCENES = ("desktop", "slides")
 NOMINAL = 4000  # kbit/s: the rate the encoding stage asks for
 # Summary columns: kivostra's rate and PSNR at the nominal target, its distance to its ceiling, the luma PSNR
-# of its text areas (against its own conversion's luma), its PSNR minus
-# x264's at the same rate, the CPU ratio at the nominal target, BD-rates.
+# of its text areas (against its own conversion's luma), its PSNR minus x264's at the same rate, the CPU
+# ratio at the nominal target, BD-rates.
 COLUMNS = [("sequence", 14), ("kbit/s", 8), ("kv dB", 6), ("to ceil", 7), ("Ytext", 6), ("-uf dB", 7), ("-vf dB", 7),
            ("-uf crf", 7), ("-vf crf", 7), ("CPU kv/uf", 9), ("BD vs vf", 8), ("vs med", 8), ("vs med-st", 9)]
 
