@@ -84,10 +84,15 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
         const int predMode = PredictedIntra4x4Mode(ctx, info, mbx, mby, bx, by);
         int best = -1, bestMode = 2;
         uint8_t pred[16], bestPred[16];
-        for (int m = 0; m < 9; ++m) {
+        bool exact = false;
+        for (int m = 0; m < 9 && !(exact && m > 2 && m != predMode); ++m) {
+            // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), the
+            // directional modes are not tried, except the predicted one.
             if (!Mode4x4Available(e, m)) continue;
             Predict4x4(e, m, pred);
-            int c = Satd(ctx.src->y.Row(py) + px, ctx.src->y.width, pred, 4, 4, 4) + lambda * (m == predMode ? 1 : 4);
+            const int d = Satd(ctx.src->y.Row(py) + px, ctx.src->y.width, pred, 4, 4, 4);
+            const int c = d + lambda * (m == predMode ? 1 : 4);
+            exact |= d == 0;
             if (best < 0 || c < best) {
                 best = c;
                 bestMode = m;
