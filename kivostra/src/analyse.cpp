@@ -83,7 +83,7 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
         Edge4 e = GatherEdge4(ctx.rec->y, px, py, top, topRight, left, topLeft);
         const int predMode = PredictedIntra4x4Mode(ctx, info, mbx, mby, bx, by);
         int best = -1, bestMode = 2;
-        uint8_t pred[16], bestPred[16];
+        uint8_t pred[16], bestPred[16] = {};
         bool exact = false;
         for (int m = 0; m < 9 && !(exact && m > 2 && m != predMode); ++m) {
             // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), the
