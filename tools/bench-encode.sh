@@ -4,11 +4,13 @@
 # KIVOSTRA_ENCODE / KIVOSTRA_CORPUS name other binaries to measure instead of the release build.
 #
 # Both encoders get the same frames. x264 reads yuv420p made once by ffmpeg's accurate conversion
-# (the sws flags below, BT.709 limited range); its CPU time is that of the ffmpeg process minus
+# (the sws flags below, BT.709 limited range: what -pix_fmt yuv420p -sws_flags ... would do inside the
+# encoding run); its CPU time is that of the ffmpeg process minus
 # ffmpeg's own cost of reading the frames, so it excludes the colour conversion, which kivostra's
 # includes. kivostra's CPU time is that of its process minus the cost of reading its input file
 # (cat to /dev/null), as the library gets its frames in memory. Every stream is decoded by ffmpeg
-# and converted to RGB the same way for the metrics.
+# and converted to RGB the same way for the metrics. kivostra-norects is kivostra at 4 Mbit/s without
+# the rectangle list (it must find the unchanged macroblocks itself).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -31,14 +33,15 @@ run_job() {
   rm -rf "$dir"; mkdir -p "$dir"
   local out=$dir/out.264 yref recon=none same=yes
   case "$enc" in
-    kivostra)
+    kivostra|kivostra-norects)
       yref=$src.ours.yuv
-      local args=(--size "${w}x$h" --fps $fps --bitrate $((rate * 1000)) --rects "$src.rects")
-      /usr/bin/python3 "$bench/cputime.py" "$dir/time" "$KV_ENCODE" "${args[@]}" "$src.bgr" "$out" \
+      local args=(--size "${w}x$h" --fps $fps --bitrate $((rate * 1000)))
+      [ "$enc" = kivostra ] && args+=(--rects "$src.rects")
+      timed "$(reps "$rate")" "$dir/time" "$KV_ENCODE" "${args[@]}" "$src.bgr" "$out" \
         > "$dir/summary" 2> "$dir/stderr" || { echo "kivostra-encode failed on $seq at $rate kbit/s:" >&2; cat "$dir/stderr" >&2; return 0; }
       # Untimed second run at the nominal rate: the reconstruction must equal ffmpeg's decode, and the
       # stream must come out the same byte for byte.
-      if [ "$rate" = 4000 ]; then
+      if [ "$enc" = kivostra ] && [ "$rate" = 4000 ]; then
         "$KV_ENCODE" "${args[@]}" --recon "$dir/recon.yuv" "$src.bgr" "$dir/again.264" > /dev/null 2>> "$dir/stderr" || true
         cmp -s "$out" "$dir/again.264" || same=differs
       fi
@@ -50,14 +53,19 @@ run_job() {
         medium-still) preset=medium; tune=(-tune stillimage) ;;
         *-crf) preset=${preset%-crf}; rc=(-crf "$rate" -maxrate 4000k -bufsize 4000k) ;;  # rate is the CRF here
       esac
-      /usr/bin/python3 "$bench/cputime.py" "$dir/time" ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p \
+      local n=1; [ "$enc" = x264-ultrafast ] && n=$(reps "$rate")
+      timed "$n" "$dir/time" ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p \
         -s "${w}x$h" -framerate $fps -i "$src.yuv" -c:v libx264 -preset "$preset" "${tune[@]}" -threads 1 \
-        "${rc[@]}" -g $((fps * 60)) -pix_fmt yuv420p \
-        -sws_flags $sws -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv \
+        "${rc[@]}" -g $((fps * 60)) -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv \
         -f h264 -y "$out" 2> "$dir/stderr" || { echo "x264 failed on $seq:" >&2; cat "$dir/stderr" >&2; return 0; }
       ;;
   esac
-  ffmpeg -nostdin -v error -i "$out" -f rawvideo -pix_fmt yuv420p -y "$dir/dec.yuv" 2> "$dir/decode.log" || true
+  if ! ffmpeg -nostdin -v error -i "$out" -f rawvideo -pix_fmt yuv420p -y "$dir/dec.yuv" 2> "$dir/decode.log"; then
+    printf '{"seq":"%s","encoder":"%s","target":%d,"failed":"ffmpeg cannot decode the stream: %s"}\n' "$seq" "$enc" "$rate" \
+      "$(head -n 1 "$dir/decode.log" | sed 's/^\[[^]]*\] //' | tr -d '"\\')" > "$work/results/$seq.$enc.$rate.json"
+    rm -f "$dir/dec.yuv"
+    return 0
+  fi
   local vui=""
   [ "$enc" = kivostra ] && vui=$(ffprobe -v error -select_streams v -show_entries stream=color_range,color_space,color_primaries,color_transfer -of csv=p=0 "$out" || true)
   if [ "$enc" = kivostra ] && [ -f "$dir/recon.yuv" ]; then
@@ -75,6 +83,15 @@ run_job() {
     "$seq" "$enc" "$rate" "$bytes" "$(add "$cpu_u" "$cpu_s")" "$rss" "$recon" "$same" "$warn" "$summary" "$vui" "$m" > "$work/results/$seq.$enc.$rate.json"
   rm -f "$dir/dec.yuv" "$dir/recon.yuv" "$dir/again.264"
 }
+
+# Runs a command N times and keeps the median CPU line ("user system max_rss") in FILE.
+timed() {
+  local n=$1 file=$2 i; shift 2
+  for ((i = 1; i <= n; i++)); do /usr/bin/python3 "$bench/cputime.py" "$file.$i" "$@" || return 1; done
+  cat "$file".* | awk '{ print $1 + $2, $0 }' | sort -g | awk -v m=$(( (n + 1) / 2 )) 'NR == m { print $2, $3, $4 }' > "$file"
+}
+# The CPU ratio is taken at the nominal rate: three timed runs there, one elsewhere.
+reps() { if [ "$1" = 4000 ]; then echo 3; else echo 1; fi; }
 
 add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 
@@ -175,7 +192,7 @@ if [ ! -x "$KV_CORPUS" ]; then
 fi
 encoders=(x264-ultrafast x264-veryfast x264-medium x264-medium-still x264-ultrafast-crf x264-veryfast-crf)
 if [ -x "$KV_ENCODE" ]; then
-  encoders=(kivostra "${encoders[@]}")
+  encoders=(kivostra kivostra-norects "${encoders[@]}")
 else
   echo "bench encode: kivostra-encode not built yet ($KV_ENCODE missing): measuring x264 alone"
 fi
@@ -197,6 +214,7 @@ for s in "${sizes[@]}"; do
     for enc in "${encoders[@]}"; do
       case "$enc" in
         x264-medium*) rates=$(bd_rates "$scene" "$h") ;;
+        kivostra-norects) rates=4000 ;;
         *-crf) rates="14 18 22 26 30 34 38 42 46" ;;
         *) rates=$(ladder "$scene" "$h") ;;
       esac
@@ -207,8 +225,8 @@ done
 echo "corpus: ${#scenes[@]} scenes x ${#sizes[@]} sizes, $frames frames at $fps fps; $(wc -l < "$plan") encodes on $jobs cores"
 xargs -P "$jobs" -L 1 bash "$0" < "$work/jobs/prepare" || { echo "bench encode: preparing the corpus failed" >&2; exit 1; }
 # Longest encodes first, so that the parallel run ends together.
-grep -E 'medium' "$plan" > "$plan.sorted" || true
-grep -v -E 'medium' "$plan" >> "$plan.sorted" || true
+grep -E 'medium|kivostra' "$plan" > "$plan.sorted" || true
+grep -v -E 'medium|kivostra' "$plan" >> "$plan.sorted" || true
 xargs -P "$jobs" -L 1 bash "$0" < "$plan.sorted" || echo "bench encode: some encodes failed (their rows are missing)" >&2
 /usr/bin/python3 "$bench/report.py" "$work/results" --fps $fps
 echo "bench encode: $(( $(date +%s) - start )) s wall; streams and logs in $work/jobs"

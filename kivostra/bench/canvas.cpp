@@ -13,8 +13,6 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 Rect Inflate(const Rect& r, int by) { return Rect{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
 
-Rect Offset(const Rect& r, int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-
 static uint8_t Lerp8(uint8_t a, uint8_t b, float t) {
     float v = a + (float(b) - float(a)) * t;
     return uint8_t(std::clamp(int(std::lround(v)), 0, 255));
@@ -70,18 +68,4 @@ void Canvas::VerticalGradient(const Rect& r, Color top, Color bottom) {
 void Canvas::MarkText(const Rect& r) {
     Rect f = Intersect(r, clip_);
     for (int y = f.top; y < f.bottom; ++y) std::memset(&text_[size_t(y) * w_ + f.left], 1, f.Width());
-}
-
-void Canvas::Move(const Rect& src, int dx, int dy) {
-    Rect from = Intersect(src, Rect{0, 0, w_, h_});
-    Rect to = Intersect(Offset(from, dx, dy), clip_);
-    if (to.Empty()) return;
-    from = Offset(to, -dx, -dy);
-    // Rows in the order that never reads a row already overwritten.
-    for (int i = 0; i < to.Height(); ++i) {
-        int row = dy > 0 ? to.Height() - 1 - i : i;
-        size_t s = size_t(from.top + row) * w_ + from.left, d = size_t(to.top + row) * w_ + to.left;
-        std::memmove(&bgr_[d * 3], &bgr_[s * 3], size_t(to.Width()) * 3);
-        std::memmove(&text_[d], &text_[s], size_t(to.Width()));
-    }
 }

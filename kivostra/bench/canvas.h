@@ -12,7 +12,6 @@ struct Rect {
 
 Rect Intersect(const Rect& a, const Rect& b);
 Rect Inflate(const Rect& r, int by);
-Rect Offset(const Rect& r, int dx, int dy);
 
 struct Color {
     uint8_t b = 0, g = 0, r = 0;
@@ -39,8 +38,6 @@ public:
     void Fill(const Rect& r, Color c);          // clears the text marks it covers
     void VerticalGradient(const Rect& r, Color top, Color bottom);
     void MarkText(const Rect& r);               // marks a box that holds text
-    // Copies the pixels (and text marks) of src to src moved by dx,dy, as a window system scrolls.
-    void Move(const Rect& src, int dx, int dy);
 
 private:
     int w_, h_;

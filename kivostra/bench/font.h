@@ -5,7 +5,7 @@
 #include "canvas.h"
 
 struct TextStyle {
-    float scale = 2.0f;  // pixels per font cell; a character advances 6 cells, a line is 9 cells
+    float scale = 2.0f;  // pixels per font cell; a character is 5x7 cells and advances 6
     Color color;
     bool bold = false;
 };
@@ -14,4 +14,3 @@ struct TextStyle {
 // marks the box it covers as text and returns the x after the last character.
 float DrawText(Canvas& c, float x, float y, const TextStyle& st, const std::string& s);
 float TextWidth(const TextStyle& st, const std::string& s);
-inline float LineHeight(const TextStyle& st) { return st.scale * 9.0f; }

@@ -29,8 +29,7 @@ float Noise(float x, float y, float cell, uint32_t seed) {
     return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
 }
 
-}  // namespace
-
+// Colour of the picture at position (x, y).
 Color Nature(float x, float y, uint32_t seed, uint32_t t) {
     float land = 0.55f * Noise(x, y, 180, seed) + 0.3f * Noise(x, y, 50, seed + 1) + 0.15f * Noise(x, y, 13, seed + 2);
     float tint = Noise(x, y, 260, seed + 3);
@@ -46,6 +45,8 @@ Color Nature(float x, float y, uint32_t seed, uint32_t t) {
     auto cl = [](float v) { return uint8_t(std::clamp(int(std::lround(v)), 0, 255)); };
     return Rgb(cl(r + tex + grain), cl(g + tex * 0.8f + grain), cl(b + tex * 0.6f + grain));
 }
+
+}  // namespace
 
 void DrawNature(Canvas& c, const Rect& r, uint32_t seed, float panX, float panY, uint32_t t) {
     Rect f = Intersect(r, c.Clip());

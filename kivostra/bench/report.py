@@ -15,13 +15,14 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bdrate  # noqa: E402
 
-ENCODERS = ["kivostra", "x264-ultrafast", "x264-veryfast", "x264-medium", "x264-medium-still",
+ENCODERS = ["kivostra", "kivostra-norects", "x264-ultrafast", "x264-veryfast", "x264-medium", "x264-medium-still",
             "x264-ultrafast-crf", "x264-veryfast-crf"]
 STATIC_SCENES = ("desktop", "slides")
 NOMINAL = 4000  # kbit/s: the rate the encoding stage asks for
-# Summary columns: kivostra's rate and PSNR at the nominal target, its distance to its ceiling, its PSNR minus
-# x264's at the same rate, the CPU ratio at the nominal target, BD-rates.
-COLUMNS = [("sequence", 14), ("kbit/s", 8), ("kv dB", 6), ("to ceil", 7), ("-uf dB", 7), ("-vf dB", 7),
+# Summary columns: kivostra's rate and PSNR at the nominal target, its distance to its ceiling, the luma PSNR
+# of its text areas (against its own conversion's luma), its PSNR minus x264's at the same rate, the CPU
+# ratio at the nominal target, BD-rates.
+COLUMNS = [("sequence", 14), ("kbit/s", 8), ("kv dB", 6), ("to ceil", 7), ("Ytext", 6), ("-uf dB", 7), ("-vf dB", 7),
            ("-uf crf", 7), ("-vf crf", 7), ("CPU kv/uf", 9), ("BD vs vf", 8), ("vs med", 8), ("vs med-st", 9)]
 
 
@@ -49,9 +50,15 @@ def load(path):
     return seqs, runs
 
 
+def ok(r):
+    return "failed" not in r
+
+
 def enrich(seq, r, fps):
     """Adds kbit/s and CPU ms per frame, net of the cost of reading the input file (x264: ffmpeg
     reading its yuv420p; kivostra: cat reading its BGR)."""
+    if not ok(r):
+        return r
     frames = seq["frames"]
     r["kbps"] = r["bytes"] * 8.0 * fps / frames / 1000.0
     r["net_cpu"] = max(0.0, r["cpu"] - (seq["read_cpu"] if r["encoder"].startswith("x264") else seq["read_bgr_cpu"]))
@@ -61,12 +68,13 @@ def enrich(seq, r, fps):
 
 def curve(lst, targets=None):
     """(kbit/s, RGB PSNR) of the completely decoded runs, optionally only those at the given targets."""
-    return [(r["kbps"], r["m"]["psnr"]) for r in lst if r["m"]["complete"] and (targets is None or r["target"] in targets)]
+    return [(r["kbps"], r["m"]["psnr"]) for r in lst
+            if ok(r) and r["m"]["complete"] and (targets is None or r["target"] in targets)]
 
 
 def at_nominal(lst):
     for r in lst:
-        if r["target"] == NOMINAL:
+        if r["target"] == NOMINAL and ok(r):
             return r
     return None
 
@@ -84,6 +92,10 @@ def sequence_table(seq, runs, fps):
     print("   encoder            target   kbit/s  ms/frame   RGB dB  text dB Ytext dB  worst dB  note")
     for enc in ENCODERS:
         for r in runs.get(enc, []):
+            target = f"crf{r['target']}" if enc.endswith("-crf") else str(r["target"])
+            if not ok(r):
+                print(f"   {enc:18s} {target:>6s}  FAILED: {r['failed']}")
+                continue
             m = r["m"]
             notes = []
             if not m["complete"]:
@@ -94,7 +106,6 @@ def sequence_table(seq, runs, fps):
                 notes.append("RECON DIFFERS FROM DECODE")
             if r.get("repeat") == "differs":
                 notes.append("SECOND RUN GAVE OTHER BYTES")
-            target = f"crf{r['target']}" if enc.endswith("-crf") else str(r["target"])
             print(f"   {enc:18s} {target:>6s} {r['kbps']:8.1f} {r['ms']:9.2f} {fmt(m['psnr'], '8.2f')} "
                   f"{fmt(m['text_psnr'], '8.2f')} {fmt(m['y_text_psnr'], '8.2f')} {fmt(m['worst'], '9.2f')}  {'; '.join(notes)}")
 
@@ -138,11 +149,15 @@ def compare(seq, runs, fps):
     out["kv_psnr"] = kn["m"]["psnr"] if kn else None
     out["kv_ms"] = kn["ms"] if kn else None
     out["uf_ms"] = un["ms"] if un else None
-    out["kv_cpu"] = sum(r["net_cpu"] for r in kv) if kv else None
-    out["uf_cpu"] = sum(r["net_cpu"] for r in uf) if uf else None
+    out["kv_cpu"] = sum(r["net_cpu"] for r in kv if ok(r)) if kv else None
+    out["uf_cpu"] = sum(r["net_cpu"] for r in uf if ok(r)) if uf else None
     out["kv_cpu_nominal"] = kn["net_cpu"] if kn else None
+    nr = at_nominal(runs.get("kivostra-norects", []))
+    out["kvnr_cpu_nominal"] = nr["net_cpu"] if nr else None
+    out["kv_ytext"] = kn["m"]["y_text_psnr"] if kn else None
     out["uf_cpu_nominal"] = un["net_cpu"] if un else None
-    out["rss"] = max((r["rss_kb"] for r in kv), default=None)
+    out["rss"] = max((r["rss_kb"] for r in kv if ok(r)), default=None)
+    out["failed"] = sum(1 for lst in runs.values() for r in lst if not ok(r))
     out["still_gap"] = still_gap(seq, kn, still_frames(seq, fps))
     out["ceiling_gap"] = (seq["ceiling_ours"]["psnr"] - kn["m"]["psnr"]) if kn else None
     for name, lst in (("uf", uf), ("vf", vf), ("ufc", runs.get("x264-ultrafast-crf", [])),
@@ -171,7 +186,7 @@ def summary(rows):
             d = o["kv_psnr"] - v if v is not None and o["kv_psnr"] is not None else None
             return (o[name + "_mark"] or "") + fmt(d, "+.2f")
         ratio = o["kv_cpu_nominal"] / o["uf_cpu_nominal"] if o["kv_cpu_nominal"] is not None and o["uf_cpu_nominal"] else None
-        cells = [o["seq"], fmt(o["kv_kbps"], ".1f"), fmt(o["kv_psnr"], ".2f"), fmt(o["ceiling_gap"], ".2f"),
+        cells = [o["seq"], fmt(o["kv_kbps"], ".1f"), fmt(o["kv_psnr"], ".2f"), fmt(o["ceiling_gap"], ".2f"), fmt(o["kv_ytext"], ".2f"),
                  delta("uf"), delta("vf"), delta("ufc"), delta("vfc"), fmt(ratio, ".3f"),
                  pct(o["bd_x264-veryfast"]), pct(o["bd_x264-medium"]), pct(o["bd_x264-medium-still"])]
         print("   " + " ".join(c.strip().ljust(wd) if i == 0 else c.strip().rjust(wd)
@@ -180,8 +195,8 @@ def summary(rows):
           " max rate = buffer; crf: x264 CRF runs capped at 4 Mbit/s.\n    '>' x264 spent less than kivostra even when"
           " allowed more: its best PSNR is used; '<' kivostra below x264's lowest rate. CPU at the 4 Mbit/s target.)")
 
-    def ratio(sel, suffix):
-        pairs = [(o["kv_cpu" + suffix], o["uf_cpu" + suffix]) for o in rows if sel(o)]
+    def ratio(sel, key, suffix):
+        pairs = [(o[key + "_cpu" + suffix], o["uf_cpu" + suffix]) for o in rows if sel(o)]
         if not pairs or any(k is None or u is None for k, u in pairs) or not sum(u for _, u in pairs):
             return None
         return sum(k for k, _ in pairs) / sum(u for _, u in pairs)
@@ -189,9 +204,11 @@ def summary(rows):
     def static(o):
         return o["scene"] in STATIC_SCENES
 
-    for suffix, what in (("_nominal", f"at the {NOMINAL} kbit/s target"), ("", "over the whole ladder of rates")):
-        print(f"   CPU kivostra / x264 ultrafast {what}: corpus {fmt(ratio(lambda o: True, suffix), '.3f')}, "
-              f"static sequences ({', '.join(STATIC_SCENES)}) {fmt(ratio(static, suffix), '.3f')}")
+    for key, suffix, what in (("kv", "_nominal", f"at the {NOMINAL} kbit/s target"),
+                              ("kv", "", "over the whole ladder of rates"),
+                              ("kvnr", "_nominal", f"without rectangles, at {NOMINAL} kbit/s")):
+        print(f"   CPU kivostra / x264 ultrafast {what}: corpus {fmt(ratio(lambda o: True, key, suffix), '.3f')}, "
+              f"static sequences ({', '.join(STATIC_SCENES)}) {fmt(ratio(static, key, suffix), '.3f')}")
     for key, name in (("bd_x264-veryfast", "x264 veryfast"), ("bd_x264-medium", "x264 medium"),
                       ("bd_x264-medium-still", "x264 medium stillimage")):
         vals = [o[key] for o in rows if o[key] is not None]
@@ -202,6 +219,9 @@ def summary(rows):
         diffs = [o["kv_psnr"] - o[name + "_eq"] for o in rows if o[name + "_eq"] is not None and o["kv_psnr"] is not None]
         if diffs:
             print(f"   RGB PSNR kivostra - {what} at equal rate: worst sequence {min(diffs):+.2f} dB, mean {sum(diffs) / len(diffs):+.2f} dB")
+    failed = sum(o["failed"] for o in rows)
+    if failed:
+        print(f"   {failed} encodes gave streams that ffmpeg cannot decode (FAILED rows above)")
     still = [o["still_gap"] for o in rows if o["still_gap"] is not None]
     if still:
         print(f"   still pictures 2 s after their last change: kivostra at most {max(still):.2f} dB below its ceiling")

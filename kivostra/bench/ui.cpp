@@ -15,9 +15,9 @@ const char* const kWords[] = {
     "April", "Berlin", "Lisbon", "Oslo", "42", "2026", "3.5%", "(see", "below)", "item", "list"};
 constexpr int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
-}  // namespace
-
 int TaskbarHeight(const Canvas& c) { return Px(c, 30); }
+
+}  // namespace
 
 std::string Words(uint32_t seed, int count) {
     std::string s;

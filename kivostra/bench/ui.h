@@ -10,7 +10,6 @@
 inline float UiScale(const Canvas& c) { return c.Height() / 720.0f; }
 inline int Px(const Canvas& c, float v) { return int(v * UiScale(c) + 0.5f); }
 
-int TaskbarHeight(const Canvas& c);
 // Wallpaper, icons and task bar (showing clock), drawn only inside area.
 void DrawDesktop(Canvas& c, const Rect& area, const std::string& clock);
 // A window frame with title bar; fills the client area with client and returns it.

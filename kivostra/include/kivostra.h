@@ -63,7 +63,7 @@ struct SourcePicture {
     const KvRect* pRects;  /*  8: first changed rectangle; a KvRegionHeader with the count stands
                                   directly before it. A count of one all-zero rectangle: nothing changed */
     const uint8_t* pMask;  /* 12: nWidth x nHeight bytes, rows bottom-up, nWidth bytes apart; non-zero
-                                  marks synthetic content (text, UI) to be coded sharp */
+                                  marks synthetic content (text, UI) to be coded sharp; may be null */
     int32_t nAlignedWidth; /* 16: nWidth rounded up to a multiple of 4 (informational) */
 };
 
@@ -84,11 +84,12 @@ struct BitstreamInfo {
     uint8_t nTemporalId;           /* 16: always 0 */
     uint8_t nSliceUnits;           /* 17: units that carry slices (the others are parameter sets) */
     uint8_t nFrameType;            /* 18: KV_FRAME_* */
-    uint8_t nReason;               /* 19: for KV_FRAME_NOT_CODED: 1 bad input, 2 no memory, 3 rate limit */
+    uint8_t nReason;               /* 19: for KV_FRAME_NOT_CODED: 1 bad input, 2 no memory, 3 rate limit
+                                          (not produced: over the cap a frame is coded coarser) */
     uint8_t nQp;                   /* 20: average QP of the frame's macroblocks */
     uint8_t bParameterSets;        /* 21: 1 when SPS and PPS lead the frame */
     uint16_t wReserved;            /* 22: 0 */
-    uint32_t dwFrameNumber;        /* 24: frames encoded since Initialize, from 0 */
+    uint32_t dwFrameNumber;        /* 24: frames encoded since Initialize, from 0 (not coded: the next number) */
     uint32_t dwTimestampMs;        /* 28: frame number x 1000 / frame rate */
 };
 
@@ -107,7 +108,11 @@ struct IH264CSEncoder {
     virtual int32_t KV_CALL Initialize(const EncoderParams* pParams) = 0;
     /* Encodes one frame of the canvas (bottom-up BGR rows, ((nWidth * 24 + 31) / 32) * 4 bytes
      * apart) and calls OnBitstream once with its units before it returns. 0: delivered; negative:
-     * refused (not initialised, null pointers, a size other than the initialised one). */
+     * refused (-1: not initialised, null pointers, a size other than the initialised one or than
+     * the first frame's, more than 65536 rectangles; -2: no memory). A refused frame of an
+     * initialised encoder is still reported to the sink, as KV_FRAME_NOT_CODED with no units.
+     * The first frame fixes the picture size (its nWidth x nHeight, cropped from the coded size);
+     * odd sizes are shown one column / row larger, 4:2:0 having no odd crop. */
     virtual int32_t KV_CALL EncodeFrame(const uint8_t* pCanvas, const SourcePicture* pPicture) = 0;
     /* Reserved; returns -1. */
     virtual int32_t KV_CALL SetOption(int32_t nOption, void* pValue) = 0;

@@ -3,6 +3,7 @@
 // the chosen macroblock coded in ctx.rec, with its record, levels and syntax values filled.
 #pragma once
 #include "macroblock.h"
+#include "mvpred.h"
 
 namespace kv {
 

@@ -10,13 +10,11 @@ namespace kv {
 
 class BitWriter {
 public:
-    void Clear() { m_bytes.clear(); m_acc = 0; m_bits = 0; }
     void Put(uint32_t value, int bits);  // bits <= 32
     void Put(Vlc v) { Put(v.code, v.len); }
     void Ue(uint32_t v);
     void Se(int32_t v);
     void TrailingBits();  // rbsp_stop_one_bit and alignment zeros
-    size_t BitCount() const { return m_bytes.size() * 8 + m_bits; }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }  // complete only after TrailingBits
 
 private:

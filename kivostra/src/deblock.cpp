@@ -14,7 +14,8 @@ inline uint8_t Clip1(int v) { return static_cast<uint8_t>(Clip3(0, 255, v)); }
 int Strength(const MbInfo& P, int pBlk, const MbInfo& Q, int qBlk, bool mbEdge) {
     if (P.Intra() || Q.Intra()) return mbEdge ? 4 : 3;
     if (P.nzLuma[pBlk] || Q.nzLuma[qBlk]) return 2;
-    if (std::abs(P.mvx - Q.mvx) >= 4 || std::abs(P.mvy - Q.mvy) >= 4) return 1;
+    const int pq = ((pBlk >> 3) << 1) | ((pBlk & 3) >> 1), qq = ((qBlk >> 3) << 1) | ((qBlk & 3) >> 1);
+    if (std::abs(P.mvx[pq] - Q.mvx[qq]) >= 4 || std::abs(P.mvy[pq] - Q.mvy[qq]) >= 4) return 1;
     return 0;
 }
 

@@ -235,11 +235,10 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         qpSum = qp * mbCount;
     } else {
         bits = EncodePicture(idr, qp, slice, qpSum);
-        bool lowered = false;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const int retry = m_rc.RetryQp(qp, bits, !lowered);
+        // Once lower when far under the target; higher until under the cap (or at QP 51).
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const int retry = m_rc.RetryQp(qp, bits, attempt == 0);
             if (retry < 0) break;
-            lowered |= retry < qp;
             qp = retry;
             bits = EncodePicture(idr, qp, slice, qpSum);
         }

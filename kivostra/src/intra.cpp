@@ -144,68 +144,79 @@ void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]) {
         if (y < 0) return x < 0 ? e.topLeft : e.top[x];
         return e.left[y];
     };
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            int v = 0;
-            switch (mode) {
-            case 0: v = p(x, -1); break;
-            case 1: v = p(-1, y); break;
-            case 2: {
-                int s = 0;
-                if (e.hasTop && e.hasLeft) {
-                    for (int i = 0; i < 4; ++i) s += e.top[i] + e.left[i];
-                    v = (s + 4) >> 3;
-                } else if (e.hasLeft) {
-                    for (int i = 0; i < 4; ++i) s += e.left[i];
-                    v = (s + 2) >> 2;
-                } else if (e.hasTop) {
-                    for (int i = 0; i < 4; ++i) s += e.top[i];
-                    v = (s + 2) >> 2;
-                } else {
-                    v = 128;
-                }
-                break;
-            }
-            case 3:  // diagonal down left
-                if (x == 3 && y == 3) v = (p(6, -1) + 3 * p(7, -1) + 2) >> 2;
-                else v = (p(x + y, -1) + 2 * p(x + y + 1, -1) + p(x + y + 2, -1) + 2) >> 2;
-                break;
-            case 4:  // diagonal down right
-                if (x > y) v = (p(x - y - 2, -1) + 2 * p(x - y - 1, -1) + p(x - y, -1) + 2) >> 2;
-                else if (x < y) v = (p(-1, y - x - 2) + 2 * p(-1, y - x - 1) + p(-1, y - x) + 2) >> 2;
-                else v = (p(0, -1) + 2 * p(-1, -1) + p(-1, 0) + 2) >> 2;
-                break;
-            case 5: {  // vertical right
-                int z = 2 * x - y;
-                if (z >= 0 && (z & 1) == 0) v = (p(x - (y >> 1) - 1, -1) + p(x - (y >> 1), -1) + 1) >> 1;
-                else if (z >= 0) v = (p(x - (y >> 1) - 2, -1) + 2 * p(x - (y >> 1) - 1, -1) + p(x - (y >> 1), -1) + 2) >> 2;
-                else if (z == -1) v = (p(-1, 0) + 2 * p(-1, -1) + p(0, -1) + 2) >> 2;
-                else v = (p(-1, y - 1) + 2 * p(-1, y - 2) + p(-1, y - 3) + 2) >> 2;
-                break;
-            }
-            case 6: {  // horizontal down
-                int z = 2 * y - x;
-                if (z >= 0 && (z & 1) == 0) v = (p(-1, y - (x >> 1) - 1) + p(-1, y - (x >> 1)) + 1) >> 1;
-                else if (z >= 0) v = (p(-1, y - (x >> 1) - 2) + 2 * p(-1, y - (x >> 1) - 1) + p(-1, y - (x >> 1)) + 2) >> 2;
-                else if (z == -1) v = (p(-1, 0) + 2 * p(-1, -1) + p(0, -1) + 2) >> 2;
-                else v = (p(x - 1, -1) + 2 * p(x - 2, -1) + p(x - 3, -1) + 2) >> 2;
-                break;
-            }
-            case 7:  // vertical left
-                if ((y & 1) == 0) v = (p(x + (y >> 1), -1) + p(x + (y >> 1) + 1, -1) + 1) >> 1;
-                else v = (p(x + (y >> 1), -1) + 2 * p(x + (y >> 1) + 1, -1) + p(x + (y >> 1) + 2, -1) + 2) >> 2;
-                break;
-            default: {  // 8: horizontal up
-                int z = x + 2 * y;
-                if (z > 5) v = p(-1, 3);
-                else if (z == 5) v = (p(-1, 2) + 3 * p(-1, 3) + 2) >> 2;
-                else if ((z & 1) == 0) v = (p(-1, y + (x >> 1)) + p(-1, y + (x >> 1) + 1) + 1) >> 1;
-                else v = (p(-1, y + (x >> 1)) + 2 * p(-1, y + (x >> 1) + 1) + p(-1, y + (x >> 1) + 2) + 2) >> 2;
-                break;
-            }
-            }
-            pred[y * 4 + x] = static_cast<uint8_t>(v);
+    auto each = [&](auto f) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) pred[y * 4 + x] = static_cast<uint8_t>(f(x, y));
+    };
+    switch (mode) {
+    case 0:  // vertical
+        for (int y = 0; y < 4; ++y) std::memcpy(pred + y * 4, e.top, 4);
+        break;
+    case 1:  // horizontal
+        for (int y = 0; y < 4; ++y) std::memset(pred + y * 4, e.left[y], 4);
+        break;
+    case 2: {  // DC
+        int s = 0, v = 128;
+        if (e.hasTop && e.hasLeft) {
+            for (int i = 0; i < 4; ++i) s += e.top[i] + e.left[i];
+            v = (s + 4) >> 3;
+        } else if (e.hasLeft) {
+            for (int i = 0; i < 4; ++i) s += e.left[i];
+            v = (s + 2) >> 2;
+        } else if (e.hasTop) {
+            for (int i = 0; i < 4; ++i) s += e.top[i];
+            v = (s + 2) >> 2;
         }
+        std::memset(pred, v, 16);
+        break;
+    }
+    case 3:  // diagonal down left
+        each([&](int x, int y) {
+            if (x == 3 && y == 3) return (p(6, -1) + 3 * p(7, -1) + 2) >> 2;
+            return (p(x + y, -1) + 2 * p(x + y + 1, -1) + p(x + y + 2, -1) + 2) >> 2;
+        });
+        break;
+    case 4:  // diagonal down right
+        each([&](int x, int y) {
+            if (x > y) return (p(x - y - 2, -1) + 2 * p(x - y - 1, -1) + p(x - y, -1) + 2) >> 2;
+            if (x < y) return (p(-1, y - x - 2) + 2 * p(-1, y - x - 1) + p(-1, y - x) + 2) >> 2;
+            return (p(0, -1) + 2 * p(-1, -1) + p(-1, 0) + 2) >> 2;
+        });
+        break;
+    case 5:  // vertical right
+        each([&](int x, int y) {
+            const int z = 2 * x - y;
+            if (z >= 0 && (z & 1) == 0) return (p(x - (y >> 1) - 1, -1) + p(x - (y >> 1), -1) + 1) >> 1;
+            if (z >= 0) return (p(x - (y >> 1) - 2, -1) + 2 * p(x - (y >> 1) - 1, -1) + p(x - (y >> 1), -1) + 2) >> 2;
+            if (z == -1) return (p(-1, 0) + 2 * p(-1, -1) + p(0, -1) + 2) >> 2;
+            return (p(-1, y - 1) + 2 * p(-1, y - 2) + p(-1, y - 3) + 2) >> 2;
+        });
+        break;
+    case 6:  // horizontal down
+        each([&](int x, int y) {
+            const int z = 2 * y - x;
+            if (z >= 0 && (z & 1) == 0) return (p(-1, y - (x >> 1) - 1) + p(-1, y - (x >> 1)) + 1) >> 1;
+            if (z >= 0) return (p(-1, y - (x >> 1) - 2) + 2 * p(-1, y - (x >> 1) - 1) + p(-1, y - (x >> 1)) + 2) >> 2;
+            if (z == -1) return (p(-1, 0) + 2 * p(-1, -1) + p(0, -1) + 2) >> 2;
+            return (p(x - 1, -1) + 2 * p(x - 2, -1) + p(x - 3, -1) + 2) >> 2;
+        });
+        break;
+    case 7:  // vertical left
+        each([&](int x, int y) {
+            if ((y & 1) == 0) return (p(x + (y >> 1), -1) + p(x + (y >> 1) + 1, -1) + 1) >> 1;
+            return (p(x + (y >> 1), -1) + 2 * p(x + (y >> 1) + 1, -1) + p(x + (y >> 1) + 2, -1) + 2) >> 2;
+        });
+        break;
+    default:  // 8: horizontal up
+        each([&](int x, int y) {
+            const int z = x + 2 * y;
+            if (z > 5) return p(-1, 3);
+            if (z == 5) return (p(-1, 2) + 3 * p(-1, 3) + 2) >> 2;
+            if ((z & 1) == 0) return (p(-1, y + (x >> 1)) + p(-1, y + (x >> 1) + 1) + 1) >> 1;
+            return (p(-1, y + (x >> 1)) + 2 * p(-1, y + (x >> 1) + 1) + p(-1, y + (x >> 1) + 2) + 2) >> 2;
+        });
+        break;
+    }
 }
 
 }  // namespace kv

@@ -172,7 +172,7 @@ void WriteMacroblock(BitWriter& bw, const SliceContext& ctx, int mbx, int mby, b
                      const MbSyntax& syn, const MbResidual& r, int& lastQp) {
     const int typeBase = pSlice ? 5 : 0;
     switch (info.kind) {
-    case MbKind::P16x16: bw.Ue(0); break;
+    case MbKind::Inter: bw.Ue(static_cast<uint32_t>(syn.shape)); break;  // P_L0_16x16, _16x8, _8x16, P_8x8
     case MbKind::I4x4: bw.Ue(static_cast<uint32_t>(typeBase)); break;
     case MbKind::I16x16:
         bw.Ue(static_cast<uint32_t>(typeBase + 1 + syn.i16Mode + 4 * r.cbpChroma + (r.cbpLuma ? 12 : 0)));
@@ -193,13 +193,18 @@ void WriteMacroblock(BitWriter& bw, const SliceContext& ctx, int mbx, int mby, b
         }
     }
     if (info.Intra()) bw.Ue(static_cast<uint32_t>(syn.chromaMode));
-    if (info.kind == MbKind::P16x16) {
-        bw.Se(syn.mvdx);
-        bw.Se(syn.mvdy);
+    if (info.kind == MbKind::Inter) {
+        const int parts = syn.shape == Shape::P16x16 ? 1 : syn.shape == Shape::P8x8 ? 4 : 2;
+        if (syn.shape == Shape::P8x8)
+            for (int i = 0; i < 4; ++i) bw.Ue(0);  // sub_mb_type: P_L0_8x8
+        for (int i = 0; i < parts; ++i) {
+            bw.Se(syn.mvd[i].x);
+            bw.Se(syn.mvd[i].y);
+        }
     }
     const int cbp = r.cbpLuma | (r.cbpChroma << 4);
     if (info.kind != MbKind::I16x16)
-        bw.Ue(info.kind == MbKind::P16x16 ? Cbp().inter[cbp] : Cbp().intra[cbp]);
+        bw.Ue(info.kind == MbKind::Inter ? Cbp().inter[cbp] : Cbp().intra[cbp]);
     if (cbp == 0 && info.kind != MbKind::I16x16) {
         info.qp = static_cast<uint8_t>(lastQp);
         return;

@@ -5,6 +5,7 @@
 
 #include "bitwriter.h"
 #include "frame.h"
+#include "mvpred.h"
 
 namespace kv {
 
@@ -13,7 +14,7 @@ struct SliceContext {
     const Picture* src = nullptr;  // source, coded size
     Picture* rec = nullptr;        // reconstruction of this picture (unfiltered while coding)
     const Picture* ref = nullptr;  // previous reconstructed picture (filtered)
-    MbInfo* mbs = nullptr;         // records of the macroblocks coded so far
+    MbInfo* mbs = nullptr;  // per macroblock: this picture's before the current one, the previous picture's after
     int mbw = 0, mbh = 0;
     const MbInfo* At(int x, int y) const { return x >= 0 && y >= 0 && x < mbw && y < mbh ? &mbs[y * mbw + x] : nullptr; }
 };
@@ -41,8 +42,9 @@ int PredictedIntra4x4Mode(const SliceContext& ctx, const MbInfo& info, int mbx, 
 struct MbSyntax {
     int i16Mode = 0;
     int chromaMode = 0;
-    int mvdx = 0, mvdy = 0;
-    int qp = 26;  // QP the residual was quantised with
+    Shape shape = Shape::P16x16;  // inter partitioning
+    Mv mvd[4];                    // per partition, in coding order
+    int qp = 26;                  // QP the residual was quantised with
 };
 
 // Writes macroblock_layer() of a coded (non-skipped) macroblock. lastQp is QP_Y,PRED and is

@@ -35,41 +35,115 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     }
     uint8_t win[kWin][kWin];
     FetchWindow(ref, xi, yi, w, h, win);
-    // G at win[j + 2][i + 2].
-    auto G = [&](int i, int j) { return static_cast<int>(win[j + 2][i + 2]); };
-    // Unrounded half-sample values b1 (horizontal, between G(i,j) and G(i+1,j)) and h1 (vertical).
-    auto B1 = [&](int i, int j) { return Tap(G(i - 2, j), G(i - 1, j), G(i, j), G(i + 1, j), G(i + 2, j), G(i + 3, j)); };
-    auto H1 = [&](int i, int j) { return Tap(G(i, j - 2), G(i, j - 1), G(i, j), G(i, j + 1), G(i, j + 2), G(i, j + 3)); };
-    auto Bh = [&](int i, int j) { return Clip1((B1(i, j) + 16) >> 5); };
-    auto Hh = [&](int i, int j) { return Clip1((H1(i, j) + 16) >> 5); };
-    auto J = [&](int i, int j) {
-        int j1 = Tap(B1(i, j - 2), B1(i, j - 1), B1(i, j), B1(i, j + 1), B1(i, j + 2), B1(i, j + 3));
-        return Clip1((j1 + 512) >> 10);
-    };
+    // Integer sample G(i, j) is win[j + 2][i + 2]. Half samples, as 8.4.2.2.1 derives them:
+    //   b1: horizontal 6-tap between G(i, j) and G(i + 1, j), rows j = -2 .. h + 2 (index j + 2);
+    //   h1: vertical 6-tap between G(i, j) and G(i, j + 1), columns i = 0 .. w;
+    //   j : the 6-tap over b1 vertically. b, h, j are the rounded, clipped values.
+    const bool needB = fx != 0, needH = fy != 0;
+    const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
+    int b1[kWin][kMaxBlock];
+    uint8_t bh[kWin][kMaxBlock], hh[kMaxBlock][kMaxBlock + 1], jj[kMaxBlock][kMaxBlock];
+    if (needB || needJ)
+        for (int r = 0; r < h + 5; ++r)
+            for (int i = 0; i < w; ++i) {
+                const uint8_t* g = &win[r][i];
+                b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
+                bh[r][i] = Clip1((b1[r][i] + 16) >> 5);
+            }
+    if (needH)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i <= w; ++i) {
+                const int c = i + 2;
+                hh[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
+            }
+    if (needJ)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                jj[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
+    auto avg = [](int a, int b) { return static_cast<uint8_t>((a + b + 1) >> 1); };
     for (int j = 0; j < h; ++j) {
         uint8_t* out = dst + j * dstStride;
+        const uint8_t* G = &win[j + 2][2];
+        const uint8_t* B = bh[j + 2];      // b at row j
+        const uint8_t* Bn = bh[j + 3];     // b at row j + 1 (s)
+        const uint8_t* H = hh[j];          // h at column i, m at column i + 1
+        const uint8_t* J = jj[j];
         for (int i = 0; i < w; ++i) {
-            int v;
             switch (fy * 4 + fx) {
-            case 0: v = G(i, j); break;
-            case 1: v = (G(i, j) + Bh(i, j) + 1) >> 1; break;                // a
-            case 2: v = Bh(i, j); break;                                      // b
-            case 3: v = (G(i + 1, j) + Bh(i, j) + 1) >> 1; break;            // c
-            case 4: v = (G(i, j) + Hh(i, j) + 1) >> 1; break;                // d
-            case 5: v = (Bh(i, j) + Hh(i, j) + 1) >> 1; break;               // e
-            case 6: v = (Bh(i, j) + J(i, j) + 1) >> 1; break;                // f
-            case 7: v = (Bh(i, j) + Hh(i + 1, j) + 1) >> 1; break;           // g
-            case 8: v = Hh(i, j); break;                                      // h
-            case 9: v = (Hh(i, j) + J(i, j) + 1) >> 1; break;                // i
-            case 10: v = J(i, j); break;                                      // j
-            case 11: v = (J(i, j) + Hh(i + 1, j) + 1) >> 1; break;           // k
-            case 12: v = (G(i, j + 1) + Hh(i, j) + 1) >> 1; break;           // n
-            case 13: v = (Hh(i, j) + Bh(i, j + 1) + 1) >> 1; break;          // p
-            case 14: v = (J(i, j) + Bh(i, j + 1) + 1) >> 1; break;           // q
-            default: v = (Hh(i + 1, j) + Bh(i, j + 1) + 1) >> 1; break;      // r
+            case 1: out[i] = avg(G[i], B[i]); break;             // a
+            case 2: out[i] = B[i]; break;                        // b
+            case 3: out[i] = avg(G[i + 1], B[i]); break;         // c
+            case 4: out[i] = avg(G[i], H[i]); break;             // d
+            case 5: out[i] = avg(B[i], H[i]); break;             // e
+            case 6: out[i] = avg(B[i], J[i]); break;             // f
+            case 7: out[i] = avg(B[i], H[i + 1]); break;         // g
+            case 8: out[i] = H[i]; break;                        // h
+            case 9: out[i] = avg(H[i], J[i]); break;             // i
+            case 10: out[i] = J[i]; break;                       // j
+            case 11: out[i] = avg(J[i], H[i + 1]); break;        // k
+            case 12: out[i] = avg(G[i + kWin], H[i]); break;     // n: G(i, j + 1)
+            case 13: out[i] = avg(H[i], Bn[i]); break;           // p
+            case 14: out[i] = avg(J[i], Bn[i]); break;           // q
+            case 15: out[i] = avg(H[i + 1], Bn[i]); break;       // r
+            default: out[i] = G[i]; break;
             }
-            out[i] = static_cast<uint8_t>(v);
         }
+    }
+}
+
+void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
+    m_cx = cx;
+    m_cy = cy;
+    constexpr int kW = kN + 5;  // integer samples -4 .. 21
+    uint8_t win[kW][kW];
+    for (int r = 0; r < kW; ++r) {
+        const uint8_t* row = ref.Row(ClampI(y + cy - 4 + r, 0, ref.height - 1));
+        for (int q = 0; q < kW; ++q) win[r][q] = row[ClampI(x + cx - 4 + q, 0, ref.width - 1)];
+    }
+    int b1[kW][kN];  // rows -4 .. 21, columns -2 .. 18
+    for (int r = 0; r < kW; ++r)
+        for (int i = 0; i < kN; ++i) {
+            const uint8_t* g = &win[r][i];
+            b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
+        }
+    for (int j = 0; j < kN; ++j)
+        for (int i = 0; i < kN; ++i) {
+            m_g[j][i] = win[j + 2][i + 2];
+            m_b[j][i] = Clip1((b1[j + 2][i] + 16) >> 5);
+            const int c = i + 2;
+            m_h[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
+            m_j[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
+        }
+}
+
+void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
+    const int ox = (mvx >> 2) - m_cx + 2, oy = (mvy >> 2) - m_cy + 2;
+    // Each quarter position is one plane or the average of two, with a one-sample offset
+    // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
+    struct Src {
+        int8_t plane, dx, dy;
+    };
+    static const Src kPos[16][2] = {
+        {{0, 0, 0}, {-1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {-1, 0, 0}}, {{0, 1, 0}, {1, 0, 0}},
+        {{0, 0, 0}, {2, 0, 0}},  {{1, 0, 0}, {2, 0, 0}}, {{1, 0, 0}, {3, 0, 0}},  {{1, 0, 0}, {2, 1, 0}},
+        {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},
+        {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}};
+    const Src* p = kPos[(mvy & 3) * 4 + (mvx & 3)];
+    auto plane = [&](const Src& s) -> const uint8_t(*)[kN] {
+        return s.plane == 0 ? m_g : s.plane == 1 ? m_b : s.plane == 2 ? m_h : m_j;
+    };
+    const uint8_t(*a)[kN] = plane(p[0]);
+    const int ax = ox + p[0].dx, ay = oy + p[0].dy;
+    if (p[1].plane < 0) {
+        for (int j = 0; j < h; ++j) std::memcpy(dst + j * w, &a[ay + j][ax], static_cast<size_t>(w));
+        return;
+    }
+    const uint8_t(*b)[kN] = plane(p[1]);
+    const int bx = ox + p[1].dx, by = oy + p[1].dy;
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* ra = &a[ay + j][ax];
+        const uint8_t* rb = &b[by + j][bx];
+        for (int i = 0; i < w; ++i) dst[j * w + i] = static_cast<uint8_t>((ra[i] + rb[i] + 1) >> 1);
     }
 }
 

@@ -13,4 +13,20 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
 // Predicts a w x h chroma block at chroma position (x, y) with the luma vector (eighth chroma samples).
 void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride);
 
+// The quarter-sample predictions of a block of up to 16x16 for every vector within one whole
+// sample of a centre vector, from one interpolation of the neighbourhood (for the motion search).
+// Gives the same samples as PredictLumaMc.
+class SubpelBlock {
+public:
+    // (x, y): the block in the picture; (cx, cy): the centre vector in whole samples.
+    void Build(const Plane& ref, int x, int y, int cx, int cy);
+    // mvx, mvy in quarter samples, within 4 quarter samples of the centre; w x h block, rows w apart.
+    void Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const;
+
+private:
+    static constexpr int kN = 21;  // positions -2 .. 18 around the centre block
+    int m_cx = 0, m_cy = 0;
+    uint8_t m_g[kN][kN], m_b[kN][kN], m_h[kN][kN], m_j[kN][kN];  // [y + 2][x + 2]
+};
+
 }  // namespace kv

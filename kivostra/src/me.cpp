@@ -12,32 +12,31 @@ constexpr int kRange = 64;  // integer search reach around the macroblock, in sa
 int MvBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
 
 // SAD of an integer-sample vector (in whole samples).
-int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int dx, int dy) {
+int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, int dx, int dy) {
     const uint8_t* s = src.Row(y) + x;
     const int rx = x + dx, ry = y + dy;
-    if (rx >= 0 && ry >= 0 && rx + 16 <= ref.width && ry + 16 <= ref.height)
-        return Sad(s, src.width, ref.Row(ry) + rx, ref.width, 16, 16);
+    if (rx >= 0 && ry >= 0 && rx + w <= ref.width && ry + h <= ref.height)
+        return Sad(s, src.width, ref.Row(ry) + rx, ref.width, w, h);
     uint8_t pred[256];
-    PredictLumaMc(ref, x, y, dx * 4, dy * 4, 16, 16, pred, 16);
-    return Sad(s, src.width, pred, 16, 16, 16);
+    PredictLumaMc(ref, x, y, dx * 4, dy * 4, w, h, pred, w);
+    return Sad(s, src.width, pred, w, w, h);
 }
 }  // namespace
 
-int MotionCost(const Plane& src, const Plane& ref, int mbx, int mby, Mv mv, Mv mvp, int lambda) {
+int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda) {
     uint8_t pred[256];
-    PredictLumaMc(ref, mbx * 16, mby * 16, mv.x, mv.y, 16, 16, pred, 16);
-    return Satd(src.Row(mby * 16) + mbx * 16, src.width, pred, 16, 16, 16) + lambda * MvBits(mv, mvp);
+    PredictLumaMc(ref, x, y, mv.x, mv.y, w, h, pred, w);
+    return Satd(src.Row(y) + x, src.width, pred, w, w, h) + lambda * MvBits(mv, mvp);
 }
 
-MotionResult SearchMotion(const Plane& src, const Plane& ref, int mbx, int mby, Mv mvp, const Mv* candidates,
+MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
                           int count, int lambda) {
-    const int x = mbx * 16, y = mby * 16;
     // Keep the block within reach of the picture (16 samples beyond its edges at most).
     const int minDx = -x - 16 > -kRange ? -x - 16 : -kRange, maxDx = ref.width - x > kRange ? kRange : ref.width - x;
     const int minDy = -y - 16 > -kRange ? -y - 16 : -kRange, maxDy = ref.height - y > kRange ? kRange : ref.height - y;
     auto inRange = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
     auto intCost = [&](int dx, int dy) {
-        return IntegerSad(src, ref, x, y, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
+        return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
     };
     int bx = 0, by = 0, best = intCost(0, 0);
     for (int i = 0; i < count; ++i) {
@@ -70,16 +69,21 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int mbx, int mby, 
     }
     MotionResult r;
     r.mv = Mv{bx * 4, by * 4};
-    r.cost = MotionCost(src, ref, mbx, mby, r.mv, mvp, lambda);
-    if (IntegerSad(src, ref, x, y, bx, by) == 0) return r;  // exact match: nothing to refine
-    // Half, then quarter sample refinement around the best so far.
+    r.cost = MotionCost(src, ref, x, y, w, h, r.mv, mvp, lambda);
+    if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) return r;  // exact match: nothing to refine
+    // Half, then quarter sample refinement around the best so far, from one interpolation.
+    SubpelBlock sub;
+    sub.Build(ref, x, y, bx, by);
+    const uint8_t* s = src.Row(y) + x;
     for (int step = 2; step >= 1; --step) {
         Mv centre = r.mv;
         for (int dy = -step; dy <= step; dy += step)
             for (int dx = -step; dx <= step; dx += step) {
                 if (!dx && !dy) continue;
                 Mv m{centre.x + dx, centre.y + dy};
-                int c = MotionCost(src, ref, mbx, mby, m, mvp, lambda);
+                uint8_t pred[256];
+                sub.Predict(m.x, m.y, w, h, pred);
+                int c = Satd(s, src.width, pred, w, w, h) + lambda * MvBits(m, mvp);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;

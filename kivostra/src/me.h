@@ -1,8 +1,7 @@
-// Motion search for 16x16 partitions: candidate vectors, a small integer diamond search, then
-// half- and quarter-sample refinement.
+// Motion search for one partition: candidate vectors, a small integer diamond search, then half-
+// and quarter-sample refinement.
 #pragma once
 #include "frame.h"
-#include "mvpred.h"
 
 namespace kv {
 
@@ -11,12 +10,12 @@ struct MotionResult {
     int cost = 0;  // SATD of the prediction plus lambda times the vector bits
 };
 
-// Searches the 16x16 block of src at (mbx, mby) in ref. mvp is the predicted vector (bits are
-// counted against it); candidates are quarter-sample vectors to start from.
-MotionResult SearchMotion(const Plane& src, const Plane& ref, int mbx, int mby, Mv mvp, const Mv* candidates,
+// Searches the w x h block of src at pixel (x, y) in ref (w, h: 8 or 16). mvp is the predicted
+// vector (bits are counted against it); candidates are quarter-sample vectors to start from.
+MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
                           int count, int lambda);
 
 // Cost of one given vector (SATD plus vector bits).
-int MotionCost(const Plane& src, const Plane& ref, int mbx, int mby, Mv mv, Mv mvp, int lambda);
+int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda);
 
 }  // namespace kv

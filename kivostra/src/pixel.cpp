@@ -1,7 +1,6 @@
 #include "pixel.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace kv {
 
@@ -40,12 +39,6 @@ int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     for (int j = 0; j < h; j += 4)
         for (int i = 0; i < w; i += 4) s += Satd4x4(a + j * as + i, as, b + j * bs + i, bs);
     return s;
-}
-
-bool Same(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    for (int j = 0; j < h; ++j, a += as, b += bs)
-        if (std::memcmp(a, b, static_cast<size_t>(w)) != 0) return false;
-    return true;
 }
 
 }  // namespace kv

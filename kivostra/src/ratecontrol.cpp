@@ -16,6 +16,7 @@ void RateControl::Configure(int64_t bitrate, int fps, int mode) {
     m_fps = fps;
     m_mode = mode;
     m_history.clear();
+    m_interMeasured = false;
 }
 
 int64_t RateControl::EstimateBits(bool idr, int changedMbs, int qp) const {
@@ -42,8 +43,10 @@ int64_t RateControl::FrameCap() const {
 }
 
 int64_t RateControl::FrameTarget() const {
+    // A frame's share, plus half of what the window has left beyond it (a leaky bucket that
+    // settles at one share per frame under steady load).
     const int64_t perFrame = m_bitrate / m_fps;
-    int64_t target = WindowRemaining() / 2;
+    int64_t target = perFrame + (WindowRemaining() - perFrame) / 2;
     if (target < perFrame / 4) target = perFrame / 4;
     const int64_t cap = FrameCap();
     return target > cap ? cap : target;
@@ -53,8 +56,10 @@ int RateControl::FrameQp(bool idr, int changedMbs) const {
     if (m_mode == 0) return kConstantQp;
     if (changedMbs == 0) return m_lastQp;
     const int64_t target = FrameTarget();
+    // Past kMaxQp only when even kMaxQp would overspend the window: then the rate wins.
+    const int maxQp = EstimateBits(idr, changedMbs, kMaxQp) > WindowRemaining() ? 51 : kMaxQp;
     int qp = kMinQp;
-    while (qp < kMaxQp && EstimateBits(idr, changedMbs, qp) > target) ++qp;
+    while (qp < maxQp && EstimateBits(idr, changedMbs, qp) > target) ++qp;
     return qp;
 }
 
@@ -65,7 +70,7 @@ int RateControl::RetryQp(int qp, int64_t bits, bool allowLower) const {
         if (qp >= 51) return -1;
         int next = qp + 2;
         while (next < 51 && ((bits << 8) / Pow2Sixth(next - qp)) > cap) ++next;
-        return next;
+        return next > 51 ? 51 : next;
     }
     // Far below the target: spend the bits on quality, aiming at 70 % of the target.
     const int64_t target = FrameTarget();
@@ -87,6 +92,11 @@ void RateControl::Update(bool idr, int changedMbs, int qp, int64_t bits) {
         if (m_bitsPerMb[t] < 1) m_bitsPerMb[t] = 1;
         m_modelQp[t] = qp;
         m_lastQp = qp;
+        if (idr && !m_interMeasured) {  // until P pictures are measured, guess half the intra cost
+            m_bitsPerMb[1] = m_bitsPerMb[0] / 2 + 1;
+            m_modelQp[1] = qp;
+        }
+        m_interMeasured |= !idr;
     }
     m_history.push_back(bits);
     while (static_cast<int>(m_history.size()) > m_fps - 1 && !m_history.empty()) m_history.erase(m_history.begin());

@@ -20,7 +20,8 @@ public:
     void Update(bool idr, int changedMbs, int qp, int64_t bits);
 
     static constexpr int kMinQp = 16;  // below this, bits buy no visible sharpness
-    static constexpr int kMaxQp = 36;  // above this, small text loses legibility
+    static constexpr int kMaxQp = 36;  // above this, small text loses legibility (passed only
+                                       // where the window's bits would run out)
     static constexpr int kConstantQp = 26;
 
 private:
@@ -35,6 +36,7 @@ private:
     int64_t m_bitsPerMb[2] = {150, 100};  // intra, inter at m_modelQp[]
     int m_modelQp[2] = {26, 26};
     int m_lastQp = 26;
+    bool m_interMeasured = false;
 };
 
 }  // namespace kv

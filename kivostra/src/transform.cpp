@@ -9,6 +9,22 @@ namespace kv {
 namespace {
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Multipliers and scales by QP % 6 for each raster position.
+struct PositionTables {
+    int32_t mf[6][16], v[6][16];
+    PositionTables() {
+        for (int m = 0; m < 6; ++m)
+            for (int i = 0; i < 16; ++i) {
+                mf[m][i] = kQuantMF[m][PositionClass(i)];
+                v[m][i] = kDequantV[m][PositionClass(i)];
+            }
+    }
+};
+const PositionTables& Positions() {
+    static const PositionTables t;
+    return t;
+}
+
 int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
     int32_t a = static_cast<int32_t>((static_cast<int64_t>(std::abs(c)) * mf + f) >> shift);
     if (a > kMaxLevel) a = kMaxLevel;
@@ -38,20 +54,20 @@ void Forward4x4(const int32_t in[16], int32_t out[16]) {
 int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     const int shift = 15 + qp / 6;
     const int32_t f = (1 << shift) / (intra ? 3 : 6);
+    const int32_t* mf = Positions().mf[qp % 6];
     int n = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (acOnly && i == 0) {
-            levels[0] = 0;
-            continue;
-        }
-        levels[i] = QuantOne(coef[i], kQuantMF[qp % 6][PositionClass(i)], f, shift);
+    levels[0] = 0;
+    for (int i = acOnly ? 1 : 0; i < 16; ++i) {
+        levels[i] = QuantOne(coef[i], mf[i], f, shift);
         n += levels[i] != 0;
     }
     return n;
 }
 
 void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
-    for (int i = acOnly ? 1 : 0; i < 16; ++i) coef[i] = levels[i] * kDequantV[qp % 6][PositionClass(i)] * (1 << (qp / 6));
+    const int32_t* v = Positions().v[qp % 6];
+    const int32_t scale = 1 << (qp / 6);
+    for (int i = acOnly ? 1 : 0; i < 16; ++i) coef[i] = levels[i] * v[i] * scale;
 }
 
 void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {

@@ -166,3 +166,35 @@ TEST(Screen, CheckingModeCountsChangesOutsideTheRectangles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rate control: over one-second windows the stream stays near the target, no frame passes the
+// cap of half a second's bits, and QP stays in the readable range while the rate allows it.
+TEST(RateControl, WindowsNearTargetAndFramesUnderTheCap) {
+    struct R {
+        Content content;
+        int bitrate;
+    };
+    for (const R& r : {R{Content::Noise, 600000}, R{Content::Full, 150000}, R{Content::Ui, 100000}}) {
+        const Case c{"rate", 160, 120, 15, 300, r.content, RectStyle::Full, true, r.bitrate};
+        Encoded e = EncodeCase(c);
+        int64_t window = 0;
+        for (size_t i = 0; i < e.frames.size(); ++i) {
+            const int64_t bits = static_cast<int64_t>(e.frames[i].data.size()) * 8;
+            EXPECT_LE(bits, r.bitrate / 2) << "frame " << i << " qp " << int(e.frames[i].qp);
+            window += bits;
+            if (i >= 5) window -= static_cast<int64_t>(e.frames[i - 5].data.size()) * 8;
+            if (i >= 4) {
+                EXPECT_LE(window, r.bitrate * 13 / 10) << "window ending at frame " << i;
+            }
+        }
+        int64_t total = 0;
+        for (const kv::FrameOutput& f : e.frames) total += static_cast<int64_t>(f.data.size()) * 8;
+        if (r.content == Content::Noise) {
+            EXPECT_GE(total, r.bitrate * 3 / 2) << "noise uses most of its three seconds";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// BGR to YCbCr: the kernel rounds the BT.709 limited-range formula to nearest, takes chroma from
+// the 2x2 average, and repeats the last column / row beyond the picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "colour.h"
+#include "scene.h"
+
+namespace {
+
+double ExactY(double b, double g, double r) { return 16 + 219 * (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255; }
+double ExactCb(double b, double g, double r) {
+    return 128 + 224 * (-0.2126 * r - 0.7152 * g + 0.9278 * b) / (1.8556 * 255);
+}
+double ExactCr(double b, double g, double r) {
+    return 128 + 224 * (0.7874 * r - 0.7152 * g - 0.0722 * b) / (1.5748 * 255);
+}
+
+TEST(Colour, PixelsRoundToTheNearestCode) {
+    // Every grey, the primaries and a sweep of mixed colours.
+    for (int v = 0; v < 256; ++v) {
+        EXPECT_NEAR(ExactY(v, v, v), kv::LumaOf(v, v, v), 0.51) << v;
+        uint8_t cb, cr;
+        kv::ChromaOfSum4(4 * v, 4 * v, 4 * v, &cb, &cr);
+        EXPECT_EQ(128, cb);
+        EXPECT_EQ(128, cr);
+    }
+    EXPECT_EQ(16, kv::LumaOf(0, 0, 0));
+    EXPECT_EQ(235, kv::LumaOf(255, 255, 255));
+    for (int b = 0; b < 256; b += 15)
+        for (int g = 0; g < 256; g += 17)
+            for (int r = 0; r < 256; r += 13) {
+                EXPECT_NEAR(ExactY(b, g, r), kv::LumaOf(b, g, r), 0.51);
+                uint8_t cb, cr;
+                kv::ChromaOfSum4(4 * b, 4 * g, 4 * r, &cb, &cr);
+                EXPECT_NEAR(ExactCb(b, g, r), cb, 0.51);
+                EXPECT_NEAR(ExactCr(b, g, r), cr, 0.51);
+            }
+}
+
+TEST(Colour, MacroblocksOfEdgeSizedPicturesMatchThePerPixelFormula) {
+    const int sizes[][2] = {{1, 1}, {15, 3}, {16, 16}, {17, 17}, {33, 18}};
+    for (const auto& s : sizes) {
+        const int w = s[0], h = s[1];
+        std::vector<uint8_t> bgr(static_cast<size_t>(w) * h * 3);
+        uint32_t seed = 7;
+        for (uint8_t& v : bgr) v = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        std::vector<uint8_t> canvas = kvtest::BottomUpCanvas(bgr, w, h);
+        const kv::Canvas c{canvas.data(), ((w * 24 + 31) / 32) * 4, w, h};
+        auto px = [&](int x, int y) { return &bgr[(static_cast<size_t>(std::min(y, h - 1)) * w + std::min(x, w - 1)) * 3]; };
+        for (int my = 0; my < (h + 15) / 16; ++my)
+            for (int mx = 0; mx < (w + 15) / 16; ++mx) {
+                uint8_t y[256], u[64], v[64];
+                kv::ConvertMacroblock(c, mx, my, y, u, v);
+                for (int j = 0; j < 16; ++j)
+                    for (int i = 0; i < 16; ++i) {
+                        const uint8_t* p = px(mx * 16 + i, my * 16 + j);
+                        ASSERT_EQ(kv::LumaOf(p[0], p[1], p[2]), y[j * 16 + i]) << w << "x" << h << " at " << i << "," << j;
+                    }
+                for (int j = 0; j < 8; ++j)
+                    for (int i = 0; i < 8; ++i) {
+                        int sb = 0, sg = 0, sr = 0;
+                        for (int k = 0; k < 4; ++k) {
+                            const uint8_t* p = px(mx * 16 + 2 * i + (k & 1), my * 16 + 2 * j + (k >> 1));
+                            sb += p[0];
+                            sg += p[1];
+                            sr += p[2];
+                        }
+                        uint8_t cb, cr;
+                        kv::ChromaOfSum4(sb, sg, sr, &cb, &cr);
+                        ASSERT_EQ(cb, u[j * 8 + i]) << w << "x" << h;
+                        ASSERT_EQ(cr, v[j * 8 + i]) << w << "x" << h;
+                    }
+            }
+    }
+}
+
+}  // namespace
