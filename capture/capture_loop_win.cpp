@@ -56,6 +56,12 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
     WriteFrameRecord(hFile, t, bKeyFrame, bChanged, rect.left, rect.top, rect.right, rect.bottom);
     if (const int32_t next = TakeSpoolSwitch(m_bSwitchPending, m_bConverterIdle, index)) {
         m_nWriteFileIndex = next;
+        // A handed-over file counts as being converted from this moment, before the converter
+        // wakes: a stop in between then neither reports the conversion done nor hands it over twice.
+        {
+            std::lock_guard<std::mutex> lock(m_handOver);
+            m_bConverting = 1;
+        }
         SetEvent(m_hFileReadyEvent);
         TraceInfo(L"Ready to Conversion, switch FileIndex to [%d], TotalMemSize=[%d], TotalFileSize=[%d]!!!", next, 0,
                   GetFileSize(hFile, nullptr));

@@ -20,8 +20,7 @@ Fn LookUp(HMODULE hLib, const char* name) {
 // module's file name cannot be had, the bare name that remains is refused.
 HMODULE LoadBesideModule(const wchar_t* name) {
     wchar_t szPath[MAX_PATH];
-    BuildModulePath(g_hModule, szPath, name, L".dll");
-    if (!wcschr(szPath, L'\\')) return nullptr;
+    if (!BuildModulePath(g_hModule, szPath, name, L".dll")) return nullptr;
     return LoadLibraryW(szPath);
 }
 }  // namespace

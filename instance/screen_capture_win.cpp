@@ -49,11 +49,11 @@ CScreenCapture::CScreenCapture(HWND hCapWnd, const wchar_t* pszOutputPath) {
     }
     m_hScreenRgn = CreateRectRgnIndirect(&rc);
 
-    // Buffers. A frame that does not fit 32-bit sizes, or a failed allocation, leaves all four null:
-    // the instance reports the memory error and never captures.
+    // Buffers. An empty frame, one that does not fit 32-bit sizes, or a failed allocation leaves all
+    // four null: the instance reports the memory error and never captures.
     int64_t stride = Stride24(m_nWidth);
     int64_t frameBytes = stride * m_nHeight;
-    if (stride <= INT32_MAX && frameBytes <= INT32_MAX) {
+    if (m_nWidth > 0 && m_nHeight > 0 && stride <= INT32_MAX && frameBytes <= INT32_MAX) {
         m_nStride = static_cast<int32_t>(stride);
         m_pFrame = new (std::nothrow) uint8_t[frameBytes];
         m_pRectBuffer = new (std::nothrow) uint8_t[frameBytes];

@@ -135,4 +135,7 @@ public:
     // hand-over at stop are made under m_handOver.
     int32_t m_bStarted = 0;
     std::mutex m_handOver;
+    // The converter is reading a handed-over file (its own flag; m_bConverting is also raised by
+    // the hand-over before the converter wakes).
+    int32_t m_bReading = 0;
 };

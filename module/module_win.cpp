@@ -7,13 +7,19 @@
 
 HMODULE g_hModule = nullptr;
 
-void BuildModulePath(HMODULE hModule, wchar_t out[MAX_PATH], const wchar_t* name, const wchar_t* ext) {
+bool BuildModulePath(HMODULE hModule, wchar_t out[MAX_PATH], const wchar_t* name, const wchar_t* ext) {
+    out[0] = 0;
     wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(hModule, self, MAX_PATH);
-    self[MAX_PATH - 1] = 0;
+    DWORD n = GetModuleFileNameW(hModule, self, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;  // no name, or a cut one whose folder may be another
     wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], fext[_MAX_EXT];
     _wsplitpath(self, drive, dir, fname, fext);
     wchar_t joined[_MAX_PATH * 2] = {};
     _wmakepath(joined, drive, dir, name, ext);
     BoundedCopy(out, MAX_PATH, joined);
+    if (!wcschr(out, L'\\')) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
 }

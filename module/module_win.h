@@ -8,5 +8,7 @@
 extern HMODULE g_hModule;
 
 // Fills out (260 units, always terminated, cut at 259) with the folder of hModule joined with
-// name and ext, e.g. "kivostra", ".dll".
-void BuildModulePath(HMODULE hModule, wchar_t out[MAX_PATH], const wchar_t* name, const wchar_t* ext);
+// name and ext, e.g. "kivostra", ".dll". Returns false, with out empty, when the module's own path
+// cannot be had whole or the result names no folder: loading such a bare name would search the
+// library path, where a planted DLL could be found.
+bool BuildModulePath(HMODULE hModule, wchar_t out[MAX_PATH], const wchar_t* name, const wchar_t* ext);

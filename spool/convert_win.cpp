@@ -31,7 +31,7 @@ DWORD WINAPI CScreenCapture::ConvertThreadProc(LPVOID param) {
         if (r == WAIT_OBJECT_0) {
             self->ConvertFrame(1);
         } else if (r == WAIT_TIMEOUT) {
-            if (self->m_bConverting == 1) self->ConvertFrame(0);
+            if (self->m_bReading) self->ConvertFrame(0);
         } else {
             return 0;  // the stop event, or a failed wait
         }
@@ -43,6 +43,7 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
         m_nReadFileIndex = m_nReadFileIndex == 1 ? 2 : 1;
         SetFilePointer(m_hSpoolFile[m_nReadFileIndex - 1], 0, nullptr, FILE_BEGIN);
         m_bConverting = 1;
+        m_bReading = 1;
     }
     HANDLE file = m_hSpoolFile[m_nReadFileIndex == 1 ? 0 : 1];
 

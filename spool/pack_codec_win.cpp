@@ -14,7 +14,7 @@ int CPackCodec::EnsureLoaded() {
     if (m_hPackLib) return 1;
     // A full path into this module's own folder: the search path is never consulted.
     wchar_t path[MAX_PATH];
-    BuildModulePath(g_hModule, path, L"MORVAK", L".DLL");
+    if (!BuildModulePath(g_hModule, path, L"MORVAK", L".DLL")) return 0;
     HMODULE lib = LoadLibraryW(path);
     if (!lib) return 0;
     PFN_PACK compress = LookUp(lib, "Compress");

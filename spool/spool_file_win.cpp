@@ -48,6 +48,7 @@ int EndOfSpoolFile(CScreenCapture& cap, HANDLE hFile) {
         SetEvent(cap.m_hFileReadyEvent);
     } else {
         cap.m_bConverting = 0;
+        cap.m_bReading = 0;
         SetEvent(cap.m_hConverterIdleEvent);
     }
     return 0;
@@ -147,9 +148,12 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
         const size_t room = static_cast<size_t>(h.dwRawSize) + kPackSlack;
         packed.reset(new (std::nothrow) uint8_t[room]);
         if (!packed) {
+            // Back to the start of the record, reported as no header read: the next step retries.
             SetError(VELKOR_ERROR_MEMORY);
             TraceError(L"m_dwError = VELKOR_ERROR_MEMORY;");
-            return EndOfSpoolFile(*this, hFile);
+            SetFilePointer(hFile, -static_cast<LONG>(kSpoolHeaderSize), nullptr, FILE_CURRENT);
+            bHeaderRead = 0;
+            return 0;
         }
         std::fill(packed.get() + h.dwDataSize, packed.get() + room, uint8_t{0});
         dst = packed.get();
