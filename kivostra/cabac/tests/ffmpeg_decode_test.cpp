@@ -1,0 +1,324 @@
+// A two-frame CABAC stream (an I picture of I_PCM and I_16x16 macroblocks, a P picture of
+// P_L0_16x16 and P_Skip macroblocks) written with the CABAC layer and decoded by ffmpeg. Every
+// macroblock is chosen so that its reconstruction is simple to compute here (copy prediction,
+// DC-only residuals at QP 28, no deblocking), and the decoded pictures must match exactly.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "cabac_syntax.h"
+
+namespace kv {
+namespace {
+
+constexpr int kMbW = 3, kMbH = 2, kW = 16 * kMbW, kH = 16 * kMbH, kQp = 28;
+
+class Bits {
+public:
+    void Put(uint32_t v, int n) {
+        while (n-- > 0) PutBit((v >> n) & 1);
+    }
+    void Ue(uint32_t v) {
+        int len = 0;
+        while ((v + 1) >> (len + 1)) ++len;
+        Put(0, len);
+        Put(v + 1, len + 1);
+    }
+    void Se(int v) { Ue(v > 0 ? 2 * v - 1 : -2 * v); }
+    void AlignWith(int bit) {
+        while (m_n) PutBit(bit);
+    }
+    void Trailing() {
+        PutBit(1);
+        AlignWith(0);
+    }
+    std::vector<uint8_t> bytes;
+
+private:
+    void PutBit(int b) {
+        m_acc = static_cast<uint8_t>(m_acc << 1 | b);
+        if (++m_n == 8) {
+            bytes.push_back(m_acc);
+            m_n = 0;
+            m_acc = 0;
+        }
+    }
+    uint8_t m_acc = 0;
+    int m_n = 0;
+};
+
+void AppendNal(std::vector<uint8_t>& out, int refIdc, int type, const std::vector<uint8_t>& rbsp) {
+    out.insert(out.end(), {0, 0, 0, 1, static_cast<uint8_t>(refIdc << 5 | type)});
+    int zeros = 0;
+    for (uint8_t b : rbsp) {
+        if (zeros == 2 && b <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(b);
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+}
+
+struct Picture {
+    std::vector<uint8_t> y = std::vector<uint8_t>(kW * kH), u = std::vector<uint8_t>(kW * kH / 4),
+                         v = std::vector<uint8_t>(kW * kH / 4);
+    uint8_t& Y(int x, int yy) { return y[yy * kW + x]; }
+    uint8_t& C(int c, int x, int yy) { return (c ? v : u)[yy * (kW / 2) + x]; }
+};
+
+uint8_t Clip(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Inverse Hadamard of a DC block (8.5.10 / 8.5.11.1): f = H c H.
+std::array<int, 16> Hadamard4(const std::array<int, 16>& c) {
+    static const int h[4][4] = {{1, 1, 1, 1}, {1, 1, -1, -1}, {1, -1, -1, 1}, {1, -1, 1, -1}};
+    std::array<int, 16> t{}, f{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) t[i * 4 + j] += h[i][k] * c[k * 4 + j];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) f[i * 4 + j] += t[i * 4 + k] * h[k][j];
+    return f;
+}
+
+// Zig-zag position (x, y) of each scan index (8.5.6, frame macroblocks).
+constexpr int kZigX[16] = {0, 1, 0, 0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 3, 2, 3};
+constexpr int kZigY[16] = {0, 0, 1, 2, 1, 0, 0, 1, 2, 3, 3, 2, 1, 2, 3, 3};
+
+enum class Kind { Pcm, I16, Skip, P16 };
+struct Mb {
+    Kind kind;
+    int predMode = 0, chromaMode = 0;  // I16: 0 vertical, 1 horizontal (luma); 1 horizontal, 2 vertical (chroma)
+    std::vector<int32_t> lumaDc = std::vector<int32_t>(16, 0);  // scan order, transpose-symmetric
+    std::array<std::vector<int32_t>, 2> chromaDc{std::vector<int32_t>(4, 0), std::vector<int32_t>(4, 0)};
+    int mvx = 0, mvy = 0;                        // P16: quarter-sample, multiples of 8
+    std::array<int32_t, 4> blockDc{0, 0, 0, 0};  // P16: DC of the four 4x4 blocks of 8x8 block 0
+    bool lumaDcCoded() const {
+        for (int v : lumaDc) if (v) return true;
+        return false;
+    }
+    bool chromaDcCoded(int c) const {
+        for (int v : chromaDc[c]) if (v) return true;
+        return false;
+    }
+    int cbpChroma() const { return chromaDcCoded(0) || chromaDcCoded(1) ? 1 : 0; }
+    int cbpLuma() const { return blockDc[0] || blockDc[1] || blockDc[2] || blockDc[3] ? 1 : 0; }
+};
+
+// Writes one picture's slice data; pcm holds each I_PCM macroblock's 384 samples.
+std::vector<uint8_t> SliceData(const std::vector<Mb>& mbs, bool intra, int idc,
+                               const std::vector<std::vector<uint8_t>>& pcm) {
+    CabacEncoder enc;
+    enc.StartSlice(intra, idc, kQp);
+    for (int i = 0; i < kMbW * kMbH; ++i) {
+        const Mb& mb = mbs[i];
+        const int mx = i % kMbW, my = i / kMbW;
+        const Mb* a = mx > 0 ? &mbs[i - 1] : nullptr;
+        const Mb* b = my > 0 ? &mbs[i - kMbW] : nullptr;
+        if (!intra) {
+            EncodeMbSkipFlag(enc, mb.kind == Kind::Skip,
+                             MbSkipCtxInc(a, a && a->kind == Kind::Skip, b, b && b->kind == Kind::Skip));
+        }
+        if (mb.kind == Kind::Pcm) {
+            EncodeMbTypeI(enc, kMbTypeIPcm, MbTypeICtxInc(a, false, b, false));
+            enc.PutPcmBytes(pcm[i].data(), pcm[i].size());
+        } else if (mb.kind == Kind::I16) {
+            EncodeMbTypeI(enc, MbTypeI16x16(mb.predMode, mb.cbpChroma(), false), MbTypeICtxInc(a, false, b, false));
+            auto chromaCond = [](const Mb* n) { return n && n->kind == Kind::I16 && n->chromaMode != 0; };
+            EncodeIntraChromaPredMode(enc, mb.chromaMode, chromaCond(a) + chromaCond(b));
+            EncodeMbQpDelta(enc, 0, false);
+            auto dcCond = [](const Mb* n, bool coded) {
+                return CodedBlockFlagCond(n != nullptr, n && n->kind == Kind::Pcm, coded, true);
+            };
+            EncodeResidualBlock(enc, mb.lumaDc.data(), 16, kCatLumaDc,
+                                dcCond(a, a && a->kind == Kind::I16 && a->lumaDcCoded()) +
+                                    2 * dcCond(b, b && b->kind == Kind::I16 && b->lumaDcCoded()));
+            if (mb.cbpChroma()) {
+                for (int c = 0; c < 2; ++c) {
+                    auto coded = [c](const Mb* n) { return n && n->kind == Kind::I16 && n->cbpChroma() && n->chromaDcCoded(c); };
+                    EncodeResidualBlock(enc, mb.chromaDc[c].data(), 4, kCatChromaDc,
+                                        dcCond(a, coded(a)) + 2 * dcCond(b, coded(b)));
+                }
+            }
+        } else if (mb.kind == Kind::P16) {
+            EncodeMbTypeP(enc, 0);
+            // Both neighbours of these test macroblocks are skipped or missing: |mvd| sums 0.
+            EncodeMvd(enc, mb.mvx, 0, 0);
+            EncodeMvd(enc, mb.mvy, 0, 1);
+            auto cbpOf = [](const Mb* n) {
+                return !n ? kCbpUnavailable : (n->kind == Kind::Skip ? kCbpSkip : n->cbpLuma());
+            };
+            EncodeCodedBlockPattern(enc, mb.cbpLuma(), cbpOf(a), cbpOf(b));
+            if (mb.cbpLuma()) {
+                EncodeMbQpDelta(enc, 0, false);
+                // 4x4 blocks 0..3 of 8x8 block 0: left / upper neighbours inside the macroblock
+                // for blocks 1, 3 / 2, 3; the skipped macroblocks A and B have no blocks.
+                const bool c[4] = {mb.blockDc[0] != 0, mb.blockDc[1] != 0, mb.blockDc[2] != 0, mb.blockDc[3] != 0};
+                const int incs[4] = {0, c[0] + 0, 0 + 2 * c[0], c[2] + 2 * c[1]};
+                for (int blk = 0; blk < 4; ++blk) {
+                    std::vector<int32_t> coeffs(16, 0);
+                    coeffs[0] = mb.blockDc[blk];
+                    EncodeResidualBlock(enc, coeffs.data(), 16, kCatLuma4x4, incs[blk]);
+                }
+            }
+        }
+        EncodeEndOfSlice(enc, i == kMbW * kMbH - 1);
+    }
+    return enc.Bytes();
+}
+
+// The reconstruction of both pictures, computed directly.
+void Reconstruct(const std::vector<Mb>& mbs, const std::vector<std::vector<uint8_t>>& pcm, const Picture* ref,
+                 Picture& out) {
+    for (int i = 0; i < kMbW * kMbH; ++i) {
+        const Mb& mb = mbs[i];
+        const int x0 = 16 * (i % kMbW), y0 = 16 * (i / kMbW);
+        if (mb.kind == Kind::Pcm) {
+            for (int k = 0; k < 256; ++k) out.Y(x0 + k % 16, y0 + k / 16) = pcm[i][k];
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < 64; ++k) out.C(c, x0 / 2 + k % 8, y0 / 2 + k / 8) = pcm[i][256 + 64 * c + k];
+        } else if (mb.kind == Kind::I16) {
+            // DC residual at QP 28: dcY = 64 f, each 4x4 block adds (dcY + 32) >> 6 = f; chroma
+            // dcC = 128 f, each block adds 2 f.
+            std::array<int, 16> c{};
+            for (int k = 0; k < 16; ++k) c[kZigY[k] * 4 + kZigX[k]] = mb.lumaDc[k];
+            const auto f = Hadamard4(c);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const int pred = mb.predMode == 0 ? out.Y(x0 + x, y0 - 1) : out.Y(x0 - 1, y0 + y);
+                    out.Y(x0 + x, y0 + y) = Clip(pred + f[(y / 4) * 4 + x / 4]);
+                }
+            for (int ch = 0; ch < 2; ++ch) {
+                const auto& d = mb.chromaDc[ch];
+                const int fc[4] = {d[0] + d[1] + d[2] + d[3], d[0] - d[1] + d[2] - d[3], d[0] + d[1] - d[2] - d[3],
+                                   d[0] - d[1] - d[2] + d[3]};
+                const int cx = x0 / 2, cy = y0 / 2;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x) {
+                        const int pred = mb.chromaMode == 2 ? out.C(ch, cx + x, cy - 1) : out.C(ch, cx - 1, cy + y);
+                        out.C(ch, cx + x, cy + y) = Clip(pred + 2 * fc[(y / 4) * 2 + x / 4]);
+                    }
+            }
+        } else {
+            // Inter: integer-sample copy with the picture edge repeated; a 4x4 block with only a
+            // DC level c at QP 28 adds (256 c + 32) >> 6 = 4 c.
+            auto clampX = [](int x, int w) { return x < 0 ? 0 : (x >= w ? w - 1 : x); };
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    int v = ref->y[clampX(y0 + y + mb.mvy / 4, kH) * kW + clampX(x0 + x + mb.mvx / 4, kW)];
+                    if (x < 8 && y < 8) v += 4 * mb.blockDc[(y / 4) * 2 + x / 4];
+                    out.Y(x0 + x, y0 + y) = Clip(v);
+                }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x) {
+                        const auto& plane = ch ? ref->v : ref->u;
+                        out.C(ch, x0 / 2 + x, y0 / 2 + y) =
+                            plane[clampX(y0 / 2 + y + mb.mvy / 8, kH / 2) * (kW / 2) + clampX(x0 / 2 + x + mb.mvx / 8, kW / 2)];
+                    }
+        }
+    }
+}
+
+std::vector<uint8_t> Stream(const std::vector<Mb>& iMbs, const std::vector<Mb>& pMbs, int idc,
+                            const std::vector<std::vector<uint8_t>>& pcm) {
+    std::vector<uint8_t> out;
+    Bits sps;
+    sps.Put(77, 8), sps.Put(0, 8), sps.Put(30, 8), sps.Ue(0), sps.Ue(0), sps.Ue(2), sps.Ue(1), sps.Put(0, 1);
+    sps.Ue(kMbW - 1), sps.Ue(kMbH - 1), sps.Put(1, 1), sps.Put(1, 1), sps.Put(0, 1), sps.Put(0, 1), sps.Trailing();
+    AppendNal(out, 3, 7, sps.bytes);
+    Bits pps;
+    pps.Ue(0), pps.Ue(0), pps.Put(1, 1), pps.Put(0, 1), pps.Ue(0), pps.Ue(0), pps.Ue(0), pps.Put(0, 1), pps.Put(0, 2);
+    pps.Se(0), pps.Se(0), pps.Se(0), pps.Put(1, 1), pps.Put(0, 1), pps.Put(0, 1), pps.Trailing();
+    AppendNal(out, 3, 8, pps.bytes);
+
+    Bits idr;  // first_mb, slice_type I, pps, frame_num, idr_pic_id, marking, qp delta, no deblocking
+    idr.Ue(0), idr.Ue(7), idr.Ue(0), idr.Put(0, 4), idr.Ue(0), idr.Put(0, 2), idr.Se(kQp - 26), idr.Ue(1);
+    idr.AlignWith(1);  // cabac_alignment_one_bit
+    const auto iData = SliceData(iMbs, true, 0, pcm);
+    idr.bytes.insert(idr.bytes.end(), iData.begin(), iData.end());
+    AppendNal(out, 3, 5, idr.bytes);
+
+    Bits p;  // first_mb, slice_type P, pps, frame_num 1, no override, no list modification,
+             // marking, cabac_init_idc, qp delta, no deblocking
+    p.Ue(0), p.Ue(5), p.Ue(0), p.Put(1, 4), p.Put(0, 1), p.Put(0, 1), p.Put(0, 1), p.Ue(idc), p.Se(kQp - 26), p.Ue(1);
+    p.AlignWith(1);
+    const auto pData = SliceData(pMbs, false, idc, pcm);
+    p.bytes.insert(p.bytes.end(), pData.begin(), pData.end());
+    AppendNal(out, 2, 1, p.bytes);
+    return out;
+}
+
+std::vector<uint8_t> RunFfmpeg(const std::vector<uint8_t>& stream, const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kivostra_cabac_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto in = dir / (name + ".h264"), out = dir / (name + ".yuv");
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), stream.size());
+    const std::string cmd = "ffmpeg -nostdin -v error -y -i " + in.string() +
+                            " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p " + out.string();
+    std::vector<uint8_t> yuv;
+    if (std::system(cmd.c_str()) == 0) {
+        std::ifstream f(out, std::ios::binary);
+        yuv.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove_all(dir);
+    return yuv;
+}
+
+TEST(FfmpegDecode, IAndPPicturesDecodeToTheExpectedSamples) {
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
+    std::mt19937 rng(3);
+    std::vector<std::vector<uint8_t>> pcm(kMbW * kMbH);
+    for (auto& s : pcm) {
+        s.resize(384);
+        for (auto& v : s) v = static_cast<uint8_t>(40 + rng() % 170);
+    }
+    // I picture: I_PCM, I_16x16 predicted from it horizontally / vertically with luma and chroma
+    // DC levels (transpose-symmetric, so the result does not depend on the matrix orientation).
+    std::vector<Mb> iMbs(kMbW * kMbH, Mb{Kind::Pcm});
+    auto i16 = [](int pred, int chroma, std::vector<int32_t> dc, std::vector<int32_t> cb, std::vector<int32_t> cr) {
+        Mb mb{Kind::I16};
+        mb.predMode = pred;
+        mb.chromaMode = chroma;
+        mb.lumaDc = dc;
+        mb.chromaDc = {cb, cr};
+        return mb;
+    };
+    iMbs[1] = i16(1, 1, {5, 2, 2, 0, -3, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 4}, {2, 1, 1, -1}, {0, 0, 0, 0});
+    iMbs[2] = i16(1, 1, std::vector<int32_t>(16, 0), {0, 0, 0, 0}, {1, 0, 0, 3});
+    iMbs[3] = i16(0, 2, {-7, 1, 1, 2, 0, 2, 0, 20, 20, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
+    iMbs[5] = i16(0, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, -1}, {-3, 0, 0, 0}, {1, 1, 1, 1});
+
+    // P picture: P_L0_16x16 with a vector of (2, 2) samples and no residual; P_Skip (zero vectors,
+    // as their neighbours dictate); P_L0_16x16 with (-2, 0) and DC levels in three 4x4 blocks.
+    std::vector<Mb> pMbs(kMbW * kMbH, Mb{Kind::Skip});
+    pMbs[0].kind = Kind::P16, pMbs[0].mvx = 8, pMbs[0].mvy = 8;
+    pMbs[5].kind = Kind::P16, pMbs[5].mvx = -8, pMbs[5].blockDc = {3, 0, -2, 1};
+
+    Picture iPic, pPic;
+    Reconstruct(iMbs, pcm, nullptr, iPic);
+    Reconstruct(pMbs, pcm, &iPic, pPic);
+    for (int idc = 0; idc < 3; ++idc) {
+        const auto yuv = RunFfmpeg(Stream(iMbs, pMbs, idc, pcm), "idc" + std::to_string(idc));
+        const size_t frame = kW * kH * 3 / 2;
+        ASSERT_EQ(yuv.size(), 2 * frame) << "cabac_init_idc " << idc;
+        int pi = 0;
+        for (const Picture* pic : {&iPic, &pPic}) {
+            std::vector<uint8_t> want = pic->y;
+            want.insert(want.end(), pic->u.begin(), pic->u.end());
+            want.insert(want.end(), pic->v.begin(), pic->v.end());
+            const std::vector<uint8_t> got(yuv.begin() + pi * frame, yuv.begin() + (pi + 1) * frame);
+            EXPECT_EQ(got, want) << (pi ? "P" : "I") << " picture, cabac_init_idc " << idc;
+            ++pi;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kv
