@@ -1,5 +1,6 @@
 // A two-frame CABAC stream (an I picture of I_PCM and I_16x16 macroblocks, a P picture of
-// P_L0_16x16 and P_Skip macroblocks) written with the CABAC layer and decoded by ffmpeg. Every
+// P_L0_16x16 and P_Skip macroblocks) written with the CABAC layer and decoded by ffmpeg and by
+// OpenH264. Every
 // macroblock is chosen so that its reconstruction is simple to compute here (copy prediction,
 // DC-only residuals at QP 28, no deblocking), and the decoded pictures must match exactly.
 #include <gtest/gtest.h>
@@ -9,7 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+
+#include <unistd.h>
+
+#include <wels/codec_api.h>
 
 #include "cabac_syntax.h"
 
@@ -271,8 +277,56 @@ std::vector<uint8_t> RunFfmpeg(const std::vector<uint8_t>& stream, const std::st
     return yuv;
 }
 
-TEST(FfmpegDecode, IAndPPicturesDecodeToTheExpectedSamples) {
-    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
+// Decodes NAL unit by NAL unit; returns the frames as planar 4:2:0, or nothing on an error.
+struct DecoderDeleter {
+    void operator()(ISVCDecoder* d) const {
+        d->Uninitialize();
+        WelsDestroyDecoder(d);
+    }
+};
+
+std::vector<uint8_t> RunOpenH264(const std::vector<uint8_t>& stream) {
+    ISVCDecoder* raw = nullptr;
+    if (WelsCreateDecoder(&raw) != 0 || !raw) return {};
+    const std::unique_ptr<ISVCDecoder, DecoderDeleter> dec(raw);
+    SDecodingParam param = {};
+    param.sVideoProperty.eVideoBsType = VIDEO_BITSTREAM_AVC;
+    param.eEcActiveIdc = ERROR_CON_DISABLE;
+    std::vector<uint8_t> yuv;
+    bool ok = dec->Initialize(&param) == 0;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 < stream.size(); ++i) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 0 && stream[i + 3] == 1) starts.push_back(i);
+    }
+    starts.push_back(stream.size());
+    auto take = [&](const SBufferInfo& info, unsigned char* const planes[3]) {
+        if (info.iBufferStatus != 1) return;
+        const auto& b = info.UsrData.sSystemBuffer;
+        for (int p = 0; p < 3; ++p) {
+            const int w = p ? b.iWidth / 2 : b.iWidth, h = p ? b.iHeight / 2 : b.iHeight, stride = b.iStride[p ? 1 : 0];
+            for (int y = 0; y < h; ++y) yuv.insert(yuv.end(), planes[p] + y * stride, planes[p] + y * stride + w);
+        }
+    };
+    for (size_t n = 0; ok && n + 1 < starts.size(); ++n) {
+        unsigned char* planes[3] = {};
+        SBufferInfo info = {};
+        ok = dec->DecodeFrameNoDelay(stream.data() + starts[n], static_cast<int>(starts[n + 1] - starts[n]), planes,
+                                     &info) == dsErrorFree;
+        if (ok) take(info, planes);
+    }
+    // With a profile that allows reordering the decoder holds pictures back: take them out.
+    int remaining = 0;
+    if (ok) dec->GetOption(DECODER_OPTION_NUM_OF_FRAMES_REMAINING_IN_BUFFER, &remaining);
+    for (int k = 0; ok && k < remaining; ++k) {
+        unsigned char* planes[3] = {};
+        SBufferInfo info = {};
+        ok = dec->FlushFrame(planes, &info) == dsErrorFree;
+        if (ok) take(info, planes);
+    }
+    return ok ? yuv : std::vector<uint8_t>();
+}
+
+TEST(Decoders, IAndPPicturesDecodeToTheExpectedSamples) {
     std::mt19937 rng(3);
     std::vector<std::vector<uint8_t>> pcm(kMbW * kMbH);
     for (auto& s : pcm) {
@@ -304,18 +358,25 @@ TEST(FfmpegDecode, IAndPPicturesDecodeToTheExpectedSamples) {
     Picture iPic, pPic;
     Reconstruct(iMbs, pcm, nullptr, iPic);
     Reconstruct(pMbs, pcm, &iPic, pPic);
+    std::vector<uint8_t> want;
+    for (const Picture* pic : {&iPic, &pPic}) {
+        want.insert(want.end(), pic->y.begin(), pic->y.end());
+        want.insert(want.end(), pic->u.begin(), pic->u.end());
+        want.insert(want.end(), pic->v.begin(), pic->v.end());
+    }
+    const size_t frame = kW * kH * 3 / 2;
+    ASSERT_EQ(want.size(), 2 * frame);
     for (int idc = 0; idc < 3; ++idc) {
-        const auto yuv = RunFfmpeg(Stream(iMbs, pMbs, idc, pcm), "idc" + std::to_string(idc));
-        const size_t frame = kW * kH * 3 / 2;
-        ASSERT_EQ(yuv.size(), 2 * frame) << "cabac_init_idc " << idc;
-        int pi = 0;
-        for (const Picture* pic : {&iPic, &pPic}) {
-            std::vector<uint8_t> want = pic->y;
-            want.insert(want.end(), pic->u.begin(), pic->u.end());
-            want.insert(want.end(), pic->v.begin(), pic->v.end());
-            const std::vector<uint8_t> got(yuv.begin() + pi * frame, yuv.begin() + (pi + 1) * frame);
-            EXPECT_EQ(got, want) << (pi ? "P" : "I") << " picture, cabac_init_idc " << idc;
-            ++pi;
+        const auto stream = Stream(iMbs, pMbs, idc, pcm);
+        const auto ffmpeg = RunFfmpeg(stream, "idc" + std::to_string(idc));
+        const auto openh264 = RunOpenH264(stream);
+        for (const auto* got : {&ffmpeg, &openh264}) {
+            const char* name = got == &ffmpeg ? "ffmpeg" : "OpenH264";
+            ASSERT_EQ(got->size(), 2 * frame) << name << ", cabac_init_idc " << idc;
+            for (int pi = 0; pi < 2; ++pi) {
+                EXPECT_TRUE(std::equal(got->begin() + pi * frame, got->begin() + (pi + 1) * frame, want.begin() + pi * frame))
+                    << name << ": " << (pi ? "P" : "I") << " picture differs, cabac_init_idc " << idc;
+            }
         }
     }
 }
