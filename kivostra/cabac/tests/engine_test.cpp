@@ -5,6 +5,7 @@
 
 #include "cabac_decoder.h"
 #include "cabac_encoder.h"
+#include "cabac_reference_encoder.h"
 
 namespace kv {
 namespace {
@@ -50,7 +51,8 @@ std::vector<uint8_t> PcmSamples(size_t index) {
     return s;
 }
 
-void Encode(CabacEncoder& enc, const std::vector<Step>& steps) {
+template <class Encoder>
+void Encode(Encoder& enc, const std::vector<Step>& steps) {
     size_t pcm = 0;
     for (const Step& s : steps) {
         switch (s.op) {
@@ -134,24 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineRoundTrip,
                                            RoundTripCase{false, 1, 51, 50, true},  // I_PCM restarts
                                            RoundTripCase{false, 2, 37, 100, false}));  // bypass only
 
-TEST(Engine, CarryThroughLongRunsOfOnes) {
-    // Bypass bins of 1 at a nearly full range produce long runs of 0xFF bytes that a later carry
-    // turns into 0x00: the decoder must still read everything back.
+TEST(Engine, SameBytesAsTheStandardsBitSerialProcedure) {
+    // The byte-wise carry handling must reproduce PutBit / bitsOutstanding bit for bit, flushes
+    // and PCM restarts included. (These streams contain carries through stored 0xFF bytes: an
+    // encoder that stops the carry at the last byte fails here.)
     CabacEncoder enc;
-    enc.StartSlice(true, 0, 30);
-    std::vector<Step> steps;
-    std::mt19937 rng(5);
-    for (int run = 0; run < 50; ++run) {
-        for (int i = 0; i < 200; ++i) steps.push_back({Op::Bypass, 0, 1});
-        for (int i = 0; i < 20; ++i) steps.push_back({Op::Decision, 60 + run % 4, static_cast<int>(rng() & 1)});
+    test::ReferenceCabacEncoder ref;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        const bool intra = seed % 4 == 0;
+        const int idc = static_cast<int>(seed % 3), qp = static_cast<int>(seed * 7 % 52);
+        const auto steps = RandomSteps(seed, static_cast<int>(seed * 311 % 9000), static_cast<int>(seed * 37 % 101),
+                                       seed % 2 == 1);
+        enc.StartSlice(intra, idc, qp);
+        ref.StartSlice(intra, idc, qp);
+        Encode(enc, steps);
+        Encode(ref, steps);
+        ASSERT_EQ(enc.Bytes(), ref.Bytes()) << "seed " << seed;
     }
-    Encode(enc, steps);
-    size_t ff = 0;
-    for (uint8_t b : enc.Bytes()) ff += b == 0xFF;
-    EXPECT_GT(ff, 500u);
-    CabacDecoder dec(enc.Bytes().data(), enc.Bytes().size(), true, 0, 30);
-    EXPECT_EQ(Decode(dec, steps), "");
-    EXPECT_FALSE(dec.Failed());
 }
 
 TEST(Engine, EmptySliceFlushesToTheStandardsBits) {
