@@ -105,7 +105,10 @@ enum CtxBlockCat {
 
 // coded_block_flag and, when the block has a non-zero coefficient, the significance map and the
 // levels (7.3.5.3.3, ctxIdx 85..104, 105..165, 166..226, 227..275). coeffs: maxNumCoeff levels in
-// scan order (zig-zag). Returns whether the block was coded (coded_block_flag).
+// scan order (zig-zag), the same layout as the CAVLC writer takes. Returns whether the block was
+// coded (coded_block_flag), which is what later neighbours need as blockCoded. Call it in the
+// order of residual() (7.3.5.3): luma DC, luma 4x4 / AC blocks of the 8x8 blocks set in the cbp,
+// Cb DC, Cr DC, then the Cb and Cr AC blocks.
 //
 // cbfCtxInc = condA + 2 * condB for the block's neighbours A and B (6.4.11.4 for luma 4x4 blocks,
 // 6.4.11.5 for chroma AC blocks, macroblocks A and B for DC blocks); CodedBlockFlagCond gives
@@ -121,7 +124,8 @@ bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoe
 //                 luma DC:   N is not I_16x16;
 //                 luma 4x4 / AC: bit b8 of N's CodedBlockPatternLuma is 0 for the 8x8 block
 //                            holding the 4x4 block;
-//                 chroma DC: N's CodedBlockPatternChroma is 0;
+//                 chroma DC: N's CodedBlockPatternChroma is 0 (else: N's DC block of the same
+//                            component, Cb or Cr);
 //                 chroma AC: N's CodedBlockPatternChroma is not 2;
 //  currentIntra the current macroblock is intra.
 inline int CodedBlockFlagCond(bool mbAvailable, bool mbIsPcm, bool blockCoded, bool currentIntra) {
