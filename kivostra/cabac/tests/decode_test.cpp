@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,14 +98,18 @@ std::array<int, 16> Hadamard4(const std::array<int, 16>& c) {
 constexpr int kZigX[16] = {0, 1, 0, 0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 3, 2, 3};
 constexpr int kZigY[16] = {0, 0, 1, 2, 1, 0, 0, 1, 2, 3, 3, 2, 1, 2, 3, 3};
 
-enum class Kind { Pcm, I16, Skip, P16 };
+// Macroblock kinds of the test pictures. INxN: I_NxN, every 4x4 block predicted vertically, no
+// residual. P16 / P16x8: P_L0_16x16 / P_L0_L0_16x8 with integer-sample vectors.
+enum class Kind { Pcm, I16, INxN, Skip, P16, P16x8 };
 struct Mb {
     Kind kind;
     int predMode = 0, chromaMode = 0;  // I16: 0 vertical, 1 horizontal (luma); 1 horizontal, 2 vertical (chroma)
     std::vector<int32_t> lumaDc = std::vector<int32_t>(16, 0);  // scan order, transpose-symmetric
     std::array<std::vector<int32_t>, 2> chromaDc{std::vector<int32_t>(4, 0), std::vector<int32_t>(4, 0)};
-    int mvx = 0, mvy = 0;                        // P16: quarter-sample, multiples of 8
-    std::array<int32_t, 4> blockDc{0, 0, 0, 0};  // P16: DC of the four 4x4 blocks of 8x8 block 0
+    int mv[2][2] = {{0, 0}, {0, 0}};             // quarter samples, multiples of 8; [1]: lower 16x8
+    std::array<int32_t, 4> blockDc{0, 0, 0, 0};  // inter: DC of the four 4x4 blocks of 8x8 block 0
+    bool intra() const { return kind == Kind::Pcm || kind == Kind::I16 || kind == Kind::INxN; }
+    bool inter() const { return kind == Kind::P16 || kind == Kind::P16x8; }
     bool lumaDcCoded() const {
         for (int v : lumaDc) if (v) return true;
         return false;
@@ -113,11 +118,19 @@ struct Mb {
         for (int v : chromaDc[c]) if (v) return true;
         return false;
     }
-    int cbpChroma() const { return chromaDcCoded(0) || chromaDcCoded(1) ? 1 : 0; }
-    int cbpLuma() const { return blockDc[0] || blockDc[1] || blockDc[2] || blockDc[3] ? 1 : 0; }
+    int cbpChroma() const { return kind == Kind::I16 && (chromaDcCoded(0) || chromaDcCoded(1)) ? 1 : 0; }
+    int cbpLuma() const { return inter() && (blockDc[0] || blockDc[1] || blockDc[2] || blockDc[3]) ? 1 : 0; }
+    // The cbp that neighbours see (cabac_syntax.h).
+    int cbpAsNeighbour() const {
+        if (kind == Kind::Skip) return kCbpSkip;
+        if (kind == Kind::Pcm) return kCbpPcm;
+        return cbpLuma() | cbpChroma() << 4;
+    }
 };
 
-// Writes one picture's slice data; pcm holds each I_PCM macroblock's 384 samples.
+// Writes one picture's slice data; pcm holds each I_PCM macroblock's 384 samples. The neighbour
+// terms come from the rules of cabac_syntax.h; where a term depends on the layout of the test
+// pictures, the comment says so.
 std::vector<uint8_t> SliceData(const std::vector<Mb>& mbs, bool intra, int idc,
                                const std::vector<std::vector<uint8_t>>& pcm) {
     CabacEncoder enc;
@@ -131,40 +144,62 @@ std::vector<uint8_t> SliceData(const std::vector<Mb>& mbs, bool intra, int idc,
             EncodeMbSkipFlag(enc, mb.kind == Kind::Skip,
                              MbSkipCtxInc(a, a && a->kind == Kind::Skip, b, b && b->kind == Kind::Skip));
         }
+        auto mbType = [&](int iType) {
+            if (intra) {
+                EncodeMbTypeI(enc, iType, MbTypeICtxInc(a, a && a->kind == Kind::INxN, b, b && b->kind == Kind::INxN));
+            } else {
+                EncodeMbTypeP(enc, kMbTypeIntraInP + iType);
+            }
+        };
+        auto chromaPred = [&]() {
+            auto cond = [](const Mb* n) { return n && (n->kind == Kind::I16 || n->kind == Kind::INxN) && n->chromaMode != 0; };
+            EncodeIntraChromaPredMode(enc, mb.chromaMode, cond(a) + cond(b));
+        };
+        auto cbfInc = [&](bool codedA, bool codedB) {
+            return CodedBlockFlagCond(a != nullptr, a && a->kind == Kind::Pcm, codedA, mb.intra()) +
+                   2 * CodedBlockFlagCond(b != nullptr, b && b->kind == Kind::Pcm, codedB, mb.intra());
+        };
         if (mb.kind == Kind::Pcm) {
-            EncodeMbTypeI(enc, kMbTypeIPcm, MbTypeICtxInc(a, false, b, false));
+            mbType(kMbTypeIPcm);
             enc.PutPcmBytes(pcm[i].data(), pcm[i].size());
         } else if (mb.kind == Kind::I16) {
-            EncodeMbTypeI(enc, MbTypeI16x16(mb.predMode, mb.cbpChroma(), false), MbTypeICtxInc(a, false, b, false));
-            auto chromaCond = [](const Mb* n) { return n && n->kind == Kind::I16 && n->chromaMode != 0; };
-            EncodeIntraChromaPredMode(enc, mb.chromaMode, chromaCond(a) + chromaCond(b));
+            mbType(MbTypeI16x16(mb.predMode, mb.cbpChroma(), false));
+            chromaPred();
             EncodeMbQpDelta(enc, 0, false);
-            auto dcCond = [](const Mb* n, bool coded) {
-                return CodedBlockFlagCond(n != nullptr, n && n->kind == Kind::Pcm, coded, true);
-            };
-            EncodeResidualBlock(enc, mb.lumaDc.data(), 16, kCatLumaDc,
-                                dcCond(a, a && a->kind == Kind::I16 && a->lumaDcCoded()) +
-                                    2 * dcCond(b, b && b->kind == Kind::I16 && b->lumaDcCoded()));
+            auto dcCoded = [](const Mb* n) { return n && n->kind == Kind::I16 && n->lumaDcCoded(); };
+            EncodeResidualBlock(enc, mb.lumaDc.data(), 16, kCatLumaDc, cbfInc(dcCoded(a), dcCoded(b)));
             if (mb.cbpChroma()) {
                 for (int c = 0; c < 2; ++c) {
-                    auto coded = [c](const Mb* n) { return n && n->kind == Kind::I16 && n->cbpChroma() && n->chromaDcCoded(c); };
-                    EncodeResidualBlock(enc, mb.chromaDc[c].data(), 4, kCatChromaDc,
-                                        dcCond(a, coded(a)) + 2 * dcCond(b, coded(b)));
+                    auto coded = [c](const Mb* n) { return n && n->cbpChroma() && n->chromaDcCoded(c); };
+                    EncodeResidualBlock(enc, mb.chromaDc[c].data(), 4, kCatChromaDc, cbfInc(coded(a), coded(b)));
                 }
             }
-        } else if (mb.kind == Kind::P16) {
-            EncodeMbTypeP(enc, 0);
-            // Both neighbours of these test macroblocks are skipped or missing: |mvd| sums 0.
-            EncodeMvd(enc, mb.mvx, 0, 0);
-            EncodeMvd(enc, mb.mvy, 0, 1);
-            auto cbpOf = [](const Mb* n) {
-                return !n ? kCbpUnavailable : (n->kind == Kind::Skip ? kCbpSkip : n->cbpLuma());
-            };
-            EncodeCodedBlockPattern(enc, mb.cbpLuma(), cbpOf(a), cbpOf(b));
+        } else if (mb.kind == Kind::INxN) {
+            mbType(kMbTypeINxN);
+            // Mode 0 (vertical) everywhere. Block 0 has neighbours outside the macroblock, which
+            // are not I_NxN here: predicted mode 2, so rem_intra4x4_pred_mode 0. Every other
+            // block has a neighbour inside (mode 0): predicted mode 0, flag 1.
+            for (int blk = 0; blk < 16; ++blk) EncodeIntra4x4PredMode(enc, blk == 0 ? 0 : -1);
+            chromaPred();
+            EncodeCodedBlockPattern(enc, 0, a ? a->cbpAsNeighbour() : kCbpUnavailable,
+                                    b ? b->cbpAsNeighbour() : kCbpUnavailable);
+        } else if (mb.inter()) {
+            // Neighbours A and B of these macroblocks are skipped or missing (|mvd| 0, cbp of a
+            // skipped macroblock, no coded blocks); the vector predictors are 0, so mvd = mv.
+            // In a 16x8 macroblock the lower partition's upper neighbour B is the upper one.
+            EncodeMbTypeP(enc, mb.kind == Kind::P16 ? 0 : 1);
+            const int parts = mb.kind == Kind::P16 ? 1 : 2;
+            for (int part = 0; part < parts; ++part) {
+                for (int comp = 0; comp < 2; ++comp) {
+                    EncodeMvd(enc, mb.mv[part][comp], part == 0 ? 0 : std::abs(mb.mv[0][comp]), comp);
+                }
+            }
+            EncodeCodedBlockPattern(enc, mb.cbpLuma(), a ? a->cbpAsNeighbour() : kCbpUnavailable,
+                                    b ? b->cbpAsNeighbour() : kCbpUnavailable);
             if (mb.cbpLuma()) {
                 EncodeMbQpDelta(enc, 0, false);
                 // 4x4 blocks 0..3 of 8x8 block 0: left / upper neighbours inside the macroblock
-                // for blocks 1, 3 / 2, 3; the skipped macroblocks A and B have no blocks.
+                // for blocks 1, 3 / 2, 3; outside (skipped) ones have no blocks.
                 const bool c[4] = {mb.blockDc[0] != 0, mb.blockDc[1] != 0, mb.blockDc[2] != 0, mb.blockDc[3] != 0};
                 const int incs[4] = {0, c[0] + 0, 0 + 2 * c[0], c[2] + 2 * c[1]};
                 for (int blk = 0; blk < 4; ++blk) {
@@ -182,29 +217,30 @@ std::vector<uint8_t> SliceData(const std::vector<Mb>& mbs, bool intra, int idc,
 // The reconstruction of both pictures, computed directly.
 void Reconstruct(const std::vector<Mb>& mbs, const std::vector<std::vector<uint8_t>>& pcm, const Picture* ref,
                  Picture& out) {
+    auto clampTo = [](int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); };
     for (int i = 0; i < kMbW * kMbH; ++i) {
         const Mb& mb = mbs[i];
-        const int x0 = 16 * (i % kMbW), y0 = 16 * (i / kMbW);
+        const int x0 = 16 * (i % kMbW), y0 = 16 * (i / kMbW), cx = x0 / 2, cy = y0 / 2;
         if (mb.kind == Kind::Pcm) {
             for (int k = 0; k < 256; ++k) out.Y(x0 + k % 16, y0 + k / 16) = pcm[i][k];
             for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < 64; ++k) out.C(c, x0 / 2 + k % 8, y0 / 2 + k / 8) = pcm[i][256 + 64 * c + k];
-        } else if (mb.kind == Kind::I16) {
-            // DC residual at QP 28: dcY = 64 f, each 4x4 block adds (dcY + 32) >> 6 = f; chroma
-            // dcC = 128 f, each block adds 2 f.
+                for (int k = 0; k < 64; ++k) out.C(c, cx + k % 8, cy + k / 8) = pcm[i][256 + 64 * c + k];
+        } else if (mb.kind == Kind::I16 || mb.kind == Kind::INxN) {
+            // I_16x16 DC residual at QP 28: dcY = 64 f, each 4x4 block adds (dcY + 32) >> 6 = f;
+            // chroma dcC = 128 f, each block adds 2 f. I_NxN all vertical: the row above, copied.
             std::array<int, 16> c{};
             for (int k = 0; k < 16; ++k) c[kZigY[k] * 4 + kZigX[k]] = mb.lumaDc[k];
             const auto f = Hadamard4(c);
+            const bool vertical = mb.kind == Kind::INxN || mb.predMode == 0;
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 16; ++x) {
-                    const int pred = mb.predMode == 0 ? out.Y(x0 + x, y0 - 1) : out.Y(x0 - 1, y0 + y);
+                    const int pred = vertical ? out.Y(x0 + x, y0 - 1) : out.Y(x0 - 1, y0 + y);
                     out.Y(x0 + x, y0 + y) = Clip(pred + f[(y / 4) * 4 + x / 4]);
                 }
             for (int ch = 0; ch < 2; ++ch) {
                 const auto& d = mb.chromaDc[ch];
                 const int fc[4] = {d[0] + d[1] + d[2] + d[3], d[0] - d[1] + d[2] - d[3], d[0] + d[1] - d[2] - d[3],
                                    d[0] - d[1] - d[2] + d[3]};
-                const int cx = x0 / 2, cy = y0 / 2;
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 8; ++x) {
                         const int pred = mb.chromaMode == 2 ? out.C(ch, cx + x, cy - 1) : out.C(ch, cx - 1, cy + y);
@@ -212,21 +248,22 @@ void Reconstruct(const std::vector<Mb>& mbs, const std::vector<std::vector<uint8
                     }
             }
         } else {
-            // Inter: integer-sample copy with the picture edge repeated; a 4x4 block with only a
-            // DC level c at QP 28 adds (256 c + 32) >> 6 = 4 c.
-            auto clampX = [](int x, int w) { return x < 0 ? 0 : (x >= w ? w - 1 : x); };
+            // Inter: integer-sample copy with the picture edge repeated (P_Skip: zero vector); a
+            // 4x4 block with only a DC level c at QP 28 adds (256 c + 32) >> 6 = 4 c.
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 16; ++x) {
-                    int v = ref->y[clampX(y0 + y + mb.mvy / 4, kH) * kW + clampX(x0 + x + mb.mvx / 4, kW)];
-                    if (x < 8 && y < 8) v += 4 * mb.blockDc[(y / 4) * 2 + x / 4];
-                    out.Y(x0 + x, y0 + y) = Clip(v);
+                    const int* v = mb.mv[mb.kind == Kind::P16x8 && y >= 8 ? 1 : 0];
+                    int s = ref->y[clampTo(y0 + y + v[1] / 4, kH) * kW + clampTo(x0 + x + v[0] / 4, kW)];
+                    if (x < 8 && y < 8) s += 4 * mb.blockDc[(y / 4) * 2 + x / 4];
+                    out.Y(x0 + x, y0 + y) = Clip(s);
                 }
             for (int ch = 0; ch < 2; ++ch)
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 8; ++x) {
+                        const int* v = mb.mv[mb.kind == Kind::P16x8 && y >= 4 ? 1 : 0];
                         const auto& plane = ch ? ref->v : ref->u;
-                        out.C(ch, x0 / 2 + x, y0 / 2 + y) =
-                            plane[clampX(y0 / 2 + y + mb.mvy / 8, kH / 2) * (kW / 2) + clampX(x0 / 2 + x + mb.mvx / 8, kW / 2)];
+                        out.C(ch, cx + x, cy + y) =
+                            plane[clampTo(cy + y + v[1] / 8, kH / 2) * (kW / 2) + clampTo(cx + x + v[0] / 8, kW / 2)];
                     }
         }
     }
@@ -347,13 +384,18 @@ TEST(Decoders, IAndPPicturesDecodeToTheExpectedSamples) {
     iMbs[1] = i16(1, 1, {5, 2, 2, 0, -3, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 4}, {2, 1, 1, -1}, {0, 0, 0, 0});
     iMbs[2] = i16(1, 1, std::vector<int32_t>(16, 0), {0, 0, 0, 0}, {1, 0, 0, 3});
     iMbs[3] = i16(0, 2, {-7, 1, 1, 2, 0, 2, 0, 20, 20, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
+    iMbs[4].kind = Kind::INxN, iMbs[4].chromaMode = 2;
     iMbs[5] = i16(0, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, -1}, {-3, 0, 0, 0}, {1, 1, 1, 1});
 
-    // P picture: P_L0_16x16 with a vector of (2, 2) samples and no residual; P_Skip (zero vectors,
-    // as their neighbours dictate); P_L0_16x16 with (-2, 0) and DC levels in three 4x4 blocks.
+    // P picture: P_L0_16x16 with a vector of (-10, 4) samples (mvd beyond the prefix) and no
+    // residual; P_Skip (zero vectors, as their neighbours dictate); I_16x16 in a P slice,
+    // predicted from the inter macroblock above; P_L0_L0_16x8 with (-2, 0) and (2, -2), DC
+    // levels in three 4x4 blocks.
     std::vector<Mb> pMbs(kMbW * kMbH, Mb{Kind::Skip});
-    pMbs[0].kind = Kind::P16, pMbs[0].mvx = 8, pMbs[0].mvy = 8;
-    pMbs[5].kind = Kind::P16, pMbs[5].mvx = -8, pMbs[5].blockDc = {3, 0, -2, 1};
+    pMbs[0].kind = Kind::P16, pMbs[0].mv[0][0] = -40, pMbs[0].mv[0][1] = 16;
+    pMbs[3] = i16(0, 2, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 1, 0}, {-1, 0, 0, 0});
+    pMbs[5].kind = Kind::P16x8, pMbs[5].mv[0][0] = -8, pMbs[5].mv[1][0] = 8, pMbs[5].mv[1][1] = -8;
+    pMbs[5].blockDc = {3, 0, -2, 1};
 
     Picture iPic, pPic;
     Reconstruct(iMbs, pcm, nullptr, iPic);
