@@ -1,8 +1,8 @@
-// A two-frame CABAC stream (an I picture of I_PCM and I_16x16 macroblocks, a P picture of
-// P_L0_16x16 and P_Skip macroblocks) written with the CABAC layer and decoded by ffmpeg and by
-// OpenH264. Every
-// macroblock is chosen so that its reconstruction is simple to compute here (copy prediction,
-// DC-only residuals at QP 28, no deblocking), and the decoded pictures must match exactly.
+// A two-frame CABAC stream written with the CABAC layer and decoded by ffmpeg and by OpenH264: an
+// I picture of I_PCM, I_16x16 and I_NxN macroblocks, a P picture of P_L0_16x16, P_L0_L0_16x8,
+// P_Skip and I_16x16 macroblocks, for each cabac_init_idc. Every macroblock is chosen so that its
+// reconstruction is simple to compute here (copy prediction, DC-only residuals at QP 28, no
+// deblocking), and the decoded pictures must match exactly.
 #include <gtest/gtest.h>
 
 #include <array>
