@@ -1,0 +1,116 @@
+// The CABAC arithmetic encoder (9.3.4) and context initialisation (9.3.1.1).
+//
+// The register keeps the standard's 10-bit codILow in its low bits. Instead of counting
+// outstanding bits one at a time, the bits shifted out of the register collect above it and leave
+// as whole bytes; a carry out of the register adds one to the bytes already stored. This yields the
+// same bits as PutBit with bitsOutstanding, with one store per 8 shifts.
+#include "cabac_encoder.h"
+
+#include <algorithm>
+
+namespace kv {
+namespace {
+
+// Left shifts that bring a range of 1..511 back to 256..511.
+struct RenormShifts {
+    uint8_t v[512];
+    constexpr RenormShifts() : v() {
+        for (int r = 1; r < 512; ++r) {
+            int s = 0;
+            while ((r << s) < 256) ++s;
+            v[r] = static_cast<uint8_t>(s);
+        }
+    }
+};
+constexpr RenormShifts kRenormShift;
+
+int FloorShift4(int x) { return x >= 0 ? x >> 4 : -((-x + 15) >> 4); }
+
+}  // namespace
+
+uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sliceQp) {
+    if (ctxIdx == kCtxTerminate) return PackCabacState(63, 0);
+    const int8_t* mn = kCabacInitMn[intraSlice ? 0 : 1 + cabacInitIdc][ctxIdx];
+    const int qp = std::min(std::max(sliceQp, 0), 51);
+    const int pre = std::min(std::max(FloorShift4(mn[0] * qp) + mn[1], 1), 126);
+    return pre <= 63 ? PackCabacState(63 - pre, 0) : PackCabacState(pre - 64, 1);
+}
+
+void CabacEncoder::StartSlice(bool intraSlice, int cabacInitIdc, int sliceQp) {
+    for (int i = 0; i < kCabacContexts; ++i) m_state[i] = InitialCabacState(i, intraSlice, cabacInitIdc, sliceQp);
+    m_out.clear();
+    m_bins = 0;
+    RestartEngine();
+}
+
+void CabacEncoder::RestartEngine() {
+    m_low = 0;
+    m_range = 510;
+    m_pending = -1;
+}
+
+void CabacEncoder::Renormalise() {
+    const int shift = kRenormShift.v[m_range];
+    m_range <<= shift;
+    m_low <<= shift;
+    m_pending += shift;
+    if (m_pending >= 8) EmitByte();
+}
+
+void CabacEncoder::EmitByte() {
+    // The 8 oldest pending bits sit just above the newer ones and the register; above them a
+    // possible carry.
+    const int below = m_pending - 8 + 10;
+    const uint32_t top = m_low >> below;
+    m_low &= (1u << below) - 1;
+    m_pending -= 8;
+    if (top > 0xFF) {
+        // Carry into the stored bytes: ...xx FF FF + 1 = ...(xx+1) 00 00. The arithmetic keeps the
+        // code value below 1, so a byte that absorbs it exists.
+        for (size_t i = m_out.size(); i-- > 0;) {
+            if (++m_out[i] != 0) break;
+        }
+    }
+    m_out.push_back(static_cast<uint8_t>(top));
+}
+
+void CabacEncoder::EncodeTerminate(int bin) {
+    ++m_bins;
+    m_range -= 2;
+    if (!bin) {
+        Renormalise();
+        return;
+    }
+    // EncodeFlush: codIRange = 2, RenormE, then the register's bits 9 and 8 and a 1 for bit 7
+    // (the rbsp_stop_one_bit at the end of a slice); the rest of the register is dropped.
+    m_low += m_range;
+    m_range = 2;
+    Renormalise();
+    while (m_pending >= 8) EmitByte();
+    m_low = (m_low & ~0x7Fu) | 0x80u;
+    m_low <<= 3;
+    m_pending += 3;
+    while (m_pending >= 8) EmitByte();
+    if (m_pending > 0) {
+        // Zero bits up to the byte boundary: the register below bit 10 is zero now.
+        m_low <<= 8 - m_pending;
+        m_pending = 8;
+        EmitByte();
+    }
+    RestartEngine();
+}
+
+void CabacEncoder::PutPcmBytes(const uint8_t* samples, size_t count) {
+    m_out.insert(m_out.end(), samples, samples + count);
+    RestartEngine();
+}
+
+size_t CabacZeroWordsNeeded(uint64_t binCount, uint64_t vclBytes, int picSizeInMbs) {
+    // 96 * bins <= 1024 * (vclBytes + 3 * words) + 3 * 3072 * picSizeInMbs
+    const uint64_t need = 96 * binCount;
+    const uint64_t have = 1024 * vclBytes + 9216ull * static_cast<uint64_t>(std::max(picSizeInMbs, 0));
+    if (need <= have) return 0;
+    return static_cast<size_t>((need - have + 3071) / 3072);
+}
+
+}  // namespace kv

@@ -1,0 +1,122 @@
+// The CABAC arithmetic encoder of H.264 (9.3.4) with its context variables (9.3.1.1).
+//
+// One CabacEncoder codes the slice_data() of one slice into its own byte buffer:
+//   StartSlice(...)                      contexts for the slice, engine reset, buffer cleared
+//   EncodeDecision / EncodeBypass / ...  the bins (normally through the helpers of cabac_syntax.h)
+//   EncodeTerminate(1)                   end_of_slice_flag = 1: flush; Bytes() is then complete
+// Bytes() then holds slice_data() followed by rbsp_slice_trailing_bits() (the flush writes the
+// rbsp_stop_one_bit, the encoder pads with zero bits to a byte boundary). The caller writes the
+// slice header with its bit writer, pads it with cabac_alignment_one_bit (1 bits) to a byte
+// boundary, appends Bytes(), then any cabac_zero_words (CabacZeroWordsNeeded) and wraps the whole
+// RBSP in a NAL unit (emulation prevention included).
+//
+// I_PCM: after the mb_type bins (whose last bin is the terminate bin 1, which flushes and pads with
+// pcm_alignment_zero_bits) call PutPcmBytes with the 384 samples; the engine restarts after them.
+//
+// Cost: a decision is a table look-up, a compare and at most one byte store; the buffer grows
+// only when it is full (Reserve it once per encoder to avoid even that).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "cabac_tables.h"
+
+namespace kv {
+
+// The ctxIdx of the terminate bin (end_of_slice_flag, the I_PCM bin of mb_type).
+constexpr int kCtxTerminate = 276;
+
+// Packs a context variable as the encoder keeps it: pStateIdx * 2 + valMPS.
+constexpr uint8_t PackCabacState(int pStateIdx, int valMps) {
+    return static_cast<uint8_t>(pStateIdx * 2 + valMps);
+}
+
+// 9.3.1.1: the initial state of context ctxIdx for slice QP sliceQp (clipped to 0..51), for an I
+// slice (intraSlice) or a P slice with cabac_init_idc (0..2).
+uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sliceQp);
+
+class CabacEncoder {
+public:
+    // Initialises every context for the slice (9.3.1.1) and the engine (9.3.4.1), clears the
+    // output. cabacInitIdc is ignored for I slices; it must be 0..2 for P slices.
+    void StartSlice(bool intraSlice, int cabacInitIdc, int sliceQp);
+
+    // One bin with context ctxIdx (0..kCabacContexts-1, not kCtxTerminate). bin is 0 or 1.
+    void EncodeDecision(int ctxIdx, int bin) {
+        const uint32_t s = m_state[ctxIdx];
+        const uint32_t p = s >> 1, mps = s & 1;
+        const uint32_t lps = kCabacRangeLps[p][(m_range >> 6) & 3];
+        m_range -= lps;
+        if (static_cast<uint32_t>(bin) == mps) {
+            m_state[ctxIdx] = static_cast<uint8_t>(kCabacTransMps[p] * 2 + mps);
+        } else {
+            m_low += m_range;
+            m_range = lps;
+            m_state[ctxIdx] = static_cast<uint8_t>(kCabacTransLps[p] * 2 + (p == 0 ? 1 - mps : mps));
+        }
+        ++m_bins;
+        Renormalise();
+    }
+
+    // One equiprobable bin (9.3.4.4).
+    void EncodeBypass(int bin) {
+        m_low = (m_low << 1) + (bin ? m_range : 0);
+        ++m_pending;
+        ++m_bins;
+        if (m_pending >= 8) EmitByte();
+    }
+
+    // The count low bits of value as bypass bins, most significant first (count <= 31).
+    void EncodeBypassBits(uint32_t value, int count) {
+        while (count > 0) EncodeBypass((value >> --count) & 1);
+    }
+
+    // The terminate bin (9.3.4.5). With bin 1 the engine flushes and the output is padded with
+    // zero bits to a byte boundary: the slice is complete, or PCM samples may follow.
+    void EncodeTerminate(int bin);
+
+    // Appends I_PCM samples after the flush of EncodeTerminate(1) and restarts the engine
+    // (9.3.1.2). Contexts keep their states.
+    void PutPcmBytes(const uint8_t* samples, size_t count);
+
+    // The coded bytes. Complete after EncodeTerminate(1).
+    const std::vector<uint8_t>& Bytes() const { return m_out; }
+    void Reserve(size_t bytes) { m_out.reserve(bytes); }
+
+    // Bits the slice data would take if the slice ended now (before the byte alignment): for
+    // rate control and cost estimates. Exact: after EncodeTerminate(1) the data takes
+    // (BitCount() measured just before it + 7) / 8 bytes.
+    size_t BitCount() const { return m_out.size() * 8 + static_cast<size_t>(m_pending + 10); }
+
+    // Bins coded since StartSlice (decisions, bypass and terminate bins), for the cabac_zero_word
+    // rule.
+    uint32_t BinCount() const { return m_bins; }
+
+    // The state of one context, PackCabacState layout (for tests and cost tables).
+    uint8_t State(int ctxIdx) const { return m_state[ctxIdx]; }
+
+private:
+    void Renormalise();
+    void EmitByte();
+    void RestartEngine();
+
+    // m_low holds the 10 bits of the coder's register (bits 0..9) and above them m_pending output
+    // bits not yet stored, plus one carry bit. m_pending starts at -1: the first bit the register
+    // shifts out is always 0 and is not part of the stream.
+    uint32_t m_low = 0;
+    uint32_t m_range = 510;
+    int m_pending = -1;
+    uint32_t m_bins = 0;
+    uint8_t m_state[kCabacContexts] = {};
+    std::vector<uint8_t> m_out;
+};
+
+// Number of cabac_zero_words (0x0000, each 3 bytes 00 00 03 in the NAL unit) to append after the
+// last slice of a picture so that its bins respect the bound of 7.4.2.10 / 9.3.2.5:
+// bins <= 32/3 * vclBytes + RawMbBits * picSizeInMbs / 32, with RawMbBits = 3072 (8-bit 4:2:0).
+// binCount: sum of BinCount() over the picture's slices; vclBytes: sum of the sizes of its VCL NAL
+// units (header and emulation prevention bytes included), before the zero words.
+size_t CabacZeroWordsNeeded(uint64_t binCount, uint64_t vclBytes, int picSizeInMbs);
+
+}  // namespace kv
