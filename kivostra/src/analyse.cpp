@@ -261,15 +261,16 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const int lambda = LambdaFor(qp);
     const Mv mvp = PredictMv16x16(ctx.mbs, ctx.mbw, mbx, mby);
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
-    Mv cands[8];
+    Mv cands[9];
     int n = 0;
     cands[n++] = skip;
     cands[n++] = mvp;
+    if (!(ctx.scroll == Mv{})) cands[n++] = ctx.scroll;
     // Spatial neighbours of this picture, and the co-located and lower macroblocks, whose records
     // still hold the previous picture's vectors (steady scrolling and drags repeat them).
     for (const MbInfo* m : {ctx.At(mbx - 1, mby), ctx.At(mbx, mby - 1), ctx.At(mbx + 1, mby - 1), ctx.At(mbx, mby),
                             ctx.At(mbx, mby + 1), ctx.At(mbx + 1, mby)})
-        if (m && !m->Intra() && n < 8) cands[n++] = m->QuadMv(0);
+        if (m && !m->Intra() && n < 9) cands[n++] = m->QuadMv(0);
     const int x = mbx * 16, y = mby * 16;
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda);
     // The skip vector costs no bits at all: prefer it when it predicts as well.

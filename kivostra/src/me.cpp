@@ -1,5 +1,9 @@
 #include "me.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include "bitwriter.h"
 #include "mc.h"
 #include "pixel.h"
@@ -7,7 +11,9 @@
 namespace kv {
 
 namespace {
-constexpr int kRange = 64;  // integer search reach around the macroblock, in samples
+constexpr int kRange = 64;       // integer search reach around the start vectors, in samples
+constexpr int kMaxVertical = 255;  // vertical vectors stay within every level's limit (Table A-1)
+constexpr int kMaxScroll = 240;    // scroll shifts looked for, in rows
 
 int MvBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
 
@@ -23,6 +29,45 @@ int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, i
 }
 }  // namespace
 
+Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh) {
+    // Bounding rows and columns of the changed macroblocks.
+    int x0 = mbw, x1 = -1, y0 = mbh, y1 = -1, count = 0;
+    for (int my = 0; my < mbh; ++my)
+        for (int mx = 0; mx < mbw; ++mx)
+            if (changed[my * mbw + mx]) {
+                x0 = std::min(x0, mx);
+                x1 = std::max(x1, mx);
+                y0 = std::min(y0, my);
+                y1 = std::max(y1, my);
+                ++count;
+            }
+    if (count < 16) return Mv{};
+    const int left = x0 * 16, right = (x1 + 1) * 16, top = y0 * 16, bottom = (y1 + 1) * 16;
+    auto cost = [&](int s) {  // mean difference per sample, in 1/16, over rows that stay inside
+        int64_t sum = 0, n = 0;
+        for (int y = top; y < bottom; y += 8) {
+            if (y + s < 0 || y + s >= ref.height) continue;
+            const uint8_t* a = src.Row(y);
+            const uint8_t* b = ref.Row(y + s);
+            for (int x = left; x < right; x += 16) sum += std::abs(a[x] - b[x]);
+            n += (right - left + 15) / 16;
+        }
+        return n * 4 < static_cast<int64_t>(bottom - top) / 8 * ((right - left + 15) / 16) ? INT64_MAX : sum * 16 / n;
+    };
+    const int64_t still = cost(0);
+    int64_t best = still;
+    int bestShift = 0;
+    for (int s = -kMaxScroll; s <= kMaxScroll; ++s) {
+        if (s == 0) continue;
+        const int64_t c = cost(s);
+        if (c < best) {
+            best = c;
+            bestShift = s;
+        }
+    }
+    return 2 * best < still ? Mv{0, bestShift * 4} : Mv{};
+}
+
 int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda) {
     uint8_t pred[256];
     PredictLumaMc(ref, x, y, mv.x, mv.y, w, h, pred, w);
@@ -31,9 +76,10 @@ int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, M
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
                           int count, int lambda) {
-    // Keep the block within reach of the picture (16 samples beyond its edges at most).
-    const int minDx = -x - 16 > -kRange ? -x - 16 : -kRange, maxDx = ref.width - x > kRange ? kRange : ref.width - x;
-    const int minDy = -y - 16 > -kRange ? -y - 16 : -kRange, maxDy = ref.height - y > kRange ? kRange : ref.height - y;
+    // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
+    // vertical component within the level limit; the diamond stays within kRange of the start.
+    const int minDx = -x - 16, maxDx = ref.width - x;
+    const int minDy = std::max(-y - 16, -kMaxVertical), maxDy = std::min(ref.height - y, kMaxVertical);
     auto inRange = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
     auto intCost = [&](int dx, int dy) {
         return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
@@ -50,12 +96,13 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         }
     }
     // Small diamond until no neighbour improves.
+    const int startX = bx, startY = by;
     for (int step = 0; step < 32; ++step) {
         static const int kDiamond[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         int nbx = bx, nby = by;
         for (const auto& d : kDiamond) {
             int dx = bx + d[0], dy = by + d[1];
-            if (!inRange(dx, dy)) continue;
+            if (!inRange(dx, dy) || std::abs(dx - startX) > kRange || std::abs(dy - startY) > kRange) continue;
             int c = intCost(dx, dy);
             if (c < best) {
                 best = c;
