@@ -74,6 +74,23 @@ const Frame& Scene::Next() {
         for (int y = 2 - (i * 3) % 9; y < m_h; y += 9)
             for (int x = 2; x + 5 < m_w; x += 6) Glyph(x, y);
         break;
+    case Content::Scroll:
+        for (int y = 0; y < m_h; ++y) {
+            const int docY = y + 37 * i;
+            for (int x = 0; x < m_w; ++x) {
+                // Each 6x9 cell of the page holds a pseudo-letter fixed by its place on the page.
+                const uint32_t cell = static_cast<uint32_t>(docY / 9) * 7919u + static_cast<uint32_t>(x / 6) * 104729u;
+                const uint32_t bits = (cell * 2654435761u) >> 7;
+                const int cx = x % 6, cy = docY % 9;
+                const bool ink = cx < 5 && cy < 7 && ((bits >> ((cy * 5 + cx) % 24)) & 1);
+                uint8_t* p = &m_frame.bgr[(static_cast<size_t>(y) * m_w + x) * 3];
+                p[0] = ink ? 20 : static_cast<uint8_t>(235 - (docY / 3) % 20);
+                p[1] = ink ? 20 : 240;
+                p[2] = ink ? 20 : 245;
+            }
+        }
+        Mark(0, 0, m_w, m_h);
+        break;
     case Content::Static:
     case Content::Ui:
         if (i == 0) {

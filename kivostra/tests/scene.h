@@ -13,6 +13,7 @@ enum class Content {
     Static,  // the first frame, then nothing changes
     Full,    // every pixel changes every frame (scrolling gradient and text)
     Noise,   // random pixels every frame
+    Scroll,  // a page of text scrolled up by 37 rows per frame
 };
 
 enum class RectStyle {
