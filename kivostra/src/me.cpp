@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "bitwriter.h"
 #include "mc.h"
@@ -29,8 +30,9 @@ int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, i
 }
 }  // namespace
 
-Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh) {
-    // Bounding rows and columns of the changed macroblocks.
+namespace {
+// The bounding box, in samples, of the changed macroblocks; false when fewer than 16 changed.
+bool ChangedBox(const uint8_t* changed, int mbw, int mbh, int& left, int& top, int& right, int& bottom) {
     int x0 = mbw, x1 = -1, y0 = mbh, y1 = -1, count = 0;
     for (int my = 0; my < mbh; ++my)
         for (int mx = 0; mx < mbw; ++mx)
@@ -41,31 +43,106 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
                 y1 = std::max(y1, my);
                 ++count;
             }
-    if (count < 16) return Mv{};
-    const int left = x0 * 16, right = (x1 + 1) * 16, top = y0 * 16, bottom = (y1 + 1) * 16;
-    auto cost = [&](int s) {  // mean difference per sample, in 1/16, over rows that stay inside
-        int64_t sum = 0, n = 0;
-        for (int y = top; y < bottom; y += 8) {
-            if (y + s < 0 || y + s >= ref.height) continue;
-            const uint8_t* a = src.Row(y);
-            const uint8_t* b = ref.Row(y + s);
-            for (int x = left; x < right; x += 16) sum += std::abs(a[x] - b[x]);
-            n += (right - left + 15) / 16;
+    left = x0 * 16;
+    right = (x1 + 1) * 16;
+    top = y0 * 16;
+    bottom = (y1 + 1) * 16;
+    return count >= 16;
+}
+
+// Mean difference per sample (in 1/16) between the box of src and ref moved by (dx, dy), over a
+// sparse grid; INT64_MAX when less than a quarter of the grid stays inside the picture.
+int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int right, int bottom, int dx, int dy) {
+    int64_t sum = 0, n = 0, total = 0;
+    for (int y = top; y < bottom; y += 8)
+        for (int x = left; x < right; x += 16) {
+            ++total;
+            if (y + dy < 0 || y + dy >= ref.height || x + dx < 0 || x + dx >= ref.width) continue;
+            sum += std::abs(src.Row(y)[x] - ref.Row(y + dy)[x + dx]);
+            ++n;
         }
-        return n * 4 < static_cast<int64_t>(bottom - top) / 8 * ((right - left + 15) / 16) ? INT64_MAX : sum * 16 / n;
-    };
-    const int64_t still = cost(0);
+    return n * 4 < total ? INT64_MAX : sum * 16 / n;
+}
+
+// The shifts of a profile (sums along rows or columns) that best match the reference's, best
+// first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
+std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector<int64_t>& ref, int reach) {
+    std::vector<std::pair<int64_t, int>> costs;
+    for (int s = -reach; s <= reach; ++s) {
+        int64_t sum = 0, n = 0;
+        for (int i = 0; i < static_cast<int>(cur.size()); ++i) {
+            const int j = i + s + reach;
+            if (j < 0 || j >= static_cast<int>(ref.size()) || ref[j] < 0) continue;
+            sum += std::abs(cur[i] - ref[j]);
+            ++n;
+        }
+        if (n * 2 >= static_cast<int64_t>(cur.size())) costs.emplace_back(sum / n, s);
+    }
+    std::sort(costs.begin(), costs.end());
+    std::vector<int> best;
+    for (size_t i = 0; i < costs.size() && best.size() < 4; ++i) best.push_back(costs[i].second);
+    return best;
+}
+}  // namespace
+
+Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh) {
+    int left, top, right, bottom;
+    if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
+    const int64_t still = ShiftCost(src, ref, left, top, right, bottom, 0, 0);
     int64_t best = still;
     int bestShift = 0;
     for (int s = -kMaxScroll; s <= kMaxScroll; ++s) {
         if (s == 0) continue;
-        const int64_t c = cost(s);
+        const int64_t c = ShiftCost(src, ref, left, top, right, bottom, 0, s);
         if (c < best) {
             best = c;
             bestShift = s;
         }
     }
     return 2 * best < still ? Mv{0, bestShift * 4} : Mv{};
+}
+
+Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh) {
+    int left, top, right, bottom;
+    if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
+    const int reach = kMaxScroll;
+    // Column profiles over the box's rows (the reference's over the box widened by the reach),
+    // and row profiles over the box's columns; -1 marks places outside the picture.
+    std::vector<int64_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
+    std::vector<int64_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
+    for (int x = left - reach; x < right + reach; ++x) {
+        if (x < 0 || x >= ref.width) continue;
+        int64_t c = 0, r = 0;
+        for (int y = top; y < bottom; y += 2) {
+            r += ref.Row(y)[x];
+            if (x >= left && x < right) c += src.Row(y)[x];
+        }
+        colRef[x - left + reach] = r;
+        if (x >= left && x < right) colCur[x - left] = c;
+    }
+    for (int y = top - reach; y < bottom + reach; ++y) {
+        if (y < 0 || y >= ref.height) continue;
+        int64_t c = 0, r = 0;
+        for (int x = left; x < right; x += 2) {
+            r += ref.Row(y)[x];
+            if (y >= top && y < bottom) c += src.Row(y)[x];
+        }
+        rowRef[y - top + reach] = r;
+        if (y >= top && y < bottom) rowCur[y - top] = c;
+    }
+    // The best pairing of the profiles' best shifts, kept when it beats standing still.
+    int64_t best = ShiftCost(src, ref, left, top, right, bottom, 0, 0);
+    Mv shift;
+    for (int dx : MatchProfile(colCur, colRef, reach))
+        for (int dy : MatchProfile(rowCur, rowRef, reach)) {
+            if (std::abs(dy) > kMaxVertical) continue;
+            const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy);
+            if (c < best) {
+                best = c;
+                shift = Mv{dx * 4, dy * 4};
+            }
+        }
+    return shift;
 }
 
 int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda) {

@@ -125,6 +125,7 @@ const Case kCases[] = {
     {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
     {"masked_text", 250, 150, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000, true},
     {"scrolling_page", 320, 400, 6, 300, Content::Scroll, RectStyle::Full, true, 4000000},
+    {"dragged_window", 400, 300, 6, 300, Content::Drag, RectStyle::Exact, true, 4000000},
     {"masked_full", 160, 96, 5, 300, Content::Full, RectStyle::Full, true, 200000, true},
     {"hd_1080", 1920, 1080, 3, 300, Content::Ui, RectStyle::Exact, true, 4000000},
     {"above_1080", 1938, 1090, 2, 300, Content::Full, RectStyle::Full, true, 4000000},
@@ -161,12 +162,14 @@ TEST(Screen, MaskedMacroblocksAreCodedFiner) {
     for (size_t i = 0; i < plain.frames.size(); ++i) EXPECT_LT(masked.frames[i].qp, plain.frames[i].qp) << "frame " << i;
 }
 
-// A scrolled page is predicted from the reference moved by the scroll: the P pictures cost a
-// fraction of the first one.
-TEST(Screen, ScrollingIsFoundByTheMotionSearch) {
-    Encoded e = EncodeCase({"s", 320, 400, 4, 300, Content::Scroll, RectStyle::Full, true, 4000000});
-    for (size_t i = 1; i < e.frames.size(); ++i)
-        EXPECT_LT(e.frames[i].data.size() * 4, e.frames[0].data.size()) << "frame " << i;
+// A scrolled page or a dragged window is predicted from the reference moved by the shift: the
+// P pictures cost a fraction of the first one.
+TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
+    for (Content c : {Content::Scroll, Content::Drag}) {
+        Encoded e = EncodeCase({"s", 400, 320, 4, 300, c, RectStyle::Exact, true, 4000000});
+        for (size_t i = 1; i < e.frames.size(); ++i)
+            EXPECT_LT(e.frames[i].data.size() * 4, e.frames[0].data.size()) << "frame " << i << " content " << int(c);
+    }
 }
 
 // Rectangles that miss a change are noticed by the checking mode.
