@@ -240,7 +240,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         Mv global[2];
         if (!idr) {
             global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
-            global[1] = EstimateDrag(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
+            global[1] = EstimateDrag(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh, global[0]);
         }
         bits = EncodePicture(idr, qp, global, slice, qpSum);
         // Once lower when far under the target; higher until under the cap (or at QP 51).

@@ -102,7 +102,7 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
     return 2 * best < still ? Mv{0, bestShift * 4} : Mv{};
 }
 
-Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh) {
+Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh, Mv scroll) {
     int left, top, right, bottom;
     if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
     const int reach = kMaxScroll;
@@ -130,8 +130,9 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
         rowRef[y - top + reach] = r;
         if (y >= top && y < bottom) rowCur[y - top] = c;
     }
-    // The best pairing of the profiles' best shifts, kept when it beats standing still.
-    int64_t best = ShiftCost(src, ref, left, top, right, bottom, 0, 0);
+    // The best pairing of the profiles' best shifts, kept when it beats standing still and the scroll.
+    int64_t best = std::min(ShiftCost(src, ref, left, top, right, bottom, 0, 0),
+                            ShiftCost(src, ref, left, top, right, bottom, scroll.x / 4, scroll.y / 4));
     Mv shift;
     for (int dx : MatchProfile(colCur, colRef, reach))
         for (int dy : MatchProfile(rowCur, rowRef, reach)) {
