@@ -1,8 +1,9 @@
 // kivostra-encode: encodes raw top-down BGR24 frames into an H.264 Annex B stream.
 //   kivostra-encode --size WxH --fps N [--bitrate B] [--rects FILE] [--recon FILE.yuv] [--stats] IN.bgr OUT.264
 // --rects: one line per frame, rectangles "left,top,right,bottom" (top-down, right/bottom
-// exclusive) separated by spaces; an empty line is a frame where nothing changed. Without it every
-// frame counts as wholly changed and the encoder finds the unchanged macroblocks itself.
+// exclusive) separated by spaces; an empty line is a frame where nothing changed. Without it (and
+// for frames past its last line) every frame counts as wholly changed and the encoder finds the
+// unchanged macroblocks itself.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,15 +116,14 @@ int main(int argc, char** argv) {
     double cpuMs = 0;
     while (std::fread(frame.data(), 1, frameBytes, in) == frameBytes) {
         for (int y = 0; y < h; ++y) std::memcpy(&canvas[static_cast<size_t>(h - 1 - y) * stride], &frame[static_cast<size_t>(y) * w * 3], static_cast<size_t>(w) * 3);
-        if (rects.is_open()) {
-            std::string line;
-            if (!std::getline(rects, line)) line.clear();
+        std::string line;
+        if (rects.is_open() && std::getline(rects, line)) {
             if (!ParseRects(line, list)) {
                 std::fprintf(stderr, "kivostra-encode: bad rectangle line %d\n", frames + 1);
                 return 1;
             }
             if (list.empty()) list.push_back(KvRect{0, 0, 0, 0});
-        } else {
+        } else {  // no rectangle file, or past its end: the whole frame may have changed
             list.assign(1, KvRect{0, 0, w, h});
         }
         region.assign(sizeof(KvRegionHeader) + list.size() * sizeof(KvRect), 0);

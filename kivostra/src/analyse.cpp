@@ -206,10 +206,10 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
     const Plane& src = ctx.src->y;
     const Plane& ref = ctx.ref->y;
     const int x0 = mbx * 16, y0 = mby * 16;
-    Mv all[10];
+    Mv all[11];
     int m = 0;
     all[m++] = whole.mv[0];
-    for (int i = 0; i < n && m < 10; ++i) all[m++] = cands[i];
+    for (int i = 0; i < n && m < 11; ++i) all[m++] = cands[i];
     MotionResult q[4];
     int cost8 = 8 * lambda;
     for (int i = 0; i < 4; ++i) {
@@ -261,15 +261,17 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const int lambda = LambdaFor(qp);
     const Mv mvp = PredictMv16x16(ctx.mbs, ctx.mbw, mbx, mby);
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
-    Mv cands[8];
+    Mv cands[10];
     int n = 0;
     cands[n++] = skip;
     cands[n++] = mvp;
+    for (const Mv& g : ctx.global)
+        if (!(g == Mv{})) cands[n++] = g;
     // Spatial neighbours of this picture, and the co-located and lower macroblocks, whose records
     // still hold the previous picture's vectors (steady scrolling and drags repeat them).
     for (const MbInfo* m : {ctx.At(mbx - 1, mby), ctx.At(mbx, mby - 1), ctx.At(mbx + 1, mby - 1), ctx.At(mbx, mby),
                             ctx.At(mbx, mby + 1), ctx.At(mbx + 1, mby)})
-        if (m && !m->Intra() && n < 8) cands[n++] = m->QuadMv(0);
+        if (m && !m->Intra() && n < 10) cands[n++] = m->QuadMv(0);
     const int x = mbx * 16, y = mby * 16;
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda);
     // The skip vector costs no bits at all: prefer it when it predicts as well.

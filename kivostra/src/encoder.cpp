@@ -8,6 +8,7 @@
 #include "bitwriter.h"
 #include "deblock.h"
 #include "macroblock.h"
+#include "me.h"
 
 namespace kv {
 
@@ -129,7 +130,7 @@ void Encoder::ComputeMaskOffsets(const FrameInput& in) {
         }
 }
 
-int64_t Encoder::EncodePicture(bool idr, int qp, std::vector<uint8_t>& slice, int& qpSum) {
+int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum) {
     BitWriter bw;
     SliceHeader h;
     h.idr = idr;
@@ -144,6 +145,8 @@ int64_t Encoder::EncodePicture(bool idr, int qp, std::vector<uint8_t>& slice, in
     ctx.mbs = m_mbs.data();
     ctx.mbw = m_mbw;
     ctx.mbh = m_mbh;
+    ctx.global[0] = global[0];
+    ctx.global[1] = global[1];
     int lastQp = qp, skipRun = 0;
     qpSum = 0;
     for (int my = 0; my < m_mbh; ++my)
@@ -234,13 +237,18 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         bits = static_cast<int64_t>(slice.size()) * 8;
         qpSum = qp * mbCount;
     } else {
-        bits = EncodePicture(idr, qp, slice, qpSum);
+        Mv global[2];
+        if (!idr) {
+            global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
+            global[1] = EstimateDrag(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh, global[0]);
+        }
+        bits = EncodePicture(idr, qp, global, slice, qpSum);
         // Once lower when far under the target; higher until under the cap (or at QP 51).
         for (int attempt = 0; attempt < 8; ++attempt) {
             const int retry = m_rc.RetryQp(qp, bits, attempt == 0);
             if (retry < 0) break;
             qp = retry;
-            bits = EncodePicture(idr, qp, slice, qpSum);
+            bits = EncodePicture(idr, qp, global, slice, qpSum);
         }
         DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh);
         std::swap(m_rec, m_ref);

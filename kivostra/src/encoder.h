@@ -66,7 +66,7 @@ private:
     void MarkTouched(const FrameInput& in, bool all);
     void ConvertTouched(const Canvas& c);
     void ComputeMaskOffsets(const FrameInput& in);
-    int64_t EncodePicture(bool idr, int qp, std::vector<uint8_t>& slice, int& qpSum);
+    int64_t EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum);
     void EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out);
 
     EncoderConfig m_cfg;

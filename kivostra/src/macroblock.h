@@ -16,6 +16,7 @@ struct SliceContext {
     const Picture* ref = nullptr;  // previous reconstructed picture (filtered)
     MbInfo* mbs = nullptr;  // per macroblock: this picture's before the current one, the previous picture's after
     int mbw = 0, mbh = 0;
+    Mv global[2];  // the picture's estimated scroll and drag shifts: start vectors for the search
     const MbInfo* At(int x, int y) const { return x >= 0 && y >= 0 && x < mbw && y < mbh ? &mbs[y * mbw + x] : nullptr; }
 };
 

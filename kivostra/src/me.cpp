@@ -1,5 +1,10 @@
 #include "me.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #include "bitwriter.h"
 #include "mc.h"
 #include "pixel.h"
@@ -7,7 +12,9 @@
 namespace kv {
 
 namespace {
-constexpr int kRange = 64;  // integer search reach around the macroblock, in samples
+constexpr int kRange = 64;       // integer search reach around the start vectors, in samples
+constexpr int kMaxVertical = 255;  // vertical vectors stay within every level's limit (Table A-1)
+constexpr int kMaxScroll = 240;    // scroll shifts looked for, in rows
 
 int MvBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
 
@@ -23,6 +30,122 @@ int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, i
 }
 }  // namespace
 
+namespace {
+// The bounding box, in samples, of the changed macroblocks; false when fewer than 16 changed.
+bool ChangedBox(const uint8_t* changed, int mbw, int mbh, int& left, int& top, int& right, int& bottom) {
+    int x0 = mbw, x1 = -1, y0 = mbh, y1 = -1, count = 0;
+    for (int my = 0; my < mbh; ++my)
+        for (int mx = 0; mx < mbw; ++mx)
+            if (changed[my * mbw + mx]) {
+                x0 = std::min(x0, mx);
+                x1 = std::max(x1, mx);
+                y0 = std::min(y0, my);
+                y1 = std::max(y1, my);
+                ++count;
+            }
+    left = x0 * 16;
+    right = (x1 + 1) * 16;
+    top = y0 * 16;
+    bottom = (y1 + 1) * 16;
+    return count >= 16;
+}
+
+// Mean difference per sample (in 1/16) between the box of src and ref moved by (dx, dy), over a
+// sparse grid; INT64_MAX when less than a quarter of the grid stays inside the picture.
+int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int right, int bottom, int dx, int dy) {
+    int64_t sum = 0, n = 0, total = 0;
+    for (int y = top; y < bottom; y += 8)
+        for (int x = left; x < right; x += 16) {
+            ++total;
+            if (y + dy < 0 || y + dy >= ref.height || x + dx < 0 || x + dx >= ref.width) continue;
+            sum += std::abs(src.Row(y)[x] - ref.Row(y + dy)[x + dx]);
+            ++n;
+        }
+    return n * 4 < total ? INT64_MAX : sum * 16 / n;
+}
+
+// The shifts of a profile (sums along rows or columns) that best match the reference's, best
+// first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
+std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector<int64_t>& ref, int reach) {
+    std::vector<std::pair<int64_t, int>> costs;
+    for (int s = -reach; s <= reach; ++s) {
+        int64_t sum = 0, n = 0;
+        for (int i = 0; i < static_cast<int>(cur.size()); ++i) {
+            const int j = i + s + reach;
+            if (j < 0 || j >= static_cast<int>(ref.size()) || ref[j] < 0) continue;
+            sum += std::abs(cur[i] - ref[j]);
+            ++n;
+        }
+        if (n * 2 >= static_cast<int64_t>(cur.size())) costs.emplace_back(sum / n, s);
+    }
+    std::sort(costs.begin(), costs.end());
+    std::vector<int> best;
+    for (size_t i = 0; i < costs.size() && best.size() < 4; ++i) best.push_back(costs[i].second);
+    return best;
+}
+}  // namespace
+
+Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh) {
+    int left, top, right, bottom;
+    if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
+    const int64_t still = ShiftCost(src, ref, left, top, right, bottom, 0, 0);
+    int64_t best = still;
+    int bestShift = 0;
+    for (int s = -kMaxScroll; s <= kMaxScroll; ++s) {
+        if (s == 0) continue;
+        const int64_t c = ShiftCost(src, ref, left, top, right, bottom, 0, s);
+        if (c < best) {
+            best = c;
+            bestShift = s;
+        }
+    }
+    return 2 * best < still ? Mv{0, bestShift * 4} : Mv{};
+}
+
+Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh, Mv scroll) {
+    int left, top, right, bottom;
+    if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
+    const int reach = kMaxScroll;
+    // Column profiles over the box's rows (the reference's over the box widened by the reach),
+    // and row profiles over the box's columns; -1 marks places outside the picture.
+    std::vector<int64_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
+    std::vector<int64_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
+    for (int x = left - reach; x < right + reach; ++x) {
+        if (x < 0 || x >= ref.width) continue;
+        int64_t c = 0, r = 0;
+        for (int y = top; y < bottom; y += 2) {
+            r += ref.Row(y)[x];
+            if (x >= left && x < right) c += src.Row(y)[x];
+        }
+        colRef[x - left + reach] = r;
+        if (x >= left && x < right) colCur[x - left] = c;
+    }
+    for (int y = top - reach; y < bottom + reach; ++y) {
+        if (y < 0 || y >= ref.height) continue;
+        int64_t c = 0, r = 0;
+        for (int x = left; x < right; x += 2) {
+            r += ref.Row(y)[x];
+            if (y >= top && y < bottom) c += src.Row(y)[x];
+        }
+        rowRef[y - top + reach] = r;
+        if (y >= top && y < bottom) rowCur[y - top] = c;
+    }
+    // The best pairing of the profiles' best shifts, kept when it beats standing still and the scroll.
+    int64_t best = std::min(ShiftCost(src, ref, left, top, right, bottom, 0, 0),
+                            ShiftCost(src, ref, left, top, right, bottom, scroll.x / 4, scroll.y / 4));
+    Mv shift;
+    for (int dx : MatchProfile(colCur, colRef, reach))
+        for (int dy : MatchProfile(rowCur, rowRef, reach)) {
+            if (std::abs(dy) > kMaxVertical) continue;
+            const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy);
+            if (c < best) {
+                best = c;
+                shift = Mv{dx * 4, dy * 4};
+            }
+        }
+    return shift;
+}
+
 int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda) {
     uint8_t pred[256];
     PredictLumaMc(ref, x, y, mv.x, mv.y, w, h, pred, w);
@@ -31,9 +154,10 @@ int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, M
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
                           int count, int lambda) {
-    // Keep the block within reach of the picture (16 samples beyond its edges at most).
-    const int minDx = -x - 16 > -kRange ? -x - 16 : -kRange, maxDx = ref.width - x > kRange ? kRange : ref.width - x;
-    const int minDy = -y - 16 > -kRange ? -y - 16 : -kRange, maxDy = ref.height - y > kRange ? kRange : ref.height - y;
+    // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
+    // vertical component within the level limit; the diamond stays within kRange of the start.
+    const int minDx = -x - 16, maxDx = ref.width - x;
+    const int minDy = std::max(-y - 16, -kMaxVertical), maxDy = std::min(ref.height - y, kMaxVertical);
     auto inRange = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
     auto intCost = [&](int dx, int dy) {
         return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
@@ -50,12 +174,13 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         }
     }
     // Small diamond until no neighbour improves.
+    const int startX = bx, startY = by;
     for (int step = 0; step < 32; ++step) {
         static const int kDiamond[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         int nbx = bx, nby = by;
         for (const auto& d : kDiamond) {
             int dx = bx + d[0], dy = by + d[1];
-            if (!inRange(dx, dy)) continue;
+            if (!inRange(dx, dy) || std::abs(dx - startX) > kRange || std::abs(dy - startY) > kRange) continue;
             int c = intCost(dx, dy);
             if (c < best) {
                 best = c;

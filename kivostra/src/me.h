@@ -15,6 +15,15 @@ struct MotionResult {
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
                           int count, int lambda);
 
+// The vertical shift (scrolling) that best maps ref onto src over the changed macroblocks
+// (changed: one flag per macroblock, mbw wide), as a whole-sample vector; zero when none beats
+// standing still. Sampled, so it costs little against the search it feeds.
+Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh);
+// The shift in both directions (a dragged window) from matching the row and column profiles of
+// the changed area, kept when it predicts that area better than standing still and than the
+// scroll found before; else zero.
+Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh, Mv scroll);
+
 // Cost of one given vector (SATD plus vector bits).
 int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda);
 

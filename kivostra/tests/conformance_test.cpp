@@ -22,7 +22,19 @@ struct Case {
     RectStyle style;
     bool exactRects;  // false: the encoder is told nothing and compares every macroblock itself
     int bitrate;
+    bool mask = false;  // mark dark pixels (the scene's text) as synthetic content
 };
+
+// The mask plane the stage would pass: bottom-up rows, non-zero where the pixel is text-dark.
+std::vector<uint8_t> DarkMask(const std::vector<uint8_t>& bgr, int w, int h) {
+    std::vector<uint8_t> m(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &bgr[(static_cast<size_t>(y) * w + x) * 3];
+            m[static_cast<size_t>(h - 1 - y) * w + x] = p[0] + p[1] + p[2] < 200 ? 1 : 0;
+        }
+    return m;
+}
 
 struct Encoded {
     std::vector<uint8_t> stream, recon;
@@ -48,12 +60,14 @@ Encoded EncodeCase(const Case& c) {
         std::vector<uint8_t> canvas = kvtest::BottomUpCanvas(f.bgr, c.width, c.height);
         std::vector<KvRect> rects = c.exactRects ? f.rects : std::vector<KvRect>{KvRect{0, 0, c.width, c.height}};
         kvtest::Region region = kvtest::MakeRegion(rects, c.width, c.height);
+        std::vector<uint8_t> mask = c.mask ? DarkMask(f.bgr, c.width, c.height) : std::vector<uint8_t>();
         kv::FrameInput in;
         in.canvas = canvas.data();
         in.width = c.width;
         in.height = c.height;
         in.rects = region.Rects();
         in.rectCount = region.Count();
+        in.mask = c.mask ? mask.data() : nullptr;
         kv::FrameOutput out;
         EXPECT_EQ(0, enc.Encode(in, out)) << "frame " << i;
         e.stream.insert(e.stream.end(), out.data.begin(), out.data.end());
@@ -109,6 +123,10 @@ const Case kCases[] = {
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
     {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
+    {"masked_text", 250, 150, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000, true},
+    {"scrolling_page", 320, 400, 6, 300, Content::Scroll, RectStyle::Full, true, 4000000},
+    {"dragged_window", 400, 300, 6, 300, Content::Drag, RectStyle::Exact, true, 4000000},
+    {"masked_full", 160, 96, 5, 300, Content::Full, RectStyle::Full, true, 200000, true},
     {"hd_1080", 1920, 1080, 3, 300, Content::Ui, RectStyle::Exact, true, 4000000},
     {"above_1080", 1938, 1090, 2, 300, Content::Full, RectStyle::Full, true, 4000000},
 };
@@ -135,6 +153,23 @@ TEST(Screen, WithoutRectanglesUnchangedMacroblocksAreFound) {
         EXPECT_EQ(withRects.frames[i].changedMbs, without.frames[i].changedMbs) << "frame " << i;
     }
     EXPECT_TRUE(withRects.stream == without.stream);
+}
+
+// Macroblocks the mask marks as synthetic are coded with a lower QP.
+TEST(Screen, MaskedMacroblocksAreCodedFiner) {
+    Encoded plain = EncodeCase({"p", 160, 96, 3, 300, Content::Full, RectStyle::Full, true, 4000000, false});
+    Encoded masked = EncodeCase({"m", 160, 96, 3, 300, Content::Full, RectStyle::Full, true, 4000000, true});
+    for (size_t i = 0; i < plain.frames.size(); ++i) EXPECT_LT(masked.frames[i].qp, plain.frames[i].qp) << "frame " << i;
+}
+
+// A scrolled page or a dragged window is predicted from the reference moved by the shift: the
+// P pictures cost a fraction of the first one.
+TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
+    for (Content c : {Content::Scroll, Content::Drag}) {
+        Encoded e = EncodeCase({"s", 400, 320, 4, 300, c, RectStyle::Exact, true, 4000000});
+        for (size_t i = 1; i < e.frames.size(); ++i)
+            EXPECT_LT(e.frames[i].data.size() * 4, e.frames[0].data.size()) << "frame " << i << " content " << int(c);
+    }
 }
 
 // Rectangles that miss a change are noticed by the checking mode.

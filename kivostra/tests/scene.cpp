@@ -61,6 +61,26 @@ void Scene::DrawBackground(int shift) {
     Mark(0, 0, m_w, m_h);
 }
 
+// A page of pseudo-letters in the box (x0, y0, w, h), scrolled by `scroll` rows: each 6x9 cell
+// holds a letter fixed by its place on the page.
+void Scene::DrawPage(int x0, int y0, int w, int h, int scroll) {
+    for (int y = 0; y < h; ++y) {
+        const int docY = y + scroll;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t cell = static_cast<uint32_t>(docY / 9) * 7919u + static_cast<uint32_t>(x / 6) * 104729u;
+            const uint32_t bits = (cell * 2654435761u) >> 7;
+            const int cx = x % 6, cy = docY % 9;
+            const bool ink = cx < 5 && cy < 7 && ((bits >> ((cy * 5 + cx) % 24)) & 1);
+            if (x0 + x >= m_w || y0 + y >= m_h) continue;
+            uint8_t* p = &m_frame.bgr[(static_cast<size_t>(y0 + y) * m_w + x0 + x) * 3];
+            p[0] = ink ? 20 : static_cast<uint8_t>(235 - (docY / 3) % 20);
+            p[1] = ink ? 20 : 240;
+            p[2] = ink ? 20 : 245;
+        }
+    }
+    Mark(x0, y0, x0 + w, y0 + h);
+}
+
 const Frame& Scene::Next() {
     m_drawn.clear();
     const int i = m_index++;
@@ -74,6 +94,19 @@ const Frame& Scene::Next() {
         for (int y = 2 - (i * 3) % 9; y < m_h; y += 9)
             for (int x = 2; x + 5 < m_w; x += 6) Glyph(x, y);
         break;
+    case Content::Scroll:
+        DrawPage(0, 0, m_w, m_h, 37 * i);
+        break;
+    case Content::Drag: {
+        const int ww = m_w / 2, wh = m_h / 2;
+        DrawBackground(0);
+        if (i > 0) m_drawn.clear();  // the background stands still: only the window's places changed
+        const int ox = (29 * (i - 1)) % std::max(1, m_w - ww), oy = (13 * (i - 1)) % std::max(1, m_h - wh);
+        const int nx = (29 * i) % std::max(1, m_w - ww), ny = (13 * i) % std::max(1, m_h - wh);
+        if (i > 0) Mark(ox, oy, ox + ww, oy + wh);
+        DrawPage(nx, ny, ww, wh, 0);
+        break;
+    }
     case Content::Static:
     case Content::Ui:
         if (i == 0) {

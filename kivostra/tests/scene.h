@@ -13,6 +13,8 @@ enum class Content {
     Static,  // the first frame, then nothing changes
     Full,    // every pixel changes every frame (scrolling gradient and text)
     Noise,   // random pixels every frame
+    Scroll,  // a page of text scrolled up by 37 rows per frame
+    Drag,    // a window of text dragged by (29, 13) samples per frame over a still background
 };
 
 enum class RectStyle {
@@ -38,6 +40,7 @@ private:
     void Glyph(int x, int y);
     void Mark(int l, int t, int r, int b);
     void DrawBackground(int shift);
+    void DrawPage(int x0, int y0, int w, int h, int scroll);
 
     int m_w, m_h;
     Content m_content;
