@@ -1,5 +1,7 @@
 // kivostra-encode: encodes raw top-down BGR24 frames into an H.264 Annex B stream.
-//   kivostra-encode --size WxH --fps N [--bitrate B] [--rects FILE] [--recon FILE.yuv] [--stats] IN.bgr OUT.264
+//   kivostra-encode --size WxH --fps N [--bitrate B] [--entropy cabac|cavlc] [--rects FILE] [--recon FILE.yuv]
+//                   [--stats] IN.bgr OUT.264
+// --entropy: the entropy coder, CABAC (Main profile, the default) or CAVLC (Constrained Baseline).
 // --rects: one line per frame, rectangles "left,top,right,bottom" (top-down, right/bottom
 // exclusive) separated by spaces; an empty line is a frame where nothing changed. Without it (and
 // for frames past its last line) every frame counts as wholly changed and the encoder finds the
@@ -19,8 +21,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: kivostra-encode --size WxH --fps N [--bitrate B] [--rects FILE] [--recon FILE.yuv] [--stats] "
-                 "IN.bgr OUT.264\n");
+                 "usage: kivostra-encode --size WxH --fps N [--bitrate B] [--entropy cabac|cavlc] [--rects FILE] "
+                 "[--recon FILE.yuv] [--stats] IN.bgr OUT.264\n");
     return 2;
 }
 
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
     int w = 0, h = 0, fps = 0;
     long long bitrate = 4000000;
     std::string rectsPath, reconPath, inPath, outPath;
-    bool stats = false;
+    bool stats = false, cabac = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
         } else if (a == "--bitrate") {
             if (!(v = next())) return Usage();
             bitrate = std::atoll(v);
+        } else if (a == "--entropy") {
+            if (!(v = next()) || (std::strcmp(v, "cabac") != 0 && std::strcmp(v, "cavlc") != 0)) return Usage();
+            cabac = std::strcmp(v, "cabac") == 0;
         } else if (a == "--rects") {
             if (!(v = next())) return Usage();
             rectsPath = v;
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
     cfg.bitrate = bitrate;
     cfg.rateMode = KV_RATE_AVERAGE;
     cfg.exactRects = !rectsPath.empty();
+    cfg.cabac = cabac;
     kv::Encoder enc;
     if (enc.Configure(cfg) != 0) {
         std::fprintf(stderr, "kivostra-encode: cannot encode %dx%d at %d fps\n", w, h, fps);

@@ -34,6 +34,8 @@ struct KvRegionHeader {
 enum : uint32_t {
     KV_FLAG_EXACT_RECTS = 0x80000000u, /* outside the listed rectangles the picture is unchanged */
     KV_FLAG_EFFORT_MASK = 0x0000000Fu, /* effort level 0 (fastest) to 9 (smallest stream); 5 is the default */
+    KV_FLAG_CAVLC = 0x00000100u,       /* CAVLC entropy coding (Constrained Baseline profile); without it the
+                                          stream uses CABAC (Main profile), which codes screen content smaller */
 };
 
 /* Values of EncoderParams::nRateMode. */

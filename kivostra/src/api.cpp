@@ -21,6 +21,7 @@ public:
         cfg.bitrate = p->nTargetBitrate;
         cfg.rateMode = p->nRateMode;
         cfg.exactRects = (p->dwFlags & KV_FLAG_EXACT_RECTS) != 0;
+        cfg.cabac = (p->dwFlags & KV_FLAG_CAVLC) == 0;
         int rc;
         try {
             rc = m_encoder.Configure(cfg);

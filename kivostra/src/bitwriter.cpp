@@ -27,6 +27,10 @@ void BitWriter::TrailingBits() {
     if (m_bits) Put(0, 8 - m_bits);
 }
 
+void BitWriter::AlignWithOnes() {
+    if (m_bits) Put(0xFF, 8 - m_bits);
+}
+
 int UeBits(uint32_t v) {
     uint64_t x = static_cast<uint64_t>(v) + 1;
     int len = 0;
@@ -47,6 +51,7 @@ void AppendNal(std::vector<uint8_t>& out, int nalRefIdc, int nalType, const std:
         out.push_back(b);
         zeros = b == 0 ? zeros + 1 : 0;
     }
+    if (!rbsp.empty() && rbsp.back() == 0) out.push_back(3);
 }
 
 }  // namespace kv

@@ -15,7 +15,9 @@ public:
     void Ue(uint32_t v);
     void Se(int32_t v);
     void TrailingBits();  // rbsp_stop_one_bit and alignment zeros
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }  // complete only after TrailingBits
+    void AlignWithOnes();  // cabac_alignment_one_bits up to the byte boundary
+    // Complete only after TrailingBits or AlignWithOnes.
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
 private:
     std::vector<uint8_t> m_bytes;
@@ -28,6 +30,7 @@ int UeBits(uint32_t v);
 int SeBits(int32_t v);
 
 // Appends start code 00 00 00 01, the NAL header byte and the payload with emulation prevention.
+// A payload that ends in a zero byte (cabac_zero_words) gets the final 0x03 a NAL unit then needs.
 void AppendNal(std::vector<uint8_t>& out, int nalRefIdc, int nalType, const std::vector<uint8_t>& rbsp);
 
 }  // namespace kv

@@ -5,10 +5,10 @@
 #include <new>
 
 #include "analyse.h"
-#include "bitwriter.h"
 #include "deblock.h"
 #include "macroblock.h"
 #include "me.h"
+#include "slice_writer.h"
 
 namespace kv {
 
@@ -44,6 +44,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
     m_layout.mbWidth = m_mbw;
     m_layout.mbHeight = m_mbh;
     m_layout.fps = cfg.fps;
+    m_layout.cabac = cfg.cabac;
     m_rc.Configure(cfg.bitrate, cfg.fps, cfg.rateMode);
     m_started = false;
     m_frameNumber = 0;
@@ -131,13 +132,12 @@ void Encoder::ComputeMaskOffsets(const FrameInput& in) {
 }
 
 int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum) {
-    BitWriter bw;
     SliceHeader h;
     h.idr = idr;
     h.frameNum = m_frameNum;
     h.idrPicId = m_idrPicId;
     h.qp = qp;
-    WriteSliceHeader(bw, m_layout, h);
+    SliceWriter sw(m_layout, h);
     SliceContext ctx;
     ctx.src = &m_src;
     ctx.rec = &m_rec;
@@ -147,7 +147,6 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     ctx.mbh = m_mbh;
     ctx.global[0] = global[0];
     ctx.global[1] = global[1];
-    int lastQp = qp, skipRun = 0;
     qpSum = 0;
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
@@ -159,22 +158,11 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
             if (idr) AnalyseIntra(ctx, mx, my, mqp, info, r, syn);
             else if (!m_changed[idx]) CodeUnchanged(ctx, mx, my, mqp, info, r, syn);
             else AnalyseInter(ctx, mx, my, mqp, info, r, syn);
-            if (info.kind == MbKind::Skip) {
-                info.qp = static_cast<uint8_t>(lastQp);
-                ++skipRun;
-            } else {
-                if (!idr) {
-                    bw.Ue(static_cast<uint32_t>(skipRun));
-                    skipRun = 0;
-                }
-                WriteMacroblock(bw, ctx, mx, my, !idr, info, syn, r, lastQp);
-            }
+            sw.Write(ctx, mx, my, info, syn, r);
             m_mbs[idx] = info;
             qpSum += info.qp;
         }
-    if (skipRun) bw.Ue(static_cast<uint32_t>(skipRun));
-    bw.TrailingBits();
-    slice = bw.Bytes();
+    slice = sw.Finish();
     return static_cast<int64_t>(slice.size()) * 8;
 }
 
@@ -188,7 +176,7 @@ void Encoder::EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput
     };
     if (idr) {
         add(3, 7, SpsRbsp(m_layout));
-        add(3, 8, PpsRbsp());
+        add(3, 8, PpsRbsp(m_layout));
     }
     add(idr ? 3 : 2, idr ? 5 : 1, slice);
     out.sliceUnits = 1;
@@ -226,14 +214,12 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     int64_t bits;
     if (!idr && m_changedCount == 0) {
         // Nothing changed: every macroblock is P_Skip and the reference stays as it is.
-        BitWriter bw;
         SliceHeader h;
         h.frameNum = m_frameNum;
         h.qp = qp;
-        WriteSliceHeader(bw, m_layout, h);
-        bw.Ue(static_cast<uint32_t>(mbCount));
-        bw.TrailingBits();
-        slice = bw.Bytes();
+        SliceWriter sw(m_layout, h);
+        for (int i = 0; i < mbCount; ++i) sw.WriteSkip(i % m_mbw, i / m_mbw);
+        slice = sw.Finish();
         bits = static_cast<int64_t>(slice.size()) * 8;
         qpSum = qp * mbCount;
     } else {

@@ -28,8 +28,10 @@ int LevelFor(int mbWidth, int mbHeight, int fps) {
 
 std::vector<uint8_t> SpsRbsp(const StreamLayout& s) {
     BitWriter bw;
-    bw.Put(66, 8);    // profile_idc: Baseline
-    bw.Put(0xC0, 8);  // constraint_set0 and set1: Constrained Baseline
+    // Constrained Baseline (profile 66, constraint_set0 and set1) with CAVLC; Main (77, its
+    // constraint_set1) with CABAC.
+    bw.Put(s.cabac ? 77 : 66, 8);    // profile_idc
+    bw.Put(s.cabac ? 0x40 : 0xC0, 8);  // constraint_set0..5 flags and reserved_zero_2bits
     bw.Put(static_cast<uint32_t>(LevelFor(s.mbWidth, s.mbHeight, s.fps)), 8);
     bw.Ue(0);                        // seq_parameter_set_id
     bw.Ue(static_cast<uint32_t>(s.log2MaxFrameNum - 4));
@@ -81,11 +83,11 @@ std::vector<uint8_t> SpsRbsp(const StreamLayout& s) {
     return bw.Bytes();
 }
 
-std::vector<uint8_t> PpsRbsp() {
+std::vector<uint8_t> PpsRbsp(const StreamLayout& s) {
     BitWriter bw;
     bw.Ue(0);      // pic_parameter_set_id
     bw.Ue(0);      // seq_parameter_set_id
-    bw.Put(0, 1);  // entropy_coding_mode_flag: CAVLC
+    bw.Put(s.cabac, 1);  // entropy_coding_mode_flag
     bw.Put(0, 1);  // bottom_field_pic_order_in_frame_present_flag
     bw.Ue(0);      // num_slice_groups_minus1
     bw.Ue(0);      // num_ref_idx_l0_default_active_minus1
@@ -117,6 +119,7 @@ void WriteSliceHeader(BitWriter& bw, const StreamLayout& s, const SliceHeader& h
         bw.Put(0, 1);  // long_term_reference_flag
     } else {
         bw.Put(0, 1);  // adaptive_ref_pic_marking_mode_flag
+        if (s.cabac) bw.Ue(0);  // cabac_init_idc
     }
     bw.Se(h.qp - 26);  // slice_qp_delta
     bw.Ue(0);          // disable_deblocking_filter_idc: filter on

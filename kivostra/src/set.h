@@ -12,12 +12,13 @@ struct StreamLayout {
     int cropRight = 0, cropBottom = 0;  // in luma samples (even)
     int fps = 1;
     int log2MaxFrameNum = 16;
+    bool cabac = false;  // CABAC entropy coding (Main profile), else CAVLC (Constrained Baseline)
 };
 
 // Level (times 10) for a picture of this many macroblocks at this frame rate.
 int LevelFor(int mbWidth, int mbHeight, int fps);
 std::vector<uint8_t> SpsRbsp(const StreamLayout& s);
-std::vector<uint8_t> PpsRbsp();
+std::vector<uint8_t> PpsRbsp(const StreamLayout& s);
 
 struct SliceHeader {
     bool idr = false;

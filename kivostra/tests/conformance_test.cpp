@@ -1,10 +1,11 @@
-// Every stream the encoder makes decodes, with ffmpeg's and with OpenH264's decoder, to exactly
-// the encoder's own reconstruction: sizes that need cropping, several IDR pictures, static input,
-// whole-frame changes, noise, and rectangle lists of every kind.
+// Every stream the encoder makes, with either entropy coder, decodes with ffmpeg's and with
+// OpenH264's decoder to exactly the encoder's own reconstruction: sizes that need cropping, several
+// IDR pictures, static input, whole-frame changes, noise, and rectangle lists of every kind.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "decode_check.h"
 #include "encoder.h"
@@ -42,9 +43,12 @@ struct Encoded {
     int violations = 0;
 };
 
-Encoded EncodeCase(const Case& c) {
+enum class Entropy { Cabac, Cavlc };
+
+Encoded EncodeCase(const Case& c, Entropy entropy = Entropy::Cabac) {
     kv::Encoder enc;
     kv::EncoderConfig cfg;
+    cfg.cabac = entropy == Entropy::Cabac;
     cfg.codedWidth = (c.width + 15) & ~15;
     cfg.codedHeight = (c.height + 15) & ~15;
     cfg.keyInterval = c.keyInterval;
@@ -82,13 +86,16 @@ Encoded EncodeCase(const Case& c) {
     return e;
 }
 
-class Conformance : public ::testing::TestWithParam<Case> {};
+class Conformance : public ::testing::TestWithParam<std::tuple<Case, Entropy>> {};
+
+const char* EntropyName(Entropy e) { return e == Entropy::Cabac ? "cabac" : "cavlc"; }
 
 TEST_P(Conformance, BothDecodersReproduceTheReconstruction) {
-    const Case& c = GetParam();
-    Encoded e = EncodeCase(c);
+    const Case& c = std::get<0>(GetParam());
+    const Entropy entropy = std::get<1>(GetParam());
+    Encoded e = EncodeCase(c, entropy);
     EXPECT_EQ(0, e.violations) << "the scene's rectangles cover every change";
-    const std::string dir = kvtest::TempDir(c.name);
+    const std::string dir = kvtest::TempDir(std::string(c.name) + "-" + EntropyName(entropy));
     const std::string path = dir + "/stream.264";
     kvtest::WriteFile(path, e.stream);
 
@@ -131,8 +138,11 @@ const Case kCases[] = {
     {"above_1080", 1938, 1090, 2, 300, Content::Full, RectStyle::Full, true, 4000000},
 };
 
-INSTANTIATE_TEST_SUITE_P(Streams, Conformance, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, Conformance,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(Entropy::Cabac, Entropy::Cavlc)),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, Entropy>>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_" + EntropyName(std::get<1>(i.param));
+                         });
 
 // Static input: after the first picture every frame is a tiny all-skip P picture.
 TEST(Screen, UnchangedFramesAreTinyAllSkipPictures) {

@@ -72,6 +72,23 @@ int main(int argc, char** argv) {
             ++frames;
         }
     }
+    // The decoder may hold pictures back (a profile that allows reordering): take them out.
+    int remaining = 0;
+    dec.p->GetOption(DECODER_OPTION_NUM_OF_FRAMES_REMAINING_IN_BUFFER, &remaining);
+    for (int k = 0; k < remaining; ++k) {
+        unsigned char* planes[3] = {nullptr, nullptr, nullptr};
+        SBufferInfo info;
+        std::memset(&info, 0, sizeof info);
+        const int rc = dec.p->FlushFrame(planes, &info);
+        if (rc != 0) {
+            std::fprintf(stderr, "kivostra-openh264-decode: error 0x%x while flushing\n", rc);
+            return 1;
+        }
+        if (info.iBufferStatus == 1) {
+            if (!WriteFrame(out, info, planes)) return 1;
+            ++frames;
+        }
+    }
     if (std::fclose(out) != 0) return 1;
     std::printf("frames %d\n", frames);
     return 0;

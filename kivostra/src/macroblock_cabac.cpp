@@ -1,0 +1,192 @@
+#include "macroblock_cabac.h"
+
+#include "cabac_syntax.h"
+#include "tables.h"
+
+namespace kv {
+
+namespace {
+bool Bit(uint32_t bits, int i) { return (bits >> i) & 1; }
+
+
+uint8_t CappedAbs(int v) {
+    const int a = v < 0 ? -v : v;
+    return static_cast<uint8_t>(a < 33 ? a : 33);
+}
+}  // namespace
+
+void CabacSliceData::Start(int mbw, int mbh, bool intraSlice, int sliceQp) {
+    m_mbw = mbw;
+    m_mbh = mbh;
+    m_intraSlice = intraSlice;
+    m_prevQpDeltaNonZero = false;
+    m_rec.assign(static_cast<size_t>(mbw) * mbh, Record{});
+    m_enc.StartSlice(intraSlice, 0, sliceQp);
+}
+
+void CabacSliceData::Write(const SliceContext& ctx, int mbx, int mby, MbInfo& info, const MbSyntax& syn,
+                           const MbResidual& r, int& lastQp) {
+    const Record* a = Left(mbx, mby);
+    const Record* b = Up(mbx, mby);
+    Record cur;
+    cur.kind = info.kind;
+    if (!m_intraSlice)
+        EncodeMbSkipFlag(m_enc, info.kind == MbKind::Skip,
+                         MbSkipCtxInc(a, a && a->kind == MbKind::Skip, b, b && b->kind == MbKind::Skip));
+    bool qpDelta = false;
+    if (info.kind != MbKind::Skip) {
+        if (info.kind == MbKind::Inter) {
+            EncodeMbTypeP(m_enc, static_cast<int>(syn.shape));  // P_L0_16x16, _L0_L0_16x8, _L0_L0_8x16, P_8x8
+        } else {
+            const int type = info.kind == MbKind::I4x4 ? kMbTypeINxN : MbTypeI16x16(syn.i16Mode, r.cbpChroma, r.cbpLuma != 0);
+            if (m_intraSlice)
+                EncodeMbTypeI(m_enc, type,
+                              MbTypeICtxInc(a, a && a->kind == MbKind::I4x4, b, b && b->kind == MbKind::I4x4));
+            else
+                EncodeMbTypeP(m_enc, kMbTypeIntraInP + type);
+        }
+        WriteMbPred(ctx, mbx, mby, info, syn, cur);
+        cur.cbp = static_cast<uint8_t>(r.cbpLuma | (r.cbpChroma << 4));
+        auto cbpOf = [](const Record* n) { return !n ? kCbpUnavailable : n->kind == MbKind::Skip ? kCbpSkip : n->cbp; };
+        if (info.kind != MbKind::I16x16) EncodeCodedBlockPattern(m_enc, cur.cbp, cbpOf(a), cbpOf(b));
+        qpDelta = cur.cbp != 0 || info.kind == MbKind::I16x16;
+    }
+    if (qpDelta) {
+        const int delta = syn.qp - lastQp;
+        EncodeMbQpDelta(m_enc, delta, m_prevQpDeltaNonZero);
+        m_prevQpDeltaNonZero = delta != 0;
+        lastQp = syn.qp;
+        WriteResidual(mbx, mby, info, r, cur);
+    } else {
+        m_prevQpDeltaNonZero = false;
+    }
+    info.qp = static_cast<uint8_t>(lastQp);
+    m_rec[static_cast<size_t>(mby) * m_mbw + mbx] = cur;
+    EncodeEndOfSlice(m_enc, mbx == m_mbw - 1 && mby == m_mbh - 1);
+}
+
+void CabacSliceData::WriteMbPred(const SliceContext& ctx, int mbx, int mby, const MbInfo& info, const MbSyntax& syn,
+                                 Record& cur) {
+    if (info.kind == MbKind::Inter) {
+        if (syn.shape == Shape::P8x8)
+            for (int i = 0; i < 4; ++i) EncodeSubMbTypeP(m_enc, 0);  // P_L0_8x8
+        WriteMvds(mbx, mby, syn, cur);
+        return;
+    }
+    if (info.kind == MbKind::I4x4)
+        for (int blk = 0; blk < 16; ++blk) {
+            const int bx = kBlkX[blk], by = kBlkY[blk];
+            const int mode = info.i4Mode[by * 4 + bx];
+            const int pred = PredictedIntra4x4Mode(ctx, info, mbx, mby, bx, by);
+            EncodeIntra4x4PredMode(m_enc, mode == pred ? -1 : mode < pred ? mode : mode - 1);
+        }
+    const Record* a = Left(mbx, mby);
+    const Record* b = Up(mbx, mby);
+    auto cond = [](const Record* n) {
+        return n && (n->kind == MbKind::I4x4 || n->kind == MbKind::I16x16) && n->chromaMode != 0 ? 1 : 0;
+    };
+    EncodeIntraChromaPredMode(m_enc, syn.chromaMode, cond(a) + cond(b));
+    cur.chromaMode = static_cast<uint8_t>(syn.chromaMode);
+}
+
+void CabacSliceData::WriteMvds(int mbx, int mby, const MbSyntax& syn, Record& cur) {
+    const Record* a = Left(mbx, mby);
+    const Record* b = Up(mbx, mby);
+    // Partitions in 8x8 quadrants: left column, top row, width, height.
+    struct Part {
+        int qx, qy, w, h;
+    };
+    const int parts = syn.shape == Shape::P16x16 ? 1 : syn.shape == Shape::P8x8 ? 4 : 2;
+    for (int i = 0; i < parts; ++i) {
+        Part p;
+        switch (syn.shape) {
+        case Shape::P16x16: p = {0, 0, 2, 2}; break;
+        case Shape::P16x8: p = {0, i, 2, 1}; break;
+        case Shape::P8x16: p = {i, 0, 1, 2}; break;
+        default: p = {i & 1, i >> 1, 1, 1}; break;
+        }
+        const int mvd[2] = {syn.mvd[i].x, syn.mvd[i].y};
+        for (int comp = 0; comp < 2; ++comp) {
+            const int left = p.qx > 0 ? cur.absMvd[comp][p.qy * 2 + p.qx - 1] : a ? a->absMvd[comp][p.qy * 2 + 1] : 0;
+            const int up = p.qy > 0 ? cur.absMvd[comp][(p.qy - 1) * 2 + p.qx] : b ? b->absMvd[comp][2 + p.qx] : 0;
+            EncodeMvd(m_enc, mvd[comp], left + up, comp);
+        }
+        for (int qy = p.qy; qy < p.qy + p.h; ++qy)
+            for (int qx = p.qx; qx < p.qx + p.w; ++qx)
+                for (int comp = 0; comp < 2; ++comp) cur.absMvd[comp][qy * 2 + qx] = CappedAbs(mvd[comp]);
+    }
+}
+
+int CabacSliceData::LumaCbfInc(int mbx, int mby, const Record& cur, bool intra, int bx, int by) const {
+    int condA, condB;
+    if (bx > 0) {
+        condA = Bit(cur.lumaCoded, by * 4 + bx - 1);
+    } else {
+        const Record* a = Left(mbx, mby);
+        condA = CodedBlockFlagCond(a, false, a && Bit(a->lumaCoded, by * 4 + 3), intra);
+    }
+    if (by > 0) {
+        condB = Bit(cur.lumaCoded, (by - 1) * 4 + bx);
+    } else {
+        const Record* b = Up(mbx, mby);
+        condB = CodedBlockFlagCond(b, false, b && Bit(b->lumaCoded, 12 + bx), intra);
+    }
+    return condA + 2 * condB;
+}
+
+int CabacSliceData::ChromaCbfInc(int mbx, int mby, const Record& cur, bool intra, int c, int bx, int by) const {
+    int condA, condB;
+    if (bx > 0) {
+        condA = Bit(cur.chromaCoded, c * 4 + by * 2);
+    } else {
+        const Record* a = Left(mbx, mby);
+        condA = CodedBlockFlagCond(a, false, a && Bit(a->chromaCoded, c * 4 + by * 2 + 1), intra);
+    }
+    if (by > 0) {
+        condB = Bit(cur.chromaCoded, c * 4 + bx);
+    } else {
+        const Record* b = Up(mbx, mby);
+        condB = CodedBlockFlagCond(b, false, b && Bit(b->chromaCoded, c * 4 + 2 + bx), intra);
+    }
+    return condA + 2 * condB;
+}
+
+void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const MbResidual& r, Record& cur) {
+    const bool intra = info.Intra();
+    const Record* a = Left(mbx, mby);
+    const Record* b = Up(mbx, mby);
+    int32_t scan[16];
+    if (info.kind == MbKind::I16x16) {
+        auto cond = [](const Record* n) {
+            return CodedBlockFlagCond(n, false, n && n->kind == MbKind::I16x16 && Bit(n->dcCoded, 0), true);
+        };
+        for (int k = 0; k < 16; ++k) scan[k] = r.lumaDc[kZigzag4x4[k]];
+        if (EncodeResidualBlock(m_enc, scan, 16, kCatLumaDc, cond(a) + 2 * cond(b))) cur.dcCoded |= 1;
+    }
+    for (int blk = 0; blk < 16; ++blk) {
+        if (!(r.cbpLuma & (1 << (blk >> 2)))) continue;
+        const int bx = kBlkX[blk], by = kBlkY[blk];
+        const int32_t* levels = r.luma[by * 4 + bx];
+        const bool ac = info.kind == MbKind::I16x16;
+        for (int k = ac; k < 16; ++k) scan[k - ac] = levels[kZigzag4x4[k]];
+        if (EncodeResidualBlock(m_enc, scan, 16 - ac, ac ? kCatLumaAc : kCatLuma4x4,
+                                LumaCbfInc(mbx, mby, cur, intra, bx, by)))
+            cur.lumaCoded = static_cast<uint16_t>(cur.lumaCoded | (1 << (by * 4 + bx)));
+    }
+    if (r.cbpChroma)
+        for (int c = 0; c < 2; ++c) {
+            auto cond = [&](const Record* n) { return CodedBlockFlagCond(n, false, n && Bit(n->dcCoded, 1 + c), intra); };
+            if (EncodeResidualBlock(m_enc, r.chromaDc[c], 4, kCatChromaDc, cond(a) + 2 * cond(b)))
+                cur.dcCoded = static_cast<uint8_t>(cur.dcCoded | (2 << c));
+        }
+    if (r.cbpChroma == 2)
+        for (int c = 0; c < 2; ++c)
+            for (int blk = 0; blk < 4; ++blk) {
+                const int bx = blk & 1, by = blk >> 1;
+                for (int k = 1; k < 16; ++k) scan[k - 1] = r.chromaAc[c][blk][kZigzag4x4[k]];
+                if (EncodeResidualBlock(m_enc, scan, 15, kCatChromaAc, ChromaCbfInc(mbx, mby, cur, intra, c, bx, by)))
+                    cur.chromaCoded = static_cast<uint8_t>(cur.chromaCoded | (1 << (c * 4 + blk)));
+            }
+}
+
+}  // namespace kv
