@@ -52,7 +52,7 @@ struct EncoderParams {
     int32_t nKeyFrameInterval; /*  8: frames from one IDR picture to the next (frames per second x 60) */
     int32_t nBFrames;          /* 12: B pictures between references; only 0 is supported */
     int32_t nFrameRate;        /* 16: frames per second, written into the stream's timing */
-    uint32_t dwFlags;          /* 20: KV_FLAG_* bits; the stage passes 0x80000005 (exact rects, effort 5) */
+    uint32_t dwFlags;          /* 20: KV_FLAG_* bits; the stage passes 0x80000005 (exact rects, effort 5, CABAC) */
     int32_t nInputBitCount;    /* 24: bits per pixel of the canvas; only 24 (BGR) is supported */
     int32_t nTargetBitrate;    /* 28: target bit rate in bit/s */
     int32_t nRateMode;         /* 32: KV_RATE_*; the stage passes 2 */

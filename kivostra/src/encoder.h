@@ -19,7 +19,7 @@ struct EncoderConfig {
     int64_t bitrate = 0;
     int rateMode = KV_RATE_AVERAGE;
     bool exactRects = true;  // outside the rectangles the picture is unchanged
-    bool cabac = false;      // CABAC entropy coding (Main profile), else CAVLC (Constrained Baseline)
+    bool cabac = true;       // CABAC entropy coding (Main profile), else CAVLC (Constrained Baseline)
 };
 
 struct FrameInput {

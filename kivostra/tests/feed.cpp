@@ -34,30 +34,33 @@ const Sequence kSequences[] = {
 std::vector<uint8_t> FeedSequences(const Factory& f) {
     std::vector<uint8_t> out;
     if (!f.create || !f.destroy) return {};
-    for (const Sequence& s : kSequences) {
-        CollectingSink sink(out);
-        IH264CSEncoder* enc = nullptr;
-        if (f.create(&enc, &sink) != 0) return {};
-        EncoderParams p{};
-        p.nWidth = (s.width + 15) & ~15;
-        p.nHeight = (s.height + 15) & ~15;
-        p.nKeyFrameInterval = s.keyInterval;
-        p.nFrameRate = 5;
-        p.dwFlags = 0x80000005u;
-        p.nInputBitCount = 24;
-        p.nTargetBitrate = s.bitrate;
-        p.nRateMode = 2;
-        bool ok = enc->Initialize(&p) == 0;
-        Scene scene(s.width, s.height, s.content, s.style);
-        for (int i = 0; ok && i < s.frames; ++i) {
-            const Frame& fr = scene.Next();
-            std::vector<uint8_t> canvas = BottomUpCanvas(fr.bgr, s.width, s.height);
-            Region region = MakeRegion(fr.rects, s.width, s.height);
-            SourcePicture pic{s.width, s.height, region.Rects(), nullptr, (s.width + 3) & ~3};
-            ok = enc->EncodeFrame(canvas.data(), &pic) == 0;
+    // The stage's flags (exact rectangles, effort 5: CABAC), then the same with CAVLC.
+    for (uint32_t flags : {0x80000005u, 0x80000005u | KV_FLAG_CAVLC}) {
+        for (const Sequence& s : kSequences) {
+            CollectingSink sink(out);
+            IH264CSEncoder* enc = nullptr;
+            if (f.create(&enc, &sink) != 0) return {};
+            EncoderParams p{};
+            p.nWidth = (s.width + 15) & ~15;
+            p.nHeight = (s.height + 15) & ~15;
+            p.nKeyFrameInterval = s.keyInterval;
+            p.nFrameRate = 5;
+            p.dwFlags = flags;
+            p.nInputBitCount = 24;
+            p.nTargetBitrate = s.bitrate;
+            p.nRateMode = 2;
+            bool ok = enc->Initialize(&p) == 0;
+            Scene scene(s.width, s.height, s.content, s.style);
+            for (int i = 0; ok && i < s.frames; ++i) {
+                const Frame& fr = scene.Next();
+                std::vector<uint8_t> canvas = BottomUpCanvas(fr.bgr, s.width, s.height);
+                Region region = MakeRegion(fr.rects, s.width, s.height);
+                SourcePicture pic{s.width, s.height, region.Rects(), nullptr, (s.width + 3) & ~3};
+                ok = enc->EncodeFrame(canvas.data(), &pic) == 0;
+            }
+            f.destroy(enc);
+            if (!ok) return {};
         }
-        f.destroy(enc);
-        if (!ok) return {};
     }
     return out;
 }

@@ -1,5 +1,5 @@
 // Feeds a fixed set of generated screen sequences through the exported factory and returns the
-// concatenated streams: the same bytes must come out of every build.
+// concatenated streams, with CABAC and with CAVLC: the same bytes must come out of every build.
 #pragma once
 #include <cstdint>
 #include <vector>
