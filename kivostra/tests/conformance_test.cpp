@@ -189,6 +189,23 @@ TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
     }
 }
 
+// Noise at the lowest QP codes more CABAC bins per byte than a picture may carry: its slices end in
+// cabac_zero_words (00 00 03 each in the NAL unit), which the decoders take (the conformance case
+// noise_high_rate checks that). CAVLC streams never carry them.
+TEST(Screen, CabacPicturesOverTheBinLimitEndInZeroWords) {
+    for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
+        Encoded e = EncodeCase({"z", 96, 64, 3, 300, Content::Noise, RectStyle::Full, true, 20000000}, entropy);
+        for (size_t i = 0; i < e.frames.size(); ++i) {
+            const std::vector<uint8_t>& d = e.frames[i].data;
+            const size_t sliceStart = d.size() - e.frames[i].unitLengths.back();
+            ASSERT_GT(d.size() - sliceStart, 12u);
+            const std::vector<uint8_t> tail(d.end() - 6, d.end());
+            const std::vector<uint8_t> words{0, 0, 3, 0, 0, 3};
+            EXPECT_EQ(entropy == Entropy::Cabac, tail == words) << "frame " << i << " " << EntropyName(entropy);
+        }
+    }
+}
+
 // Rectangles that miss a change are noticed by the checking mode.
 TEST(Screen, CheckingModeCountsChangesOutsideTheRectangles) {
     kv::Encoder enc;
