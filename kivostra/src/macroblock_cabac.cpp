@@ -8,7 +8,6 @@ namespace kv {
 namespace {
 bool Bit(uint32_t bits, int i) { return (bits >> i) & 1; }
 
-
 uint8_t CappedAbs(int v) {
     const int a = v < 0 ? -v : v;
     return static_cast<uint8_t>(a < 33 ? a : 33);
