@@ -169,9 +169,8 @@ release_build() {
   mkdir -p "$snap"
   tar -C "$root" --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./dist --exclude=./out -cf - . |
     tar -C "$snap" -xf -
-  if [ ! -f "$rel/build.ninja" ]; then
-    cmake -S "$snap" -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_SANITIZE= >/dev/null
-  fi
+  # Configured every time: folders that gained a CMakeLists.txt since the last run are picked up.
+  cmake -S "$snap" -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_SANITIZE= >/dev/null
   local t
   for t in kivostra-corpus kivostra-encode; do
     ninja -C "$rel" -t targets all 2>/dev/null | grep -q "^$t:" || continue
