@@ -48,7 +48,7 @@ struct MbSyntax {
     int qp = 26;                  // QP the residual was quantised with
 };
 
-// Writes macroblock_layer() of a coded (non-skipped) macroblock. lastQp is QP_Y,PRED and is
+// Writes macroblock_layer() of a coded (non-skipped) macroblock in CAVLC. lastQp is QP_Y,PRED and is
 // updated; info.qp is set to the QP the decoder derives.
 void WriteMacroblock(BitWriter& bw, const SliceContext& ctx, int mbx, int mby, bool pSlice, MbInfo& info,
                      const MbSyntax& syn, const MbResidual& r, int& lastQp);
