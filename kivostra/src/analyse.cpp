@@ -174,8 +174,9 @@ void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv) {
 }
 
 // Predicts every partition (vectors predicted in coding order, as the decoder does) and fills
-// the vectors of info and the differences of syn.
-void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbInfo& info, MbSyntax& syn) {
+// the vectors of info and the differences of syn; samples: whether to write the prediction to rec.
+void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbInfo& info, MbSyntax& syn,
+                 bool samples = true) {
     info.kind = MbKind::Inter;
     syn.shape = plan.shape;
     for (int i = 0; i < PartCount(plan.shape); ++i) {
@@ -184,7 +185,7 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
         syn.mvd[i] = Mv{plan.mv[i].x - mvp.x, plan.mv[i].y - mvp.y};
         for (int qy = p.by / 2; qy < (p.by + p.bh) / 2; ++qy)
             for (int qx = p.bx / 2; qx < (p.bx + p.bw) / 2; ++qx) info.SetMv(qy * 2 + qx, plan.mv[i]);
-        PredictPart(ctx, mbx, mby, p, plan.mv[i]);
+        if (samples) PredictPart(ctx, mbx, mby, p, plan.mv[i]);
     }
 }
 
@@ -304,8 +305,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
 
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
-    InterPlan plan;  // the zero vector, no residual
-    PredictPlan(ctx, mbx, mby, plan, info, syn);
+    InterPlan plan;  // the zero vector, no residual: rec already holds the reference here
+    PredictPlan(ctx, mbx, mby, plan, info, syn, false);
     if (skip == Mv{}) info.kind = MbKind::Skip;
     r.cbpLuma = r.cbpChroma = 0;
     syn.qp = qp;

@@ -1,6 +1,7 @@
 #include "deblock.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "tables.h"
 
@@ -78,10 +79,32 @@ void FilterEdge(uint8_t* q0, int across, int along, const int bS[4], int qpAvg, 
 }
 }  // namespace
 
-void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int mbh) {
+namespace {
+// Whether the edges of the macroblock at (mx, my) can be filtered: it or its left or upper
+// neighbour changed.
+bool Filtered(const uint8_t* changed, int mbw, int mx, int my) {
+    const uint8_t* c = changed + my * mbw + mx;
+    return c[0] || (mx > 0 && c[-1]) || (my > 0 && c[-mbw]);
+}
+}  // namespace
+
+void DeblockReach(const uint8_t* changed, int mbw, int mbh, uint8_t* reach) {
+    std::memset(reach, 0, static_cast<size_t>(mbw) * mbh);
+    for (int my = 0; my < mbh; ++my)
+        for (int mx = 0; mx < mbw; ++mx) {
+            if (!Filtered(changed, mbw, mx, my)) continue;
+            uint8_t* r = reach + my * mbw + mx;
+            r[0] = 1;
+            if (mx > 0) r[-1] = 1;
+            if (my > 0) r[-mbw] = 1;
+        }
+}
+
+void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int mbh, const uint8_t* changed) {
     const int ls = pic.y.width, cs = pic.u.width;
     for (int my = 0; my < mbh; ++my)
         for (int mx = 0; mx < mbw; ++mx) {
+            if (changed && !Filtered(changed, mbw, mx, my)) continue;
             const MbInfo& Q = mbs[my * mbw + mx];
             // bS for the 4 vertical edges (dir 0) and 4 horizontal edges (dir 1), 4 segments each.
             int bs[2][4][4];

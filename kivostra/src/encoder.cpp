@@ -36,6 +36,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
         m_mbs.assign(n, MbInfo{});
         m_touched.assign(n, 0);
         m_changed.assign(n, 0);
+        m_reach.assign(n, 0);
         m_qpOffset.assign(n, 0);
     } catch (const std::bad_alloc&) {
         return -2;
@@ -127,6 +128,21 @@ void Encoder::ComputeMaskOffsets(const FrameInput& in) {
                 for (int x = x0; x < x1; ++x) marked += row[x] != 0;
             }
             if (marked * 4 >= (x1 - x0) * (y1 - y0)) m_qpOffset[idx] = kMaskQpOffset;
+        }
+}
+
+// m_rec equals m_ref outside the macroblocks coded in the current picture (unchanged ones are not
+// written): only what the picture and its deblocking altered goes to the reference.
+void Encoder::UpdateReference() {
+    DeblockReach(m_changed.data(), m_mbw, m_mbh, m_reach.data());
+    for (int my = 0; my < m_mbh; ++my)
+        for (int mx = 0; mx < m_mbw; ++mx) {
+            if (!m_reach[static_cast<size_t>(my) * m_mbw + mx]) continue;
+            for (int j = 0; j < 16; ++j)
+                std::memcpy(m_ref.y.Row(my * 16 + j) + mx * 16, m_rec.y.Row(my * 16 + j) + mx * 16, 16);
+            for (int c = 0; c < 2; ++c)
+                for (int j = 0; j < 8; ++j)
+                    std::memcpy(m_ref.Chroma(c).Row(my * 8 + j) + mx * 8, m_rec.Chroma(c).Row(my * 8 + j) + mx * 8, 8);
         }
 }
 
@@ -250,8 +266,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum);
         }
-        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh);
-        std::swap(m_rec, m_ref);
+        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data());
+        UpdateReference();
     }
     m_rc.Update(idr, rcMbs, qp, bits);
     EmitFrame(idr, slice, out);

@@ -1,18 +1,23 @@
 #include "pixel.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
-int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+namespace {
+int SadRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     int s = 0;
     for (int j = 0; j < h; ++j, a += as, b += bs)
         for (int i = 0; i < w; ++i) s += std::abs(a[i] - b[i]);
     return s;
 }
 
-namespace {
-int Satd4x4(const uint8_t* a, int as, const uint8_t* b, int bs) {
+int Satd4x4Ref(const uint8_t* a, int as, const uint8_t* b, int bs) {
     int d[16], t[16];
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) d[j * 4 + i] = a[j * as + i] - b[j * bs + i];
@@ -32,13 +37,105 @@ int Satd4x4(const uint8_t* a, int as, const uint8_t* b, int bs) {
     }
     return (sum + 1) >> 1;
 }
-}  // namespace
 
-int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+int SatdRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     int s = 0;
     for (int j = 0; j < h; j += 4)
-        for (int i = 0; i < w; i += 4) s += Satd4x4(a + j * as + i, as, b + j * bs + i, bs);
+        for (int i = 0; i < w; i += 4) s += Satd4x4Ref(a + j * as + i, as, b + j * bs + i, bs);
     return s;
+}
+
+const PixelKernels kReference = {SadRef, SatdRef};
+
+#ifdef __SSE2__
+int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    if (w != 16 && w != 8) return SadRef(a, as, b, bs, w, h);
+    __m128i acc = _mm_setzero_si128();
+    if (w == 16) {
+        for (int j = 0; j < h; ++j, a += as, b += bs)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+    } else {
+        for (int j = 0; j < h; ++j, a += as, b += bs)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))));
+    }
+    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+}
+
+// Differences of one row of 8 (or 4, the rest zero) samples as 16-bit lanes.
+inline __m128i RowDiff(const uint8_t* a, const uint8_t* b, bool four) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i x, y;
+    if (four) {
+        int va, vb;
+        std::memcpy(&va, a, 4);
+        std::memcpy(&vb, b, 4);
+        x = _mm_cvtsi32_si128(va);
+        y = _mm_cvtsi32_si128(vb);
+    } else {
+        x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+    }
+    return _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
+}
+
+// The horizontal 4-point Hadamard transform within each group of four lanes.
+inline __m128i Hadamard4Lanes(__m128i v) {
+    const __m128i odd = _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
+    const __m128i high = _mm_set_epi16(-1, -1, 0, 0, -1, -1, 0, 0);
+    // (a, b, c, d) -> (a + b, a - b, c + d, c - d)
+    __m128i s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    v = _mm_or_si128(_mm_andnot_si128(odd, _mm_add_epi16(v, s)), _mm_and_si128(odd, _mm_sub_epi16(s, v)));
+    // (A0, A1, A2, A3) -> (A0 + A2, A1 + A3, A0 - A2, A1 - A3)
+    s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(1, 0, 3, 2)), _MM_SHUFFLE(1, 0, 3, 2));
+    return _mm_or_si128(_mm_andnot_si128(high, _mm_add_epi16(v, s)), _mm_and_si128(high, _mm_sub_epi16(s, v)));
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// SATD of two side-by-side 4x4 blocks (or one when four), each block's sum halved and rounded.
+inline int Satd8x4(const uint8_t* a, int as, const uint8_t* b, int bs, bool four) {
+    const __m128i r0 = RowDiff(a, b, four), r1 = RowDiff(a + as, b + bs, four);
+    const __m128i r2 = RowDiff(a + 2 * as, b + 2 * bs, four), r3 = RowDiff(a + 3 * as, b + 3 * bs, four);
+    const __m128i s0 = _mm_add_epi16(r0, r1), d0 = _mm_sub_epi16(r0, r1);
+    const __m128i s1 = _mm_add_epi16(r2, r3), d1 = _mm_sub_epi16(r2, r3);
+    const __m128i v0 = Hadamard4Lanes(_mm_add_epi16(s0, s1)), v1 = Hadamard4Lanes(_mm_sub_epi16(s0, s1));
+    const __m128i v2 = Hadamard4Lanes(_mm_sub_epi16(d0, d1)), v3 = Hadamard4Lanes(_mm_add_epi16(d0, d1));
+    // Per lane at most 4 * 4080: still 16 bits.
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(Abs16(v0), Abs16(v1)), _mm_add_epi16(Abs16(v2), Abs16(v3)));
+    const __m128i pairs = _mm_madd_epi16(sum, _mm_set1_epi16(1));  // 32-bit: lo0+1, lo2+3, hi0+1, hi2+3
+    const __m128i blocks = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int left = _mm_cvtsi128_si32(blocks), right = _mm_cvtsi128_si32(_mm_srli_si128(blocks, 8));
+    return ((left + 1) >> 1) + ((right + 1) >> 1);
+}
+
+int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    int s = 0;
+    for (int j = 0; j < h; j += 4) {
+        const uint8_t* ra = a + j * as;
+        const uint8_t* rb = b + j * bs;
+        int i = 0;
+        for (; i + 8 <= w; i += 8) s += Satd8x4(ra + i, as, rb + i, bs, false);
+        if (i < w) s += Satd8x4(ra + i, as, rb + i, bs, true);
+    }
+    return s;
+}
+
+const PixelKernels kSse2 = {SadSse2, SatdSse2};
+const PixelKernels* const kAll[] = {&kReference, &kSse2};
+#else
+const PixelKernels* const kAll[] = {&kReference};
+#endif
+}  // namespace
+
+const PixelKernels& ReferencePixelKernels() { return kReference; }
+
+const PixelKernels& ActivePixelKernels() { return *kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]; }
+
+const PixelKernels* const* AllPixelKernels(int* n) {
+    *n = static_cast<int>(sizeof(kAll) / sizeof(kAll[0]));
+    return kAll;
 }
 
 }  // namespace kv

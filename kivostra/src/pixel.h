@@ -1,11 +1,30 @@
-// Block distortion measures used by the decisions.
+// Block distortion measures used by the decisions. Each has a plain reference kernel and, where the
+// compiler targets SSE2 (both builds do), a vector kernel giving the same results; one table picks
+// the kernels every caller uses, and tests compare each table with the reference.
 #pragma once
 #include <cstdint>
 
 namespace kv {
 
-int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
-// Sum of absolute 4x4 Hadamard-transformed differences (halved) over a w x h block (multiples of 4).
-int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
+struct PixelKernels {
+    // Sum of absolute differences over a w x h block.
+    int (*sad)(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
+    // Sum of absolute 4x4 Hadamard-transformed differences (each 4x4 block's sum halved, rounded)
+    // over a w x h block (multiples of 4).
+    int (*satd)(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
+};
+
+const PixelKernels& ReferencePixelKernels();
+// The fastest kernels this build has (the reference when it has no others).
+const PixelKernels& ActivePixelKernels();
+// Every table of this build, the reference first (for tests); count in *n.
+const PixelKernels* const* AllPixelKernels(int* n);
+
+inline int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    return ActivePixelKernels().sad(a, as, b, bs, w, h);
+}
+inline int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    return ActivePixelKernels().satd(a, as, b, bs, w, h);
+}
 
 }  // namespace kv

@@ -1,0 +1,66 @@
+// Vector kernels against the plain reference: the same results on random blocks, on extreme
+// differences (the largest transform values) and on every block size the encoder uses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "pixel.h"
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{4, 4}, {8, 8}, {16, 16}, {16, 8}, {8, 16}, {4, 8}, {8, 4}, {12, 4}, {16, 4}};
+
+// Two blocks with unaligned starts and strides unlike the width; pattern 0 random, 1 all 0 against
+// all 255, 2 a checkerboard of 0 and 255 against its inverse, 3 equal blocks.
+void Fill(std::mt19937& rng, int pattern, std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int x = static_cast<int>(i % 37), y = static_cast<int>(i / 37);
+        switch (pattern) {
+        case 0: a[i] = static_cast<uint8_t>(rng()); b[i] = static_cast<uint8_t>(rng()); break;
+        case 1: a[i] = 0; b[i] = 255; break;
+        case 2: a[i] = ((x + y) & 1) ? 255 : 0; b[i] = static_cast<uint8_t>(255 - a[i]); break;
+        default: a[i] = b[i] = static_cast<uint8_t>(rng()); break;
+        }
+    }
+}
+
+TEST(PixelKernels, EveryTableMatchesTheReference) {
+    int n = 0;
+    const kv::PixelKernels* const* all = kv::AllPixelKernels(&n);
+    ASSERT_GE(n, 1);
+    const kv::PixelKernels& ref = kv::ReferencePixelKernels();
+    std::mt19937 rng(7);
+    std::vector<uint8_t> a(37 * 40), b(41 * 40);
+    for (int t = 0; t < n; ++t)
+        for (int pattern = 0; pattern < 4; ++pattern)
+            for (int round = 0; round < (pattern == 0 ? 200 : 1); ++round) {
+                Fill(rng, pattern, a, b);
+                for (const Size& s : kSizes) {
+                    const uint8_t* pa = a.data() + 37 + 3;  // odd offsets: unaligned rows
+                    const uint8_t* pb = b.data() + 41 * 2 + 5;
+                    EXPECT_EQ(ref.sad(pa, 37, pb, 41, s.w, s.h), all[t]->sad(pa, 37, pb, 41, s.w, s.h))
+                        << "table " << t << " pattern " << pattern << " " << s.w << "x" << s.h;
+                    EXPECT_EQ(ref.satd(pa, 37, pb, 41, s.w, s.h), all[t]->satd(pa, 37, pb, 41, s.w, s.h))
+                        << "table " << t << " pattern " << pattern << " " << s.w << "x" << s.h;
+                }
+            }
+}
+
+TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
+    // A uniform difference d over a 4x4 block puts 16 d in the DC term alone: SATD 8 d.
+    std::vector<uint8_t> a(16 * 16, 100), b(16 * 16, 97);
+    EXPECT_EQ(24, kv::ReferencePixelKernels().satd(a.data(), 16, b.data(), 16, 4, 4));
+    EXPECT_EQ(16 * 24, kv::ReferencePixelKernels().satd(a.data(), 16, b.data(), 16, 16, 16));
+    EXPECT_EQ(256 * 3, kv::ReferencePixelKernels().sad(a.data(), 16, b.data(), 16, 16, 16));
+    // One differing sample spreads evenly over the 16 terms: 16 |d| / 2, rounded per block.
+    b.assign(b.size(), 100);
+    b[5] = 99;
+    EXPECT_EQ(8, kv::Satd(a.data(), 16, b.data(), 16, 16, 16));
+}
+
+}  // namespace
