@@ -43,13 +43,16 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
     int b1[kWin][kMaxBlock];
     uint8_t bh[kWin][kMaxBlock], hh[kMaxBlock][kMaxBlock + 1], jj[kMaxBlock][kMaxBlock];
-    if (needB || needJ)
-        for (int r = 0; r < h + 5; ++r)
+    if (needB) {
+        // j needs b1 on every window row; b and s alone only on rows 0 .. h (index + 2).
+        const int r0 = needJ ? 0 : 2, r1 = needJ ? h + 5 : h + 3;
+        for (int r = r0; r < r1; ++r)
             for (int i = 0; i < w; ++i) {
                 const uint8_t* g = &win[r][i];
                 b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
                 bh[r][i] = Clip1((b1[r][i] + 16) >> 5);
             }
+    }
     if (needH)
         for (int j = 0; j < h; ++j)
             for (int i = 0; i <= w; ++i) {
@@ -60,34 +63,43 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i)
                 jj[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
-    auto avg = [](int a, int b) { return static_cast<uint8_t>((a + b + 1) >> 1); };
+    // Each position is one of these planes or the rounded average of two (8.4.2.2.1). G is the
+    // integer sample G(i, j), B b, Bn b one row down (s), H h, H1 h one column right (m), J j.
+    struct Src {
+        const uint8_t* p;
+        int stride;
+    };
+    const Src G{&win[2][2], kWin}, G1{&win[2][3], kWin}, Gd{&win[3][2], kWin};
+    const Src B{bh[2], kMaxBlock}, Bn{bh[3], kMaxBlock}, H{hh[0], kMaxBlock + 1}, H1{&hh[0][1], kMaxBlock + 1};
+    const Src J{jj[0], kMaxBlock}, none{nullptr, 0};
+    Src p = G, q = none;
+    switch (fy * 4 + fx) {
+    case 1: p = G; q = B; break;    // a
+    case 2: p = B; break;           // b
+    case 3: p = G1; q = B; break;   // c
+    case 4: p = G; q = H; break;    // d
+    case 5: p = B; q = H; break;    // e
+    case 6: p = B; q = J; break;    // f
+    case 7: p = B; q = H1; break;   // g
+    case 8: p = H; break;           // h
+    case 9: p = H; q = J; break;    // i
+    case 10: p = J; break;          // j
+    case 11: p = J; q = H1; break;  // k
+    case 12: p = Gd; q = H; break;  // n
+    case 13: p = H; q = Bn; break;  // p
+    case 14: p = J; q = Bn; break;  // q
+    case 15: p = H1; q = Bn; break; // r
+    default: break;
+    }
     for (int j = 0; j < h; ++j) {
         uint8_t* out = dst + j * dstStride;
-        const uint8_t* G = &win[j + 2][2];
-        const uint8_t* B = bh[j + 2];      // b at row j
-        const uint8_t* Bn = bh[j + 3];     // b at row j + 1 (s)
-        const uint8_t* H = hh[j];          // h at column i, m at column i + 1
-        const uint8_t* J = jj[j];
-        for (int i = 0; i < w; ++i) {
-            switch (fy * 4 + fx) {
-            case 1: out[i] = avg(G[i], B[i]); break;             // a
-            case 2: out[i] = B[i]; break;                        // b
-            case 3: out[i] = avg(G[i + 1], B[i]); break;         // c
-            case 4: out[i] = avg(G[i], H[i]); break;             // d
-            case 5: out[i] = avg(B[i], H[i]); break;             // e
-            case 6: out[i] = avg(B[i], J[i]); break;             // f
-            case 7: out[i] = avg(B[i], H[i + 1]); break;         // g
-            case 8: out[i] = H[i]; break;                        // h
-            case 9: out[i] = avg(H[i], J[i]); break;             // i
-            case 10: out[i] = J[i]; break;                       // j
-            case 11: out[i] = avg(J[i], H[i + 1]); break;        // k
-            case 12: out[i] = avg(G[i + kWin], H[i]); break;     // n: G(i, j + 1)
-            case 13: out[i] = avg(H[i], Bn[i]); break;           // p
-            case 14: out[i] = avg(J[i], Bn[i]); break;           // q
-            case 15: out[i] = avg(H[i + 1], Bn[i]); break;       // r
-            default: out[i] = G[i]; break;
-            }
+        const uint8_t* pa = p.p + j * p.stride;
+        if (!q.p) {
+            std::memcpy(out, pa, static_cast<size_t>(w));
+            continue;
         }
+        const uint8_t* pb = q.p + j * q.stride;
+        for (int i = 0; i < w; ++i) out[i] = static_cast<uint8_t>((pa[i] + pb[i] + 1) >> 1);
     }
 }
 

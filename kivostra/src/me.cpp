@@ -51,17 +51,26 @@ bool ChangedBox(const uint8_t* changed, int mbw, int mbh, int& left, int& top, i
 }
 
 // Mean difference per sample (in 1/16) between the box of src and ref moved by (dx, dy), over a
-// sparse grid; INT64_MAX when less than a quarter of the grid stays inside the picture.
-int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int right, int bottom, int dx, int dy) {
-    int64_t sum = 0, n = 0, total = 0;
-    for (int y = top; y < bottom; y += 8)
-        for (int x = left; x < right; x += 16) {
-            ++total;
-            if (y + dy < 0 || y + dy >= ref.height || x + dx < 0 || x + dx >= ref.width) continue;
-            sum += std::abs(src.Row(y)[x] - ref.Row(y + dy)[x + dx]);
-            ++n;
-        }
-    return n * 4 < total ? INT64_MAX : sum * 16 / n;
+// sparse grid; INT64_MAX when less than a quarter of the grid stays inside the picture, or once the
+// partial sum shows the result cannot be below limit.
+int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int right, int bottom, int dx, int dy,
+                  int64_t limit = INT64_MAX) {
+    int64_t rows = 0, cols = 0, total = 0;
+    for (int y = top; y < bottom; y += 8) rows += y + dy >= 0 && y + dy < ref.height;
+    for (int x = left; x < right; x += 16) cols += x + dx >= 0 && x + dx < ref.width;
+    total = static_cast<int64_t>((bottom - top + 7) / 8) * ((right - left + 15) / 16);
+    const int64_t n = rows * cols;
+    if (n * 4 < total) return INT64_MAX;
+    int64_t sum = 0;
+    for (int y = top; y < bottom; y += 8) {
+        if (y + dy < 0 || y + dy >= ref.height) continue;
+        const uint8_t* s = src.Row(y);
+        const uint8_t* r = ref.Row(y + dy) + dx;
+        for (int x = left; x < right; x += 16)
+            if (x + dx >= 0 && x + dx < ref.width) sum += std::abs(s[x] - r[x]);
+        if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
+    }
+    return sum * 16 / n;
 }
 
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
@@ -93,7 +102,7 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
     int bestShift = 0;
     for (int s = -kMaxScroll; s <= kMaxScroll; ++s) {
         if (s == 0) continue;
-        const int64_t c = ShiftCost(src, ref, left, top, right, bottom, 0, s);
+        const int64_t c = ShiftCost(src, ref, left, top, right, bottom, 0, s, best);
         if (c < best) {
             best = c;
             bestShift = s;
@@ -137,7 +146,7 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     for (int dx : MatchProfile(colCur, colRef, reach))
         for (int dy : MatchProfile(rowCur, rowRef, reach)) {
             if (std::abs(dy) > kMaxVertical) continue;
-            const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy);
+            const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy, best);
             if (c < best) {
                 best = c;
                 shift = Mv{dx * 4, dy * 4};
