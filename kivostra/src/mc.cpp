@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kv {
 
 namespace {
@@ -103,15 +107,73 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     }
 }
 
+#ifdef __SSE2__
+namespace {
+// The 6-tap filter on 16-bit lanes (integer samples: at most 40 * 255 + 2 * 255, still 16 bits).
+inline __m128i Tap16(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f) {
+    const __m128i outer = _mm_add_epi16(a, f), inner = _mm_add_epi16(c, d), mid = _mm_add_epi16(b, e);
+    return _mm_sub_epi16(_mm_add_epi16(outer, _mm_mullo_epi16(inner, _mm_set1_epi16(20))),
+                         _mm_mullo_epi16(mid, _mm_set1_epi16(5)));
+}
+// The 6-tap filter over 16-bit intermediate values, on four 32-bit lanes each half.
+inline void Tap32(const __m128i v[6], __m128i& lo, __m128i& hi) {
+    const __m128i k01 = _mm_set_epi16(-5, 1, -5, 1, -5, 1, -5, 1), k23 = _mm_set1_epi16(20);
+    const __m128i k45 = _mm_set_epi16(1, -5, 1, -5, 1, -5, 1, -5);
+    lo = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(v[0], v[1]), k01),
+                                     _mm_madd_epi16(_mm_unpacklo_epi16(v[2], v[3]), k23)),
+                       _mm_madd_epi16(_mm_unpacklo_epi16(v[4], v[5]), k45));
+    hi = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(v[0], v[1]), k01),
+                                     _mm_madd_epi16(_mm_unpackhi_epi16(v[2], v[3]), k23)),
+                       _mm_madd_epi16(_mm_unpackhi_epi16(v[4], v[5]), k45));
+}
+inline __m128i Load8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline void Store8(uint8_t* p, __m128i v16) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v16, v16));
+}
+}  // namespace
+#endif
+
 void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     m_cx = cx;
     m_cy = cy;
     constexpr int kW = kN + 5;  // integer samples -4 .. 21
-    uint8_t win[kW][kW];
+    constexpr int kWinRow = 32;  // room for whole groups of 8 plus the filter's reach
+    uint8_t win[kW][kWinRow] = {};
+    const int x0 = x + cx - 4;
     for (int r = 0; r < kW; ++r) {
         const uint8_t* row = ref.Row(ClampI(y + cy - 4 + r, 0, ref.height - 1));
-        for (int q = 0; q < kW; ++q) win[r][q] = row[ClampI(x + cx - 4 + q, 0, ref.width - 1)];
+        if (x0 >= 0 && x0 + kW <= ref.width) std::memcpy(win[r], row + x0, kW);
+        else
+            for (int q = 0; q < kW; ++q) win[r][q] = row[ClampI(x0 + q, 0, ref.width - 1)];
     }
+#ifdef __SSE2__
+    // b1 on rows -4 .. 21, columns -2 .. 21 (three groups of 8; the last three columns unused).
+    int16_t b1[kW][kRow];
+    for (int r = 0; r < kW; ++r)
+        for (int c = 0; c < kRow; c += 8) {
+            const uint8_t* g = &win[r][c];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]),
+                             Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5)));
+        }
+    const __m128i r16 = _mm_set1_epi16(16), r512 = _mm_set1_epi32(512);
+    for (int j = 0; j < kN; ++j)
+        for (int c = 0; c < kRow; c += 8) {
+            Store8(&m_g[j][c], Load8(&win[j + 2][c + 2]));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + 2][c]));
+            Store8(&m_b[j][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
+            const __m128i h = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
+                                    Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
+            Store8(&m_h[j][c], _mm_srai_epi16(_mm_add_epi16(h, r16), 5));
+            __m128i v[6], lo, hi;
+            for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + k][c]));
+            Tap32(v, lo, hi);
+            lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
+            hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
+            Store8(&m_j[j][c], _mm_packs_epi32(lo, hi));
+        }
+#else
     int b1[kW][kN];  // rows -4 .. 21, columns -2 .. 18
     for (int r = 0; r < kW; ++r)
         for (int i = 0; i < kN; ++i) {
@@ -126,6 +188,7 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
             m_h[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
             m_j[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
         }
+#endif
 }
 
 void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
@@ -141,16 +204,16 @@ void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
         {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},
         {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}};
     const Src* p = kPos[(mvy & 3) * 4 + (mvx & 3)];
-    auto plane = [&](const Src& s) -> const uint8_t(*)[kN] {
+    auto plane = [&](const Src& s) -> const uint8_t(*)[kRow] {
         return s.plane == 0 ? m_g : s.plane == 1 ? m_b : s.plane == 2 ? m_h : m_j;
     };
-    const uint8_t(*a)[kN] = plane(p[0]);
+    const uint8_t(*a)[kRow] = plane(p[0]);
     const int ax = ox + p[0].dx, ay = oy + p[0].dy;
     if (p[1].plane < 0) {
         for (int j = 0; j < h; ++j) std::memcpy(dst + j * w, &a[ay + j][ax], static_cast<size_t>(w));
         return;
     }
-    const uint8_t(*b)[kN] = plane(p[1]);
+    const uint8_t(*b)[kRow] = plane(p[1]);
     const int bx = ox + p[1].dx, by = oy + p[1].dy;
     for (int j = 0; j < h; ++j) {
         const uint8_t* ra = &a[ay + j][ax];

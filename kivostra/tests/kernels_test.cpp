@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -61,6 +62,38 @@ TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
     b.assign(b.size(), 100);
     b[5] = 99;
     EXPECT_EQ(8, kv::Satd(a.data(), 16, b.data(), 16, 16, 16));
+}
+
+}  // namespace
+
+#include "mc.h"
+
+namespace {
+
+// The search's interpolation (vector kernels where the build has them) gives the samples of the
+// plain prediction for every quarter position around its centre, inside the picture and across
+// its edges.
+TEST(SubpelBlock, MatchesThePlainPrediction) {
+    std::mt19937 rng(11);
+    kv::Plane ref;
+    ref.Allocate(48, 40);
+    for (auto& v : ref.data) v = static_cast<uint8_t>(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+    const struct {
+        int x, y, cx, cy, w, h;
+    } cases[] = {{16, 16, 1, -2, 16, 16}, {0, 0, -3, -5, 16, 16}, {32, 24, 4, 3, 16, 16},
+                 {40, 32, 2, 2, 8, 8},    {8, 0, 0, 0, 8, 16},    {0, 24, -20, 7, 16, 8}};
+    for (const auto& c : cases) {
+        kv::SubpelBlock sub;
+        sub.Build(ref, c.x, c.y, c.cx, c.cy);
+        for (int my = c.cy * 4 - 4; my <= c.cy * 4 + 4; ++my)
+            for (int mx = c.cx * 4 - 4; mx <= c.cx * 4 + 4; ++mx) {
+                uint8_t got[256], want[256];
+                sub.Predict(mx, my, c.w, c.h, got);
+                kv::PredictLumaMc(ref, c.x, c.y, mx, my, c.w, c.h, want, c.w);
+                ASSERT_EQ(0, std::memcmp(got, want, static_cast<size_t>(c.w * c.h)))
+                    << "block " << c.x << "," << c.y << " vector " << mx << "," << my;
+            }
+    }
 }
 
 }  // namespace
