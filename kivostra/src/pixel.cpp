@@ -94,32 +94,32 @@ inline __m128i Hadamard4Lanes(__m128i v) {
 
 inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
-// SATD of two side-by-side 4x4 blocks (or one when four), each block's sum halved and rounded.
-inline int Satd8x4(const uint8_t* a, int as, const uint8_t* b, int bs, bool four) {
-    const __m128i r0 = RowDiff(a, b, four), r1 = RowDiff(a + as, b + bs, four);
-    const __m128i r2 = RowDiff(a + 2 * as, b + 2 * bs, four), r3 = RowDiff(a + 3 * as, b + 3 * bs, four);
+// SATD of two side-by-side 4x4 blocks (or one when four), as 32-bit partial sums. The rows are
+// transformed first, then the columns; the last butterfly is left out, as |a + b| + |a - b| is
+// 2 max(|a|, |b|): each block's sum is even, so its rounded half is exactly the sum of the maxima.
+inline __m128i Satd8x4(const uint8_t* a, int as, const uint8_t* b, int bs, bool four) {
+    const __m128i r0 = Hadamard4Lanes(RowDiff(a, b, four)), r1 = Hadamard4Lanes(RowDiff(a + as, b + bs, four));
+    const __m128i r2 = Hadamard4Lanes(RowDiff(a + 2 * as, b + 2 * bs, four));
+    const __m128i r3 = Hadamard4Lanes(RowDiff(a + 3 * as, b + 3 * bs, four));
     const __m128i s0 = _mm_add_epi16(r0, r1), d0 = _mm_sub_epi16(r0, r1);
     const __m128i s1 = _mm_add_epi16(r2, r3), d1 = _mm_sub_epi16(r2, r3);
-    const __m128i v0 = Hadamard4Lanes(_mm_add_epi16(s0, s1)), v1 = Hadamard4Lanes(_mm_sub_epi16(s0, s1));
-    const __m128i v2 = Hadamard4Lanes(_mm_sub_epi16(d0, d1)), v3 = Hadamard4Lanes(_mm_add_epi16(d0, d1));
-    // Per lane at most 4 * 4080: still 16 bits.
-    const __m128i sum = _mm_add_epi16(_mm_add_epi16(Abs16(v0), Abs16(v1)), _mm_add_epi16(Abs16(v2), Abs16(v3)));
-    const __m128i pairs = _mm_madd_epi16(sum, _mm_set1_epi16(1));  // 32-bit: lo0+1, lo2+3, hi0+1, hi2+3
-    const __m128i blocks = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
-    const int left = _mm_cvtsi128_si32(blocks), right = _mm_cvtsi128_si32(_mm_srli_si128(blocks, 8));
-    return ((left + 1) >> 1) + ((right + 1) >> 1);
+    // Per lane at most 2 * 2040: 16 bits.
+    const __m128i m = _mm_add_epi16(_mm_max_epi16(Abs16(s0), Abs16(s1)), _mm_max_epi16(Abs16(d0), Abs16(d1)));
+    return _mm_madd_epi16(m, _mm_set1_epi16(1));
 }
 
 int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    int s = 0;
+    __m128i acc = _mm_setzero_si128();
     for (int j = 0; j < h; j += 4) {
         const uint8_t* ra = a + j * as;
         const uint8_t* rb = b + j * bs;
         int i = 0;
-        for (; i + 8 <= w; i += 8) s += Satd8x4(ra + i, as, rb + i, bs, false);
-        if (i < w) s += Satd8x4(ra + i, as, rb + i, bs, true);
+        for (; i + 8 <= w; i += 8) acc = _mm_add_epi32(acc, Satd8x4(ra + i, as, rb + i, bs, false));
+        if (i < w) acc = _mm_add_epi32(acc, Satd8x4(ra + i, as, rb + i, bs, true));
     }
-    return s;
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(acc);
 }
 
 const PixelKernels kSse2 = {SadSse2, SatdSse2};
