@@ -274,14 +274,23 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
                             ctx.At(mbx, mby + 1), ctx.At(mbx + 1, mby)})
         if (m && !m->Intra() && n < 10) cands[n++] = m->QuadMv(0);
     const int x = mbx * 16, y = mby * 16;
+    const uint8_t* s = ctx.src->y.Row(y) + x;
+    InterPlan plan;
+    // The skip vector costs no bits at all: prefer it when it predicts as well. When it predicts
+    // exactly nothing can beat it (every other cost is at least 0), so there is nothing to search.
+    uint8_t skipPred[256];
+    PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
+    if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
+        plan.mv[0] = skip;
+        CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
+        return;
+    }
+    const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda);
-    // The skip vector costs no bits at all: prefer it when it predicts as well.
-    const int skipCost = MotionCost(ctx.src->y, ctx.ref->y, x, y, 16, 16, skip, mvp, 0) - 2 * lambda;
     if (skipCost <= me.cost) {
         me.mv = skip;
         me.cost = skipCost;
     }
-    InterPlan plan;
     plan.mv[0] = me.mv;
     int cost = me.cost;
     // Smaller partitions where one vector fits a part of the macroblock much better than the rest

@@ -203,8 +203,11 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     }
     MotionResult r;
     r.mv = Mv{bx * 4, by * 4};
+    if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) {  // exact match (SATD 0 too): nothing to refine
+        r.cost = lambda * MvBits(r.mv, mvp);
+        return r;
+    }
     r.cost = MotionCost(src, ref, x, y, w, h, r.mv, mvp, lambda);
-    if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) return r;  // exact match: nothing to refine
     // Half, then quarter sample refinement around the best so far, from one interpolation.
     SubpelBlock sub;
     sub.Build(ref, x, y, bx, by);
