@@ -37,6 +37,9 @@ void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int tc0, bo
         return;
     }
     int p2 = q0p[-3 * step], q2 = q0p[2 * step];
+    // A flat line (every sample the filter reads equal) comes out as it went in.
+    const bool flat = p0 == q0 && p1 == p0 && q1 == q0 && p2 == p0 && q2 == q0;
+    if (flat && (bS < 4 || (q0p[-4 * step] == p0 && q0p[3 * step] == q0))) return;
     int ap = std::abs(p2 - p0), aq = std::abs(q2 - q0);
     if (bS < 4) {
         int tc = tc0 + (ap < beta) + (aq < beta);
