@@ -67,11 +67,13 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
 }
 
 // Codes the luma of the macroblock as intra 4x4, choosing each block's mode; returns the cost.
-int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r) {
+// Stops once the cost reaches limit (it only grows): the result is then limit or more, and the
+// coding incomplete.
+int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, MbInfo& info, MbResidual& r) {
     info.kind = MbKind::I4x4;
     r.cbpLuma = 0;
     int total = 16 * lambda;
-    for (int blk = 0; blk < 16; ++blk) {
+    for (int blk = 0; blk < 16 && total < limit; ++blk) {
         const int bx = kBlkX[blk], by = kBlkY[blk];
         const int px = mbx * 16 + bx * 4, py = mby * 16 + by * 4;
         const bool top = by > 0 || mby > 0, left = bx > 0 || mbx > 0;
@@ -131,7 +133,9 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16);
     MbInfo i4 = info;
     MbResidual r4;
-    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, i4, r4) : cost16 + 1;
+    // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
+    const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
+    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, i4, r4) : cost16 + 1;
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
