@@ -91,6 +91,8 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
             // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), the
             // directional modes are not tried, except the predicted one.
             if (!Mode4x4Available(e, m)) continue;
+            // A mode costs at least its mode bits: 1 lambda for the predicted mode, 4 for others.
+            if (best >= 0 && best <= (m == predMode ? 1 : 4) * lambda) continue;
             Predict4x4(e, m, pred);
             const int d = Satd(ctx.src->y.Row(py) + px, ctx.src->y.width, pred, 4, 4, 4);
             const int c = d + lambda * (m == predMode ? 1 : 4);
