@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "tables.h"
 
 namespace kv {
@@ -51,7 +55,7 @@ void Forward4x4(const int32_t in[16], int32_t out[16]) {
     }
 }
 
-int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
+int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     const int shift = 15 + qp / 6;
     const int32_t f = (1 << shift) / (intra ? 3 : 6);
     const int32_t* mf = Positions().mf[qp % 6];
@@ -63,6 +67,36 @@ int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t le
     }
     return n;
 }
+
+#ifdef __SSE2__
+int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
+    const int shift = 15 + qp / 6;
+    const __m128i f = _mm_set1_epi32((1 << shift) / (intra ? 3 : 6)), count = _mm_cvtsi32_si128(shift);
+    const __m128i maxLevel = _mm_set1_epi32(kMaxLevel);
+    const int32_t* mf = Positions().mf[qp % 6];
+    for (int k = 0; k < 16; k += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + k));
+        const __m128i sign = _mm_srai_epi32(c, 31);
+        // |c| and the multipliers fit 15 bits: the 32-bit products from 16-bit halves.
+        const __m128i a = _mm_packs_epi32(_mm_sub_epi32(_mm_xor_si128(c, sign), sign), _mm_setzero_si128());
+        const __m128i m = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mf + k)), _mm_setzero_si128());
+        const __m128i prod = _mm_unpacklo_epi16(_mm_mullo_epi16(a, m), _mm_mulhi_epu16(a, m));
+        __m128i q = _mm_srl_epi32(_mm_add_epi32(prod, f), count);
+        const __m128i over = _mm_cmpgt_epi32(q, maxLevel);
+        q = _mm_or_si128(_mm_and_si128(over, maxLevel), _mm_andnot_si128(over, q));
+        q = _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + k), q);
+    }
+    if (acOnly) levels[0] = 0;
+    int n = 0;
+    for (int i = 0; i < 16; ++i) n += levels[i] != 0;
+    return n;
+}
+#else
+int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
+    return Quant4x4Reference(coef, qp, intra, acOnly, levels);
+}
+#endif
 
 void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
     const int32_t* v = Positions().v[qp % 6];

@@ -97,3 +97,34 @@ TEST(SubpelBlock, MatchesThePlainPrediction) {
 }
 
 }  // namespace
+
+#include "transform.h"
+
+namespace {
+
+// Quantisation: the same levels and counts as the reference at every QP, for random residual
+// coefficients, the largest ones (levels clipped) and blocks of zeros.
+TEST(Quant4x4, MatchesTheReference) {
+    std::mt19937 rng(5);
+    const int32_t kMax = 36 * 255;
+    for (int round = 0; round < 300; ++round) {
+        int32_t coef[16];
+        for (int i = 0; i < 16; ++i) {
+            const int32_t span = round % 3 == 0 ? 64 : kMax;
+            coef[i] = round % 10 == 9 ? (i & 1 ? kMax : -kMax)
+                    : round % 10 == 8 ? 0
+                    : static_cast<int32_t>(rng() % (2 * span + 1)) - span;
+        }
+        for (int qp = 0; qp <= 51; ++qp)
+            for (int mode = 0; mode < 4; ++mode) {
+                int32_t want[16], got[16];
+                const bool intra = mode & 1, acOnly = mode & 2;
+                const int nw = kv::Quant4x4Reference(coef, qp, intra, acOnly, want);
+                const int ng = kv::Quant4x4(coef, qp, intra, acOnly, got);
+                ASSERT_EQ(nw, ng) << "qp " << qp << " mode " << mode << " round " << round;
+                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " mode " << mode << " round " << round;
+            }
+    }
+}
+
+}  // namespace
