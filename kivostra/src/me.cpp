@@ -97,12 +97,34 @@ std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector
 Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh) {
     int left, top, right, bottom;
     if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
-    const int64_t still = ShiftCost(src, ref, left, top, right, bottom, 0, 0);
+    // ShiftCost's grid for vertical shifts only, its columns gathered into rows of bytes: the
+    // source's grid rows, and every row of the reference (the box lies inside the picture).
+    const int cols = (right - left + 15) / 16, rows = (bottom - top + 7) / 8;
+    std::vector<uint8_t> cur(static_cast<size_t>(rows) * cols), all(static_cast<size_t>(ref.height) * cols);
+    for (int j = 0; j < rows; ++j)
+        for (int k = 0; k < cols; ++k) cur[static_cast<size_t>(j) * cols + k] = src.Row(top + 8 * j)[left + 16 * k];
+    for (int y = 0; y < ref.height; ++y)
+        for (int k = 0; k < cols; ++k) all[static_cast<size_t>(y) * cols + k] = ref.Row(y)[left + 16 * k];
+    auto cost = [&](int dy, int64_t limit) -> int64_t {
+        int valid = 0;
+        for (int j = 0; j < rows; ++j) valid += top + 8 * j + dy >= 0 && top + 8 * j + dy < ref.height;
+        const int64_t n = static_cast<int64_t>(valid) * cols;
+        if (n * 4 < static_cast<int64_t>(rows) * cols) return INT64_MAX;
+        int64_t sum = 0;
+        for (int j = 0; j < rows; ++j) {
+            const int y = top + 8 * j + dy;
+            if (y < 0 || y >= ref.height) continue;
+            sum += Sad(&cur[static_cast<size_t>(j) * cols], 0, &all[static_cast<size_t>(y) * cols], 0, cols, 1);
+            if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
+        }
+        return sum * 16 / n;
+    };
+    const int64_t still = cost(0, INT64_MAX);
     int64_t best = still;
     int bestShift = 0;
     for (int s = -kMaxScroll; s <= kMaxScroll; ++s) {
         if (s == 0) continue;
-        const int64_t c = ShiftCost(src, ref, left, top, right, bottom, 0, s, best);
+        const int64_t c = cost(s, best);
         if (c < best) {
             best = c;
             bestShift = s;

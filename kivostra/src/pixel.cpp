@@ -49,18 +49,21 @@ const PixelKernels kReference = {SadRef, SatdRef};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    if (w != 16 && w != 8) return SadRef(a, as, b, bs, w, h);
     __m128i acc = _mm_setzero_si128();
-    if (w == 16) {
-        for (int j = 0; j < h; ++j, a += as, b += bs)
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
-    } else {
-        for (int j = 0; j < h; ++j, a += as, b += bs)
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))));
+    int tail = 0;
+    for (int j = 0; j < h; ++j, a += as, b += bs) {
+        int i = 0;
+        for (; i + 16 <= w; i += 16)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+        if (i + 8 <= w) {
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i))));
+            i += 8;
+        }
+        for (; i < w; ++i) tail += std::abs(a[i] - b[i]);
     }
-    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)) + tail;
 }
 
 // Differences of one row of 8 (or 4, the rest zero) samples as 16-bit lanes.

@@ -14,7 +14,7 @@ namespace {
 struct Size {
     int w, h;
 };
-const Size kSizes[] = {{4, 4}, {8, 8}, {16, 16}, {16, 8}, {8, 16}, {4, 8}, {8, 4}, {12, 4}, {16, 4}};
+const Size kSizes[] = {{4, 4}, {8, 8}, {16, 16}, {16, 8}, {8, 16}, {4, 8}, {8, 4}, {12, 4}, {16, 4}, {36, 1}, {29, 3}};
 
 // Two blocks with unaligned starts and strides unlike the width; pattern 0 random, 1 all 0 against
 // all 255, 2 a checkerboard of 0 and 255 against its inverse, 3 equal blocks.
@@ -46,6 +46,7 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                     const uint8_t* pb = b.data() + 41 * 2 + 5;
                     EXPECT_EQ(ref.sad(pa, 37, pb, 41, s.w, s.h), all[t]->sad(pa, 37, pb, 41, s.w, s.h))
                         << "table " << t << " pattern " << pattern << " " << s.w << "x" << s.h;
+                    if (s.w % 4 || s.h % 4) continue;  // SATD takes whole 4x4 blocks
                     EXPECT_EQ(ref.satd(pa, 37, pb, 41, s.w, s.h), all[t]->satd(pa, 37, pb, 41, s.w, s.h))
                         << "table " << t << " pattern " << pattern << " " << s.w << "x" << s.h;
                 }
