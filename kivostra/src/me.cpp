@@ -194,9 +194,17 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
     };
     int bx = 0, by = 0, best = intCost(0, 0);
+    int seen[16][2] = {{0, 0}}, nSeen = 1;  // whole-sample starts already costed
     for (int i = 0; i < count; ++i) {
         int dx = (candidates[i].x + 2) >> 2, dy = (candidates[i].y + 2) >> 2;
-        if ((dx == bx && dy == by) || !inRange(dx, dy)) continue;
+        if (!inRange(dx, dy)) continue;
+        bool again = false;
+        for (int k = 0; k < nSeen && !again; ++k) again = seen[k][0] == dx && seen[k][1] == dy;
+        if (again) continue;
+        if (nSeen < 16) {
+            seen[nSeen][0] = dx;
+            seen[nSeen++][1] = dy;
+        }
         int c = intCost(dx, dy);
         if (c < best) {
             best = c;
@@ -206,10 +214,12 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     }
     // Small diamond until no neighbour improves.
     const int startX = bx, startY = by;
+    int fromX = 0, fromY = 0;  // the last move: its opposite neighbour is the previous centre
     for (int step = 0; step < 32; ++step) {
         static const int kDiamond[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         int nbx = bx, nby = by;
         for (const auto& d : kDiamond) {
+            if (step > 0 && d[0] == -fromX && d[1] == -fromY) continue;  // costed already, and worse
             int dx = bx + d[0], dy = by + d[1];
             if (!inRange(dx, dy) || std::abs(dx - startX) > kRange || std::abs(dy - startY) > kRange) continue;
             int c = intCost(dx, dy);
@@ -220,6 +230,8 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             }
         }
         if (nbx == bx && nby == by) break;
+        fromX = nbx - bx;
+        fromY = nby - by;
         bx = nbx;
         by = nby;
     }
