@@ -77,15 +77,20 @@ int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int rig
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
 std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector<int64_t>& ref, int reach) {
     std::vector<std::pair<int64_t, int>> costs;
+    // The places inside the picture form one run of ref.
+    int first = 0, last = static_cast<int>(ref.size());
+    while (first < last && ref[first] < 0) ++first;
+    while (last > first && ref[last - 1] < 0) --last;
+    const int size = static_cast<int>(cur.size());
     for (int s = -reach; s <= reach; ++s) {
-        int64_t sum = 0, n = 0;
-        for (int i = 0; i < static_cast<int>(cur.size()); ++i) {
-            const int j = i + s + reach;
-            if (j < 0 || j >= static_cast<int>(ref.size()) || ref[j] < 0) continue;
-            sum += std::abs(cur[i] - ref[j]);
-            ++n;
-        }
-        if (n * 2 >= static_cast<int64_t>(cur.size())) costs.emplace_back(sum / n, s);
+        const int off = s + reach;  // ref index of cur[i] is i + off
+        const int i0 = std::max(0, first - off), i1 = std::min(size, last - off);
+        const int64_t n = i1 > i0 ? i1 - i0 : 0;
+        if (n * 2 < size) continue;
+        int64_t sum = 0;
+        const int64_t* r = ref.data() + off;
+        for (int i = i0; i < i1; ++i) sum += std::abs(cur[i] - r[i]);
+        costs.emplace_back(sum / n, s);
     }
     std::sort(costs.begin(), costs.end());
     std::vector<int> best;
