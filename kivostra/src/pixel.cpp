@@ -83,42 +83,54 @@ inline __m128i RowDiff(const uint8_t* a, const uint8_t* b, bool four) {
     return _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
 }
 
-// The horizontal 4-point Hadamard transform within each group of four lanes.
-inline __m128i Hadamard4Lanes(__m128i v) {
-    const __m128i odd = _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
-    const __m128i high = _mm_set_epi16(-1, -1, 0, 0, -1, -1, 0, 0);
-    // (a, b, c, d) -> (a + b, a - b, c + d, c - d)
-    __m128i s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-    v = _mm_or_si128(_mm_andnot_si128(odd, _mm_add_epi16(v, s)), _mm_and_si128(odd, _mm_sub_epi16(s, v)));
-    // (A0, A1, A2, A3) -> (A0 + A2, A1 + A3, A0 - A2, A1 - A3)
-    s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(1, 0, 3, 2)), _MM_SHUFFLE(1, 0, 3, 2));
-    return _mm_or_si128(_mm_andnot_si128(high, _mm_add_epi16(v, s)), _mm_and_si128(high, _mm_sub_epi16(s, v)));
-}
-
 inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
-// SATD of two side-by-side 4x4 blocks (or one when four), as 32-bit partial sums. The rows are
-// transformed first, then the columns; the last butterfly is left out, as |a + b| + |a - b| is
+// SATD of two side-by-side 4x4 blocks from the differences of their four rows (16-bit lanes,
+// block one in lanes 0-3), as 32-bit partial sums. Columns are transformed first, the blocks
+// transposed, then the rows; the last butterfly is left out, as |a + b| + |a - b| is
 // 2 max(|a|, |b|): each block's sum is even, so its rounded half is exactly the sum of the maxima.
-inline __m128i Satd8x4(const uint8_t* a, int as, const uint8_t* b, int bs, bool four) {
-    const __m128i r0 = Hadamard4Lanes(RowDiff(a, b, four)), r1 = Hadamard4Lanes(RowDiff(a + as, b + bs, four));
-    const __m128i r2 = Hadamard4Lanes(RowDiff(a + 2 * as, b + 2 * bs, four));
-    const __m128i r3 = Hadamard4Lanes(RowDiff(a + 3 * as, b + 3 * bs, four));
-    const __m128i s0 = _mm_add_epi16(r0, r1), d0 = _mm_sub_epi16(r0, r1);
-    const __m128i s1 = _mm_add_epi16(r2, r3), d1 = _mm_sub_epi16(r2, r3);
+inline __m128i Satd8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
+    const __m128i s01 = _mm_add_epi16(r0, r1), d01 = _mm_sub_epi16(r0, r1);
+    const __m128i s23 = _mm_add_epi16(r2, r3), d23 = _mm_sub_epi16(r2, r3);
+    const __m128i v0 = _mm_add_epi16(s01, s23), v1 = _mm_sub_epi16(s01, s23);
+    const __m128i v2 = _mm_sub_epi16(d01, d23), v3 = _mm_add_epi16(d01, d23);
+    const __m128i a0 = _mm_unpacklo_epi16(v0, v1), a1 = _mm_unpackhi_epi16(v0, v1);
+    const __m128i a2 = _mm_unpacklo_epi16(v2, v3), a3 = _mm_unpackhi_epi16(v2, v3);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);  // columns 0|1, 2|3 of one
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);  // and of the other
+    const __m128i c0 = _mm_unpacklo_epi64(b0, b2), c1 = _mm_unpackhi_epi64(b0, b2);
+    const __m128i c2 = _mm_unpacklo_epi64(b1, b3), c3 = _mm_unpackhi_epi64(b1, b3);
+    const __m128i s0 = _mm_add_epi16(c0, c1), d0 = _mm_sub_epi16(c0, c1);
+    const __m128i s1 = _mm_add_epi16(c2, c3), d1 = _mm_sub_epi16(c2, c3);
     // Per lane at most 2 * 2040: 16 bits.
     const __m128i m = _mm_add_epi16(_mm_max_epi16(Abs16(s0), Abs16(s1)), _mm_max_epi16(Abs16(d0), Abs16(d1)));
     return _mm_madd_epi16(m, _mm_set1_epi16(1));
 }
 
 int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    const __m128i z = _mm_setzero_si128();
     __m128i acc = _mm_setzero_si128();
     for (int j = 0; j < h; j += 4) {
         const uint8_t* ra = a + j * as;
         const uint8_t* rb = b + j * bs;
         int i = 0;
-        for (; i + 8 <= w; i += 8) acc = _mm_add_epi32(acc, Satd8x4(ra + i, as, rb + i, bs, false));
-        if (i < w) acc = _mm_add_epi32(acc, Satd8x4(ra + i, as, rb + i, bs, true));
+        for (; i + 16 <= w; i += 16) {
+            __m128i lo[4], hi[4];
+            for (int k = 0; k < 4; ++k) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + k * as + i));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + k * bs + i));
+                lo[k] = _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
+                hi[k] = _mm_sub_epi16(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(y, z));
+            }
+            acc = _mm_add_epi32(acc, Satd8x4(lo[0], lo[1], lo[2], lo[3]));
+            acc = _mm_add_epi32(acc, Satd8x4(hi[0], hi[1], hi[2], hi[3]));
+        }
+        for (; i < w; i += 8) {
+            const bool four = i + 8 > w;
+            acc = _mm_add_epi32(acc, Satd8x4(RowDiff(ra + i, rb + i, four), RowDiff(ra + as + i, rb + bs + i, four),
+                                             RowDiff(ra + 2 * as + i, rb + 2 * bs + i, four),
+                                             RowDiff(ra + 3 * as + i, rb + 3 * bs + i, four)));
+        }
     }
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
