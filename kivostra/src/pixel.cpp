@@ -148,6 +148,14 @@ const PixelKernels& ReferencePixelKernels() { return kReference; }
 
 const PixelKernels& ActivePixelKernels() { return *kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]; }
 
+int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sad(a, as, b, bs, w, h);
+}
+
+int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd(a, as, b, bs, w, h);
+}
+
 const PixelKernels* const* AllPixelKernels(int* n) {
     *n = static_cast<int>(sizeof(kAll) / sizeof(kAll[0]));
     return kAll;

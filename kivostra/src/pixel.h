@@ -20,11 +20,8 @@ const PixelKernels& ActivePixelKernels();
 // Every table of this build, the reference first (for tests); count in *n.
 const PixelKernels* const* AllPixelKernels(int* n);
 
-inline int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    return ActivePixelKernels().sad(a, as, b, bs, w, h);
-}
-inline int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    return ActivePixelKernels().satd(a, as, b, bs, w, h);
-}
+// The active kernels.
+int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
+int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
 
 }  // namespace kv
