@@ -21,7 +21,8 @@ int Strength(const MbInfo& P, int pBlk, const MbInfo& Q, int qBlk, bool mbEdge) 
 }
 
 // Filters one line of samples across an edge. p[k * -step] is p_k's neighbour, q0 at p[0].
-void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int tc0, bool chroma) {
+template <bool chroma>
+inline void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int tc0) {
     int p0 = q0p[-step], p1 = q0p[-2 * step], q0 = q0p[0], q1 = q0p[step];
     if (!(std::abs(p0 - q0) < alpha && std::abs(p1 - p0) < beta && std::abs(q1 - q0) < beta)) return;
     if (chroma) {
@@ -69,7 +70,8 @@ void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int tc0, bo
 }
 
 // Filters one edge of 16 luma (or 8 chroma) samples with four bS values (one per 4 luma samples).
-void FilterEdge(uint8_t* q0, int across, int along, const int bS[4], int qpAvg, bool chroma) {
+template <bool chroma>
+void FilterEdge(uint8_t* q0, int across, int along, const int bS[4], int qpAvg) {
     const int indexA = Clip3(0, 51, qpAvg), indexB = Clip3(0, 51, qpAvg);
     const int alpha = kAlpha[indexA], beta = kBeta[indexB];
     if (alpha == 0 || beta == 0) return;
@@ -77,7 +79,7 @@ void FilterEdge(uint8_t* q0, int across, int along, const int bS[4], int qpAvg, 
     for (int k = 0; k < n; ++k) {
         int s = bS[chroma ? k >> 1 : k >> 2];
         if (s == 0) continue;
-        FilterLine(q0 + k * along, across, s, alpha, beta, s < 4 ? kTc0[indexA][s - 1] : 0, chroma);
+        FilterLine<chroma>(q0 + k * along, across, s, alpha, beta, s < 4 ? kTc0[indexA][s - 1] : 0);
     }
 }
 }  // namespace
@@ -138,12 +140,12 @@ void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int m
                     if (!(s[0] | s[1] | s[2] | s[3])) continue;
                     const MbInfo& P = e > 0 ? Q : dir == 0 ? mbs[my * mbw + mx - 1] : mbs[(my - 1) * mbw + mx];
                     int lx = mx * 16 + (dir == 0 ? e * 4 : 0), ly = my * 16 + (dir == 1 ? e * 4 : 0);
-                    FilterEdge(pic.y.Row(ly) + lx, across, along, s, (P.qp + Q.qp + 1) >> 1, false);
+                    FilterEdge<false>(pic.y.Row(ly) + lx, across, along, s, (P.qp + Q.qp + 1) >> 1);
                     if ((e & 1) == 0) {  // chroma edges 0 and 4 follow luma edges 0 and 8
                         int qpc = (kChromaQp[P.qp] + kChromaQp[Q.qp] + 1) >> 1;
                         int cx = mx * 8 + (dir == 0 ? e * 2 : 0), cy = my * 8 + (dir == 1 ? e * 2 : 0);
-                        FilterEdge(pic.u.Row(cy) + cx, cAcross, cAlong, s, qpc, true);
-                        FilterEdge(pic.v.Row(cy) + cx, cAcross, cAlong, s, qpc, true);
+                        FilterEdge<true>(pic.u.Row(cy) + cx, cAcross, cAlong, s, qpc);
+                        FilterEdge<true>(pic.v.Row(cy) + cx, cAcross, cAlong, s, qpc);
                     }
                 }
             }
