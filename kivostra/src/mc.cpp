@@ -13,6 +13,22 @@ inline uint8_t Clip1(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 
 inline int ClampI(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline int Tap(int a, int b, int c, int d, int e, int f) { return a - 5 * b + 20 * c + 20 * d - 5 * e + f; }
 
+// out[i] = (a[i] + b[i] + 1) >> 1 for i < w.
+inline void AverageRow(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) {
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= w; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    for (; i + 8 <= w; i += 8)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_avg_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i))));
+#endif
+    for (; i < w; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
+}
+
 constexpr int kMaxBlock = 16;
 constexpr int kWin = kMaxBlock + 5;
 
@@ -103,7 +119,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
             continue;
         }
         const uint8_t* pb = q.p + j * q.stride;
-        for (int i = 0; i < w; ++i) out[i] = static_cast<uint8_t>((pa[i] + pb[i] + 1) >> 1);
+        AverageRow(pa, pb, w, out);
     }
 }
 
@@ -218,7 +234,7 @@ void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
     for (int j = 0; j < h; ++j) {
         const uint8_t* ra = &a[ay + j][ax];
         const uint8_t* rb = &b[by + j][bx];
-        for (int i = 0; i < w; ++i) dst[j * w + i] = static_cast<uint8_t>((ra[i] + rb[i] + 1) >> 1);
+        AverageRow(ra, rb, w, dst + j * w);
     }
 }
 
