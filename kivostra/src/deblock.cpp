@@ -26,6 +26,7 @@ inline void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int 
     int p0 = q0p[-step], p1 = q0p[-2 * step], q0 = q0p[0], q1 = q0p[step];
     if (!(std::abs(p0 - q0) < alpha && std::abs(p1 - p0) < beta && std::abs(q1 - q0) < beta)) return;
     if (chroma) {
+        if (p0 == q0 && p1 == p0 && q1 == q0) return;  // flat: the filter would not change it
         if (bS < 4) {
             int tc = tc0 + 1;
             int d = Clip3(-tc, tc, ((q0 - p0) * 4 + (p1 - q1) + 4) >> 3);
