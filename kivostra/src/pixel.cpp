@@ -146,8 +146,6 @@ const PixelKernels* const kAll[] = {&kReference};
 
 const PixelKernels& ReferencePixelKernels() { return kReference; }
 
-const PixelKernels& ActivePixelKernels() { return *kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]; }
-
 int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sad(a, as, b, bs, w, h);
 }

@@ -15,9 +15,7 @@ struct PixelKernels {
 };
 
 const PixelKernels& ReferencePixelKernels();
-// The fastest kernels this build has (the reference when it has no others).
-const PixelKernels& ActivePixelKernels();
-// Every table of this build, the reference first (for tests); count in *n.
+// Every table of this build, the reference first and the active (fastest) one last; count in *n.
 const PixelKernels* const* AllPixelKernels(int* n);
 
 // The active kernels.
