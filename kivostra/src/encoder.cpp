@@ -38,6 +38,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
         m_changed.assign(n, 0);
         m_reach.assign(n, 0);
         m_qpOffset.assign(n, 0);
+        m_canvas.assign(cfg.exactRects ? 0 : static_cast<size_t>(cfg.codedWidth) * 3 * cfg.codedHeight, 0);
     } catch (const std::bad_alloc&) {
         return -2;
     }
@@ -81,14 +82,31 @@ void Encoder::MarkTouched(const FrameInput& in, bool all) {
     }
 }
 
+// Compares (store: copies) the canvas pixels of a macroblock with (to) m_canvas, which holds those
+// its source was last converted from.
+bool Encoder::CanvasBlock(const Canvas& c, int mx, int my, bool store) {
+    const int x0 = mx * 16, bytes = (std::min(c.width, x0 + 16) - x0) * 3;
+    for (int y = my * 16; y < std::min(c.height, my * 16 + 16); ++y) {
+        uint8_t* kept = &m_canvas[(static_cast<size_t>(y) * m_cfg.codedWidth + x0) * 3];
+        const uint8_t* now = c.TopDownRow(y) + x0 * 3;
+        if (store) std::memcpy(kept, now, static_cast<size_t>(bytes));
+        else if (std::memcmp(kept, now, static_cast<size_t>(bytes)) != 0) return false;
+    }
+    return true;
+}
+
 void Encoder::ConvertTouched(const Canvas& c) {
     m_changedCount = 0;
+    // Without exact rectangles every macroblock is looked at: comparing its pixels with those it
+    // was converted from costs far less than converting it again.
+    const bool compare = !m_canvas.empty();
     uint8_t y[256], u[64], v[64];
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
             const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
             m_changed[idx] = 0;
             if (!m_touched[idx] && !m_verify) continue;
+            if (compare && m_started && CanvasBlock(c, mx, my, false)) continue;
             ConvertMacroblock(c, mx, my, y, u, v);
             uint8_t* sy = m_src.y.Row(my * 16) + mx * 16;
             uint8_t* su = m_src.u.Row(my * 8) + mx * 8;
@@ -108,6 +126,7 @@ void Encoder::ConvertTouched(const Canvas& c) {
                 std::memcpy(su + j * m_src.u.width, u + j * 8, 8);
                 std::memcpy(sv + j * m_src.v.width, v + j * 8, 8);
             }
+            if (compare) CanvasBlock(c, mx, my, true);
             m_changed[idx] = 1;
             ++m_changedCount;
         }
