@@ -67,11 +67,13 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
 }
 
 // Codes the luma of the macroblock as intra 4x4, choosing each block's mode; returns the cost.
-int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r) {
+// Stops once the cost reaches limit (it only grows): the result is then limit or more, and the
+// coding incomplete.
+int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, MbInfo& info, MbResidual& r) {
     info.kind = MbKind::I4x4;
     r.cbpLuma = 0;
     int total = 16 * lambda;
-    for (int blk = 0; blk < 16; ++blk) {
+    for (int blk = 0; blk < 16 && total < limit; ++blk) {
         const int bx = kBlkX[blk], by = kBlkY[blk];
         const int px = mbx * 16 + bx * 4, py = mby * 16 + by * 4;
         const bool top = by > 0 || mby > 0, left = bx > 0 || mbx > 0;
@@ -89,6 +91,8 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
             // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), the
             // directional modes are not tried, except the predicted one.
             if (!Mode4x4Available(e, m)) continue;
+            // A mode costs at least its mode bits: 1 lambda for the predicted mode, 4 for others.
+            if (best >= 0 && best <= (m == predMode ? 1 : 4) * lambda) continue;
             Predict4x4(e, m, pred);
             const int d = Satd(ctx.src->y.Row(py) + px, ctx.src->y.width, pred, 4, 4, 4);
             const int c = d + lambda * (m == predMode ? 1 : 4);
@@ -131,7 +135,9 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16);
     MbInfo i4 = info;
     MbResidual r4;
-    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, i4, r4) : cost16 + 1;
+    // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
+    const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
+    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, i4, r4) : cost16 + 1;
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
@@ -174,8 +180,9 @@ void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv) {
 }
 
 // Predicts every partition (vectors predicted in coding order, as the decoder does) and fills
-// the vectors of info and the differences of syn.
-void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbInfo& info, MbSyntax& syn) {
+// the vectors of info and the differences of syn; samples: whether to write the prediction to rec.
+void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbInfo& info, MbSyntax& syn,
+                 bool samples = true) {
     info.kind = MbKind::Inter;
     syn.shape = plan.shape;
     for (int i = 0; i < PartCount(plan.shape); ++i) {
@@ -184,7 +191,7 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
         syn.mvd[i] = Mv{plan.mv[i].x - mvp.x, plan.mv[i].y - mvp.y};
         for (int qy = p.by / 2; qy < (p.by + p.bh) / 2; ++qy)
             for (int qx = p.bx / 2; qx < (p.bx + p.bw) / 2; ++qx) info.SetMv(qy * 2 + qx, plan.mv[i]);
-        PredictPart(ctx, mbx, mby, p, plan.mv[i]);
+        if (samples) PredictPart(ctx, mbx, mby, p, plan.mv[i]);
     }
 }
 
@@ -273,14 +280,23 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
                             ctx.At(mbx, mby + 1), ctx.At(mbx + 1, mby)})
         if (m && !m->Intra() && n < 10) cands[n++] = m->QuadMv(0);
     const int x = mbx * 16, y = mby * 16;
+    const uint8_t* s = ctx.src->y.Row(y) + x;
+    InterPlan plan;
+    // The skip vector costs no bits at all: prefer it when it predicts as well. When it predicts
+    // exactly nothing can beat it (every other cost is at least 0), so there is nothing to search.
+    uint8_t skipPred[256];
+    PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
+    if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
+        plan.mv[0] = skip;
+        CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
+        return;
+    }
+    const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda);
-    // The skip vector costs no bits at all: prefer it when it predicts as well.
-    const int skipCost = MotionCost(ctx.src->y, ctx.ref->y, x, y, 16, 16, skip, mvp, 0) - 2 * lambda;
     if (skipCost <= me.cost) {
         me.mv = skip;
         me.cost = skipCost;
     }
-    InterPlan plan;
     plan.mv[0] = me.mv;
     int cost = me.cost;
     // Smaller partitions where one vector fits a part of the macroblock much better than the rest
@@ -304,8 +320,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
 
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
-    InterPlan plan;  // the zero vector, no residual
-    PredictPlan(ctx, mbx, mby, plan, info, syn);
+    InterPlan plan;  // the zero vector, no residual: rec already holds the reference here
+    PredictPlan(ctx, mbx, mby, plan, info, syn, false);
     if (skip == Mv{}) info.kind = MbKind::Skip;
     r.cbpLuma = r.cbpChroma = 0;
     syn.qp = qp;

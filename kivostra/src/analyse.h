@@ -14,7 +14,8 @@ void AnalyseIntra(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
 void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 
 // Codes a macroblock whose source did not change since the reference: P_Skip when the skip vector
-// is zero, else a 16x16 partition with the zero vector and no residual.
+// is zero, else a 16x16 partition with the zero vector and no residual. Leaves ctx.rec as it is:
+// the encoder keeps it equal to the reference outside the macroblocks coded in this picture.
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 
 }  // namespace kv

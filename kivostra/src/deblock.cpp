@@ -1,6 +1,7 @@
 #include "deblock.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "tables.h"
 
@@ -20,10 +21,12 @@ int Strength(const MbInfo& P, int pBlk, const MbInfo& Q, int qBlk, bool mbEdge) 
 }
 
 // Filters one line of samples across an edge. p[k * -step] is p_k's neighbour, q0 at p[0].
-void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int tc0, bool chroma) {
+template <bool chroma>
+inline void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int tc0) {
     int p0 = q0p[-step], p1 = q0p[-2 * step], q0 = q0p[0], q1 = q0p[step];
     if (!(std::abs(p0 - q0) < alpha && std::abs(p1 - p0) < beta && std::abs(q1 - q0) < beta)) return;
     if (chroma) {
+        if (p0 == q0 && p1 == p0 && q1 == q0) return;  // flat: the filter would not change it
         if (bS < 4) {
             int tc = tc0 + 1;
             int d = Clip3(-tc, tc, ((q0 - p0) * 4 + (p1 - q1) + 4) >> 3);
@@ -36,6 +39,9 @@ void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int tc0, bo
         return;
     }
     int p2 = q0p[-3 * step], q2 = q0p[2 * step];
+    // A flat line (every sample the filter reads equal) comes out as it went in.
+    const bool flat = p0 == q0 && p1 == p0 && q1 == q0 && p2 == p0 && q2 == q0;
+    if (flat && (bS < 4 || (q0p[-4 * step] == p0 && q0p[3 * step] == q0))) return;
     int ap = std::abs(p2 - p0), aq = std::abs(q2 - q0);
     if (bS < 4) {
         int tc = tc0 + (ap < beta) + (aq < beta);
@@ -65,7 +71,8 @@ void FilterLine(uint8_t* q0p, int step, int bS, int alpha, int beta, int tc0, bo
 }
 
 // Filters one edge of 16 luma (or 8 chroma) samples with four bS values (one per 4 luma samples).
-void FilterEdge(uint8_t* q0, int across, int along, const int bS[4], int qpAvg, bool chroma) {
+template <bool chroma>
+void FilterEdge(uint8_t* q0, int across, int along, const int bS[4], int qpAvg) {
     const int indexA = Clip3(0, 51, qpAvg), indexB = Clip3(0, 51, qpAvg);
     const int alpha = kAlpha[indexA], beta = kBeta[indexB];
     if (alpha == 0 || beta == 0) return;
@@ -73,15 +80,37 @@ void FilterEdge(uint8_t* q0, int across, int along, const int bS[4], int qpAvg, 
     for (int k = 0; k < n; ++k) {
         int s = bS[chroma ? k >> 1 : k >> 2];
         if (s == 0) continue;
-        FilterLine(q0 + k * along, across, s, alpha, beta, s < 4 ? kTc0[indexA][s - 1] : 0, chroma);
+        FilterLine<chroma>(q0 + k * along, across, s, alpha, beta, s < 4 ? kTc0[indexA][s - 1] : 0);
     }
 }
 }  // namespace
 
-void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int mbh) {
+namespace {
+// Whether the edges of the macroblock at (mx, my) can be filtered: it or its left or upper
+// neighbour changed.
+bool Filtered(const uint8_t* changed, int mbw, int mx, int my) {
+    const uint8_t* c = changed + my * mbw + mx;
+    return c[0] || (mx > 0 && c[-1]) || (my > 0 && c[-mbw]);
+}
+}  // namespace
+
+void DeblockReach(const uint8_t* changed, int mbw, int mbh, uint8_t* reach) {
+    std::memset(reach, 0, static_cast<size_t>(mbw) * mbh);
+    for (int my = 0; my < mbh; ++my)
+        for (int mx = 0; mx < mbw; ++mx) {
+            if (!Filtered(changed, mbw, mx, my)) continue;
+            uint8_t* r = reach + my * mbw + mx;
+            r[0] = 1;
+            if (mx > 0) r[-1] = 1;
+            if (my > 0) r[-mbw] = 1;
+        }
+}
+
+void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int mbh, const uint8_t* changed) {
     const int ls = pic.y.width, cs = pic.u.width;
     for (int my = 0; my < mbh; ++my)
         for (int mx = 0; mx < mbw; ++mx) {
+            if (changed && !Filtered(changed, mbw, mx, my)) continue;
             const MbInfo& Q = mbs[my * mbw + mx];
             // bS for the 4 vertical edges (dir 0) and 4 horizontal edges (dir 1), 4 segments each.
             int bs[2][4][4];
@@ -112,12 +141,12 @@ void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int m
                     if (!(s[0] | s[1] | s[2] | s[3])) continue;
                     const MbInfo& P = e > 0 ? Q : dir == 0 ? mbs[my * mbw + mx - 1] : mbs[(my - 1) * mbw + mx];
                     int lx = mx * 16 + (dir == 0 ? e * 4 : 0), ly = my * 16 + (dir == 1 ? e * 4 : 0);
-                    FilterEdge(pic.y.Row(ly) + lx, across, along, s, (P.qp + Q.qp + 1) >> 1, false);
+                    FilterEdge<false>(pic.y.Row(ly) + lx, across, along, s, (P.qp + Q.qp + 1) >> 1);
                     if ((e & 1) == 0) {  // chroma edges 0 and 4 follow luma edges 0 and 8
                         int qpc = (kChromaQp[P.qp] + kChromaQp[Q.qp] + 1) >> 1;
                         int cx = mx * 8 + (dir == 0 ? e * 2 : 0), cy = my * 8 + (dir == 1 ? e * 2 : 0);
-                        FilterEdge(pic.u.Row(cy) + cx, cAcross, cAlong, s, qpc, true);
-                        FilterEdge(pic.v.Row(cy) + cx, cAcross, cAlong, s, qpc, true);
+                        FilterEdge<true>(pic.u.Row(cy) + cx, cAcross, cAlong, s, qpc);
+                        FilterEdge<true>(pic.v.Row(cy) + cx, cAcross, cAlong, s, qpc);
                     }
                 }
             }

@@ -36,7 +36,9 @@ int Encoder::Configure(const EncoderConfig& cfg) {
         m_mbs.assign(n, MbInfo{});
         m_touched.assign(n, 0);
         m_changed.assign(n, 0);
+        m_reach.assign(n, 0);
         m_qpOffset.assign(n, 0);
+        m_canvas.assign(cfg.exactRects ? 0 : static_cast<size_t>(cfg.codedWidth) * 3 * cfg.codedHeight, 0);
     } catch (const std::bad_alloc&) {
         return -2;
     }
@@ -81,14 +83,31 @@ void Encoder::MarkTouched(const FrameInput& in, bool all) {
     }
 }
 
+// Compares (store: copies) the canvas pixels of a macroblock with (to) m_canvas, which holds those
+// its source was last converted from.
+bool Encoder::CanvasBlock(const Canvas& c, int mx, int my, bool store) {
+    const int x0 = mx * 16, bytes = (std::min(c.width, x0 + 16) - x0) * 3;
+    for (int y = my * 16; y < std::min(c.height, my * 16 + 16); ++y) {
+        uint8_t* kept = &m_canvas[(static_cast<size_t>(y) * m_cfg.codedWidth + x0) * 3];
+        const uint8_t* now = c.TopDownRow(y) + x0 * 3;
+        if (store) std::memcpy(kept, now, static_cast<size_t>(bytes));
+        else if (std::memcmp(kept, now, static_cast<size_t>(bytes)) != 0) return false;
+    }
+    return true;
+}
+
 void Encoder::ConvertTouched(const Canvas& c) {
     m_changedCount = 0;
+    // Without exact rectangles every macroblock is looked at: comparing its pixels with those it
+    // was converted from costs far less than converting it again.
+    const bool compare = !m_canvas.empty();
     uint8_t y[256], u[64], v[64];
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
             const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
             m_changed[idx] = 0;
             if (!m_touched[idx] && !m_verify) continue;
+            if (compare && m_started && CanvasBlock(c, mx, my, false)) continue;
             ConvertMacroblock(c, mx, my, y, u, v);
             uint8_t* sy = m_src.y.Row(my * 16) + mx * 16;
             uint8_t* su = m_src.u.Row(my * 8) + mx * 8;
@@ -108,6 +127,7 @@ void Encoder::ConvertTouched(const Canvas& c) {
                 std::memcpy(su + j * m_src.u.width, u + j * 8, 8);
                 std::memcpy(sv + j * m_src.v.width, v + j * 8, 8);
             }
+            if (compare) CanvasBlock(c, mx, my, true);
             m_changed[idx] = 1;
             ++m_changedCount;
         }
@@ -128,6 +148,21 @@ void Encoder::ComputeMaskOffsets(const FrameInput& in) {
                 for (int x = x0; x < x1; ++x) marked += row[x] != 0;
             }
             if (marked * 4 >= (x1 - x0) * (y1 - y0)) m_qpOffset[idx] = kMaskQpOffset;
+        }
+}
+
+// m_rec equals m_ref outside the macroblocks coded in the current picture (unchanged ones are not
+// written): only what the picture and its deblocking altered goes to the reference.
+void Encoder::UpdateReference() {
+    DeblockReach(m_changed.data(), m_mbw, m_mbh, m_reach.data());
+    for (int my = 0; my < m_mbh; ++my)
+        for (int mx = 0; mx < m_mbw; ++mx) {
+            if (!m_reach[static_cast<size_t>(my) * m_mbw + mx]) continue;
+            for (int j = 0; j < 16; ++j)
+                std::memcpy(m_ref.y.Row(my * 16 + j) + mx * 16, m_rec.y.Row(my * 16 + j) + mx * 16, 16);
+            for (int c = 0; c < 2; ++c)
+                for (int j = 0; j < 8; ++j)
+                    std::memcpy(m_ref.Chroma(c).Row(my * 8 + j) + mx * 8, m_rec.Chroma(c).Row(my * 8 + j) + mx * 8, 8);
         }
 }
 
@@ -236,8 +271,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum);
         }
-        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh);
-        std::swap(m_rec, m_ref);
+        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data());
+        UpdateReference();
     }
     m_rc.Update(idr, rcMbs, qp, bits);
     EmitFrame(idr, slice, out);

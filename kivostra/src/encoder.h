@@ -66,8 +66,10 @@ private:
     bool ValidInput(const FrameInput& in) const;
     void MarkTouched(const FrameInput& in, bool all);
     void ConvertTouched(const Canvas& c);
+    bool CanvasBlock(const Canvas& c, int mx, int my, bool store);
     void ComputeMaskOffsets(const FrameInput& in);
     int64_t EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum);
+    void UpdateReference();
     void EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out);
 
     EncoderConfig m_cfg;
@@ -78,8 +80,9 @@ private:
     int m_mbw = 0, m_mbh = 0;
     Picture m_src, m_rec, m_ref;
     std::vector<MbInfo> m_mbs;
-    std::vector<uint8_t> m_touched, m_changed;
+    std::vector<uint8_t> m_touched, m_changed, m_reach;
     std::vector<int8_t> m_qpOffset;
+    std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)
     int m_changedCount = 0;
     uint32_t m_frameNumber = 0;  // frames since configuration
     int m_sinceIdr = 0;

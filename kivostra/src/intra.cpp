@@ -139,15 +139,15 @@ bool Mode4x4Available(const Edge4& e, int mode) {
 }
 
 void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]) {
-    // p(x, y) for the neighbour samples: y == -1 is the row above, x == -1 the column left.
-    auto p = [&](int x, int y) -> int {
-        if (y < 0) return x < 0 ? e.topLeft : e.top[x];
-        return e.left[y];
-    };
-    auto each = [&](auto f) {
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) pred[y * 4 + x] = static_cast<uint8_t>(f(x, y));
-    };
+    // The neighbours in one line: p[-1, 3] .. p[-1, 0] at 0 .. 3, p[-1, -1] at 4, p[0..7, -1] at 5 .. 12,
+    // so that p[-1, y] is E[3 - y] and p[x, -1] is E[5 + x]. The directional modes are 2- and 3-tap
+    // filters along this line.
+    uint8_t E[13];
+    for (int y = 0; y < 4; ++y) E[3 - y] = e.left[y];
+    E[4] = e.topLeft;
+    std::memcpy(E + 5, e.top, 8);
+    auto f2 = [&](int i) { return static_cast<uint8_t>((E[i] + E[i + 1] + 1) >> 1); };
+    auto f3 = [&](int i) { return static_cast<uint8_t>((E[i - 1] + 2 * E[i] + E[i + 1] + 2) >> 2); };
     switch (mode) {
     case 0:  // vertical
         for (int y = 0; y < 4; ++y) std::memcpy(pred + y * 4, e.top, 4);
@@ -171,50 +171,42 @@ void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]) {
         break;
     }
     case 3:  // diagonal down left
-        each([&](int x, int y) {
-            if (x == 3 && y == 3) return (p(6, -1) + 3 * p(7, -1) + 2) >> 2;
-            return (p(x + y, -1) + 2 * p(x + y + 1, -1) + p(x + y + 2, -1) + 2) >> 2;
-        });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                pred[y * 4 + x] = x + y == 6 ? static_cast<uint8_t>((E[11] + 3 * E[12] + 2) >> 2) : f3(6 + x + y);
         break;
     case 4:  // diagonal down right
-        each([&](int x, int y) {
-            if (x > y) return (p(x - y - 2, -1) + 2 * p(x - y - 1, -1) + p(x - y, -1) + 2) >> 2;
-            if (x < y) return (p(-1, y - x - 2) + 2 * p(-1, y - x - 1) + p(-1, y - x) + 2) >> 2;
-            return (p(0, -1) + 2 * p(-1, -1) + p(-1, 0) + 2) >> 2;
-        });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) pred[y * 4 + x] = f3(4 + x - y);
         break;
     case 5:  // vertical right
-        each([&](int x, int y) {
-            const int z = 2 * x - y;
-            if (z >= 0 && (z & 1) == 0) return (p(x - (y >> 1) - 1, -1) + p(x - (y >> 1), -1) + 1) >> 1;
-            if (z >= 0) return (p(x - (y >> 1) - 2, -1) + 2 * p(x - (y >> 1) - 1, -1) + p(x - (y >> 1), -1) + 2) >> 2;
-            if (z == -1) return (p(-1, 0) + 2 * p(-1, -1) + p(0, -1) + 2) >> 2;
-            return (p(-1, y - 1) + 2 * p(-1, y - 2) + p(-1, y - 3) + 2) >> 2;
-        });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const int z = 2 * x - y;
+                pred[y * 4 + x] = z >= 0 ? ((z & 1) == 0 ? f2(4 + x - (y >> 1)) : f3(4 + x - (y >> 1)))
+                                         : z == -1 ? f3(4) : f3(5 - y);
+            }
         break;
     case 6:  // horizontal down
-        each([&](int x, int y) {
-            const int z = 2 * y - x;
-            if (z >= 0 && (z & 1) == 0) return (p(-1, y - (x >> 1) - 1) + p(-1, y - (x >> 1)) + 1) >> 1;
-            if (z >= 0) return (p(-1, y - (x >> 1) - 2) + 2 * p(-1, y - (x >> 1) - 1) + p(-1, y - (x >> 1)) + 2) >> 2;
-            if (z == -1) return (p(-1, 0) + 2 * p(-1, -1) + p(0, -1) + 2) >> 2;
-            return (p(x - 1, -1) + 2 * p(x - 2, -1) + p(x - 3, -1) + 2) >> 2;
-        });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const int z = 2 * y - x;
+                pred[y * 4 + x] = z >= 0 ? ((z & 1) == 0 ? f2(3 - y + (x >> 1)) : f3(4 - y + (x >> 1)))
+                                         : z == -1 ? f3(4) : f3(3 + x);
+            }
         break;
     case 7:  // vertical left
-        each([&](int x, int y) {
-            if ((y & 1) == 0) return (p(x + (y >> 1), -1) + p(x + (y >> 1) + 1, -1) + 1) >> 1;
-            return (p(x + (y >> 1), -1) + 2 * p(x + (y >> 1) + 1, -1) + p(x + (y >> 1) + 2, -1) + 2) >> 2;
-        });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) pred[y * 4 + x] = (y & 1) == 0 ? f2(5 + x + (y >> 1)) : f3(6 + x + (y >> 1));
         break;
     default:  // 8: horizontal up
-        each([&](int x, int y) {
-            const int z = x + 2 * y;
-            if (z > 5) return p(-1, 3);
-            if (z == 5) return (p(-1, 2) + 3 * p(-1, 3) + 2) >> 2;
-            if ((z & 1) == 0) return (p(-1, y + (x >> 1)) + p(-1, y + (x >> 1) + 1) + 1) >> 1;
-            return (p(-1, y + (x >> 1)) + 2 * p(-1, y + (x >> 1) + 1) + p(-1, y + (x >> 1) + 2) + 2) >> 2;
-        });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const int z = x + 2 * y, k = y + (x >> 1);
+                pred[y * 4 + x] = z > 5 ? E[0]
+                                  : z == 5 ? static_cast<uint8_t>((E[1] + 3 * E[0] + 2) >> 2)
+                                  : (z & 1) == 0 ? f2(2 - k) : f3(2 - k);
+            }
         break;
     }
 }

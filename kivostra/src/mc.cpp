@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kv {
 
 namespace {
@@ -9,16 +13,60 @@ inline uint8_t Clip1(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 
 inline int ClampI(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline int Tap(int a, int b, int c, int d, int e, int f) { return a - 5 * b + 20 * c + 20 * d - 5 * e + f; }
 
+// out[i] = (a[i] + b[i] + 1) >> 1 for i < w.
+inline void AverageRow(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) {
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= w; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    for (; i + 8 <= w; i += 8)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_avg_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i))));
+#endif
+    for (; i < w; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
+}
+
+#ifdef __SSE2__
+// The 6-tap filter on 16-bit lanes (integer samples: at most 40 * 255 + 2 * 255, still 16 bits).
+inline __m128i Tap16(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f) {
+    const __m128i outer = _mm_add_epi16(a, f), inner = _mm_add_epi16(c, d), mid = _mm_add_epi16(b, e);
+    return _mm_sub_epi16(_mm_add_epi16(outer, _mm_mullo_epi16(inner, _mm_set1_epi16(20))),
+                         _mm_mullo_epi16(mid, _mm_set1_epi16(5)));
+}
+// The 6-tap filter over 16-bit intermediate values, on four 32-bit lanes each half.
+inline void Tap32(const __m128i v[6], __m128i& lo, __m128i& hi) {
+    const __m128i k01 = _mm_set_epi16(-5, 1, -5, 1, -5, 1, -5, 1), k23 = _mm_set1_epi16(20);
+    const __m128i k45 = _mm_set_epi16(1, -5, 1, -5, 1, -5, 1, -5);
+    lo = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(v[0], v[1]), k01),
+                                     _mm_madd_epi16(_mm_unpacklo_epi16(v[2], v[3]), k23)),
+                       _mm_madd_epi16(_mm_unpacklo_epi16(v[4], v[5]), k45));
+    hi = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(v[0], v[1]), k01),
+                                     _mm_madd_epi16(_mm_unpackhi_epi16(v[2], v[3]), k23)),
+                       _mm_madd_epi16(_mm_unpackhi_epi16(v[4], v[5]), k45));
+}
+inline __m128i Load8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline void Store8(uint8_t* p, __m128i v16) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v16, v16));
+}
+#endif
+
 constexpr int kMaxBlock = 16;
 constexpr int kWin = kMaxBlock + 5;
+constexpr int kWinRow = 32;  // window rows: room for whole groups of 8 plus the filter's reach
+constexpr int kHRow = 24;    // h needs w + 1 columns
 
 // Copies the (w + 5) x (h + 5) window starting two samples left/up of (x0, y0), clamping coordinates.
-void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, uint8_t win[kWin][kWin]) {
+void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, uint8_t win[kWin][kWinRow]) {
     for (int j = 0; j < h + 5; ++j) {
         const uint8_t* row = ref.Row(ClampI(y0 - 2 + j, 0, ref.height - 1));
         int xs = x0 - 2;
         if (xs >= 0 && xs + w + 5 <= ref.width) {
-            for (int i = 0; i < w + 5; ++i) win[j][i] = row[xs + i];
+            std::memcpy(win[j], row + xs, static_cast<size_t>(w + 5));
         } else {
             for (int i = 0; i < w + 5; ++i) win[j][i] = row[ClampI(xs + i, 0, ref.width - 1)];
         }
@@ -33,7 +81,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
         for (int j = 0; j < h; ++j) std::memcpy(dst + j * dstStride, ref.Row(yi + j) + xi, static_cast<size_t>(w));
         return;
     }
-    uint8_t win[kWin][kWin];
+    uint8_t win[kWin][kWinRow] = {};
     FetchWindow(ref, xi, yi, w, h, win);
     // Integer sample G(i, j) is win[j + 2][i + 2]. Half samples, as 8.4.2.2.1 derives them:
     //   b1: horizontal 6-tap between G(i, j) and G(i + 1, j), rows j = -2 .. h + 2 (index j + 2);
@@ -41,10 +89,42 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     //   j : the 6-tap over b1 vertically. b, h, j are the rounded, clipped values.
     const bool needB = fx != 0, needH = fy != 0;
     const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
+    // j needs b1 on every window row; b and s alone only on rows 0 .. h (index + 2).
+    const int r0 = needJ ? 0 : 2, r1 = needJ ? h + 5 : h + 3;
+    uint8_t bh[kWin][kMaxBlock], hh[kMaxBlock][kHRow], jj[kMaxBlock][kMaxBlock];
+#ifdef __SSE2__
+    // Groups of 8 columns (the unused lanes of a last group come from the zeroed window).
+    int16_t b1[kWin][kMaxBlock];
+    const __m128i r16 = _mm_set1_epi16(16), r512 = _mm_set1_epi32(512);
+    if (needB)
+        for (int r = r0; r < r1; ++r)
+            for (int c = 0; c < w; c += 8) {
+                const uint8_t* g = &win[r][c];
+                const __m128i b = Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]), b);
+                Store8(&bh[r][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
+            }
+    if (needH)
+        for (int j = 0; j < h; ++j)
+            for (int c = 0; c <= w; c += 8) {
+                const __m128i v = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
+                                        Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
+                Store8(&hh[j][c], _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
+            }
+    if (needJ)
+        for (int j = 0; j < h; ++j)
+            for (int c = 0; c < w; c += 8) {
+                __m128i v[6], lo, hi;
+                for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + k][c]));
+                Tap32(v, lo, hi);
+                lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
+                hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
+                Store8(&jj[j][c], _mm_packs_epi32(lo, hi));
+            }
+#else
     int b1[kWin][kMaxBlock];
-    uint8_t bh[kWin][kMaxBlock], hh[kMaxBlock][kMaxBlock + 1], jj[kMaxBlock][kMaxBlock];
-    if (needB || needJ)
-        for (int r = 0; r < h + 5; ++r)
+    if (needB)
+        for (int r = r0; r < r1; ++r)
             for (int i = 0; i < w; ++i) {
                 const uint8_t* g = &win[r][i];
                 b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
@@ -60,46 +140,87 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i)
                 jj[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
-    auto avg = [](int a, int b) { return static_cast<uint8_t>((a + b + 1) >> 1); };
+#endif
+    // Each position is one of these planes or the rounded average of two (8.4.2.2.1). G is the
+    // integer sample G(i, j), B b, Bn b one row down (s), H h, H1 h one column right (m), J j.
+    struct Src {
+        const uint8_t* p;
+        int stride;
+    };
+    const Src G{&win[2][2], kWinRow}, G1{&win[2][3], kWinRow}, Gd{&win[3][2], kWinRow};
+    const Src B{bh[2], kMaxBlock}, Bn{bh[3], kMaxBlock}, H{hh[0], kHRow}, H1{&hh[0][1], kHRow};
+    const Src J{jj[0], kMaxBlock}, none{nullptr, 0};
+    Src p = G, q = none;
+    switch (fy * 4 + fx) {
+    case 1: p = G; q = B; break;    // a
+    case 2: p = B; break;           // b
+    case 3: p = G1; q = B; break;   // c
+    case 4: p = G; q = H; break;    // d
+    case 5: p = B; q = H; break;    // e
+    case 6: p = B; q = J; break;    // f
+    case 7: p = B; q = H1; break;   // g
+    case 8: p = H; break;           // h
+    case 9: p = H; q = J; break;    // i
+    case 10: p = J; break;          // j
+    case 11: p = J; q = H1; break;  // k
+    case 12: p = Gd; q = H; break;  // n
+    case 13: p = H; q = Bn; break;  // p
+    case 14: p = J; q = Bn; break;  // q
+    case 15: p = H1; q = Bn; break; // r
+    default: break;
+    }
     for (int j = 0; j < h; ++j) {
         uint8_t* out = dst + j * dstStride;
-        const uint8_t* G = &win[j + 2][2];
-        const uint8_t* B = bh[j + 2];      // b at row j
-        const uint8_t* Bn = bh[j + 3];     // b at row j + 1 (s)
-        const uint8_t* H = hh[j];          // h at column i, m at column i + 1
-        const uint8_t* J = jj[j];
-        for (int i = 0; i < w; ++i) {
-            switch (fy * 4 + fx) {
-            case 1: out[i] = avg(G[i], B[i]); break;             // a
-            case 2: out[i] = B[i]; break;                        // b
-            case 3: out[i] = avg(G[i + 1], B[i]); break;         // c
-            case 4: out[i] = avg(G[i], H[i]); break;             // d
-            case 5: out[i] = avg(B[i], H[i]); break;             // e
-            case 6: out[i] = avg(B[i], J[i]); break;             // f
-            case 7: out[i] = avg(B[i], H[i + 1]); break;         // g
-            case 8: out[i] = H[i]; break;                        // h
-            case 9: out[i] = avg(H[i], J[i]); break;             // i
-            case 10: out[i] = J[i]; break;                       // j
-            case 11: out[i] = avg(J[i], H[i + 1]); break;        // k
-            case 12: out[i] = avg(G[i + kWin], H[i]); break;     // n: G(i, j + 1)
-            case 13: out[i] = avg(H[i], Bn[i]); break;           // p
-            case 14: out[i] = avg(J[i], Bn[i]); break;           // q
-            case 15: out[i] = avg(H[i + 1], Bn[i]); break;       // r
-            default: out[i] = G[i]; break;
-            }
+        const uint8_t* pa = p.p + j * p.stride;
+        if (!q.p) {
+            std::memcpy(out, pa, static_cast<size_t>(w));
+            continue;
         }
+        const uint8_t* pb = q.p + j * q.stride;
+        AverageRow(pa, pb, w, out);
     }
 }
+
 
 void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     m_cx = cx;
     m_cy = cy;
     constexpr int kW = kN + 5;  // integer samples -4 .. 21
-    uint8_t win[kW][kW];
+    constexpr int kWinRow = 32;  // room for whole groups of 8 plus the filter's reach
+    uint8_t win[kW][kWinRow] = {};
+    const int x0 = x + cx - 4;
     for (int r = 0; r < kW; ++r) {
         const uint8_t* row = ref.Row(ClampI(y + cy - 4 + r, 0, ref.height - 1));
-        for (int q = 0; q < kW; ++q) win[r][q] = row[ClampI(x + cx - 4 + q, 0, ref.width - 1)];
+        if (x0 >= 0 && x0 + kW <= ref.width) std::memcpy(win[r], row + x0, kW);
+        else
+            for (int q = 0; q < kW; ++q) win[r][q] = row[ClampI(x0 + q, 0, ref.width - 1)];
     }
+#ifdef __SSE2__
+    // b1 on rows -4 .. 21, columns -2 .. 21 (three groups of 8; the last three columns unused).
+    int16_t b1[kW][kRow];
+    for (int r = 0; r < kW; ++r)
+        for (int c = 0; c < kRow; c += 8) {
+            const uint8_t* g = &win[r][c];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]),
+                             Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5)));
+        }
+    const __m128i r16 = _mm_set1_epi16(16), r512 = _mm_set1_epi32(512);
+    for (int j = 0; j < kN; ++j)
+        for (int c = 0; c < kRow; c += 8) {
+            Store8(&m_g[j][c], Load8(&win[j + 2][c + 2]));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + 2][c]));
+            Store8(&m_b[j][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
+            const __m128i h = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
+                                    Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
+            Store8(&m_h[j][c], _mm_srai_epi16(_mm_add_epi16(h, r16), 5));
+            __m128i v[6], lo, hi;
+            for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + k][c]));
+            Tap32(v, lo, hi);
+            lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
+            hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
+            Store8(&m_j[j][c], _mm_packs_epi32(lo, hi));
+        }
+#else
     int b1[kW][kN];  // rows -4 .. 21, columns -2 .. 18
     for (int r = 0; r < kW; ++r)
         for (int i = 0; i < kN; ++i) {
@@ -114,6 +235,7 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
             m_h[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
             m_j[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
         }
+#endif
 }
 
 void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
@@ -129,21 +251,21 @@ void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
         {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},
         {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}};
     const Src* p = kPos[(mvy & 3) * 4 + (mvx & 3)];
-    auto plane = [&](const Src& s) -> const uint8_t(*)[kN] {
+    auto plane = [&](const Src& s) -> const uint8_t(*)[kRow] {
         return s.plane == 0 ? m_g : s.plane == 1 ? m_b : s.plane == 2 ? m_h : m_j;
     };
-    const uint8_t(*a)[kN] = plane(p[0]);
+    const uint8_t(*a)[kRow] = plane(p[0]);
     const int ax = ox + p[0].dx, ay = oy + p[0].dy;
     if (p[1].plane < 0) {
         for (int j = 0; j < h; ++j) std::memcpy(dst + j * w, &a[ay + j][ax], static_cast<size_t>(w));
         return;
     }
-    const uint8_t(*b)[kN] = plane(p[1]);
+    const uint8_t(*b)[kRow] = plane(p[1]);
     const int bx = ox + p[1].dx, by = oy + p[1].dy;
     for (int j = 0; j < h; ++j) {
         const uint8_t* ra = &a[ay + j][ax];
         const uint8_t* rb = &b[by + j][bx];
-        for (int i = 0; i < w; ++i) dst[j * w + i] = static_cast<uint8_t>((ra[i] + rb[i] + 1) >> 1);
+        AverageRow(ra, rb, w, dst + j * w);
     }
 }
 

@@ -25,8 +25,9 @@ public:
 
 private:
     static constexpr int kN = 21;  // positions -2 .. 18 around the centre block
+    static constexpr int kRow = 24;  // row length: whole groups of 8 for the vector kernels
     int m_cx = 0, m_cy = 0;
-    uint8_t m_g[kN][kN], m_b[kN][kN], m_h[kN][kN], m_j[kN][kN];  // [y + 2][x + 2]
+    uint8_t m_g[kN][kRow], m_b[kN][kRow], m_h[kN][kRow], m_j[kN][kRow];  // [y + 2][x + 2]
 };
 
 }  // namespace kv

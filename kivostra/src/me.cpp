@@ -51,32 +51,46 @@ bool ChangedBox(const uint8_t* changed, int mbw, int mbh, int& left, int& top, i
 }
 
 // Mean difference per sample (in 1/16) between the box of src and ref moved by (dx, dy), over a
-// sparse grid; INT64_MAX when less than a quarter of the grid stays inside the picture.
-int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int right, int bottom, int dx, int dy) {
-    int64_t sum = 0, n = 0, total = 0;
-    for (int y = top; y < bottom; y += 8)
-        for (int x = left; x < right; x += 16) {
-            ++total;
-            if (y + dy < 0 || y + dy >= ref.height || x + dx < 0 || x + dx >= ref.width) continue;
-            sum += std::abs(src.Row(y)[x] - ref.Row(y + dy)[x + dx]);
-            ++n;
-        }
-    return n * 4 < total ? INT64_MAX : sum * 16 / n;
+// sparse grid; INT64_MAX when less than a quarter of the grid stays inside the picture, or once the
+// partial sum shows the result cannot be below limit.
+int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int right, int bottom, int dx, int dy,
+                  int64_t limit = INT64_MAX) {
+    int64_t rows = 0, cols = 0, total = 0;
+    for (int y = top; y < bottom; y += 8) rows += y + dy >= 0 && y + dy < ref.height;
+    for (int x = left; x < right; x += 16) cols += x + dx >= 0 && x + dx < ref.width;
+    total = static_cast<int64_t>((bottom - top + 7) / 8) * ((right - left + 15) / 16);
+    const int64_t n = rows * cols;
+    if (n * 4 < total) return INT64_MAX;
+    int64_t sum = 0;
+    for (int y = top; y < bottom; y += 8) {
+        if (y + dy < 0 || y + dy >= ref.height) continue;
+        const uint8_t* s = src.Row(y);
+        const uint8_t* r = ref.Row(y + dy) + dx;
+        for (int x = left; x < right; x += 16)
+            if (x + dx >= 0 && x + dx < ref.width) sum += std::abs(s[x] - r[x]);
+        if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
+    }
+    return sum * 16 / n;
 }
 
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
 std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector<int64_t>& ref, int reach) {
     std::vector<std::pair<int64_t, int>> costs;
+    // The places inside the picture form one run of ref.
+    int first = 0, last = static_cast<int>(ref.size());
+    while (first < last && ref[first] < 0) ++first;
+    while (last > first && ref[last - 1] < 0) --last;
+    const int size = static_cast<int>(cur.size());
     for (int s = -reach; s <= reach; ++s) {
-        int64_t sum = 0, n = 0;
-        for (int i = 0; i < static_cast<int>(cur.size()); ++i) {
-            const int j = i + s + reach;
-            if (j < 0 || j >= static_cast<int>(ref.size()) || ref[j] < 0) continue;
-            sum += std::abs(cur[i] - ref[j]);
-            ++n;
-        }
-        if (n * 2 >= static_cast<int64_t>(cur.size())) costs.emplace_back(sum / n, s);
+        const int off = s + reach;  // ref index of cur[i] is i + off
+        const int i0 = std::max(0, first - off), i1 = std::min(size, last - off);
+        const int64_t n = i1 > i0 ? i1 - i0 : 0;
+        if (n * 2 < size) continue;
+        int64_t sum = 0;
+        const int64_t* r = ref.data() + off;
+        for (int i = i0; i < i1; ++i) sum += std::abs(cur[i] - r[i]);
+        costs.emplace_back(sum / n, s);
     }
     std::sort(costs.begin(), costs.end());
     std::vector<int> best;
@@ -88,12 +102,34 @@ std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector
 Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh) {
     int left, top, right, bottom;
     if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
-    const int64_t still = ShiftCost(src, ref, left, top, right, bottom, 0, 0);
+    // ShiftCost's grid for vertical shifts only, its columns gathered into rows of bytes: the
+    // source's grid rows, and every row of the reference (the box lies inside the picture).
+    const int cols = (right - left + 15) / 16, rows = (bottom - top + 7) / 8;
+    std::vector<uint8_t> cur(static_cast<size_t>(rows) * cols), all(static_cast<size_t>(ref.height) * cols);
+    for (int j = 0; j < rows; ++j)
+        for (int k = 0; k < cols; ++k) cur[static_cast<size_t>(j) * cols + k] = src.Row(top + 8 * j)[left + 16 * k];
+    for (int y = 0; y < ref.height; ++y)
+        for (int k = 0; k < cols; ++k) all[static_cast<size_t>(y) * cols + k] = ref.Row(y)[left + 16 * k];
+    auto cost = [&](int dy, int64_t limit) -> int64_t {
+        int valid = 0;
+        for (int j = 0; j < rows; ++j) valid += top + 8 * j + dy >= 0 && top + 8 * j + dy < ref.height;
+        const int64_t n = static_cast<int64_t>(valid) * cols;
+        if (n * 4 < static_cast<int64_t>(rows) * cols) return INT64_MAX;
+        int64_t sum = 0;
+        for (int j = 0; j < rows; ++j) {
+            const int y = top + 8 * j + dy;
+            if (y < 0 || y >= ref.height) continue;
+            sum += Sad(&cur[static_cast<size_t>(j) * cols], 0, &all[static_cast<size_t>(y) * cols], 0, cols, 1);
+            if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
+        }
+        return sum * 16 / n;
+    };
+    const int64_t still = cost(0, INT64_MAX);
     int64_t best = still;
     int bestShift = 0;
     for (int s = -kMaxScroll; s <= kMaxScroll; ++s) {
         if (s == 0) continue;
-        const int64_t c = ShiftCost(src, ref, left, top, right, bottom, 0, s);
+        const int64_t c = cost(s, best);
         if (c < best) {
             best = c;
             bestShift = s;
@@ -137,7 +173,7 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     for (int dx : MatchProfile(colCur, colRef, reach))
         for (int dy : MatchProfile(rowCur, rowRef, reach)) {
             if (std::abs(dy) > kMaxVertical) continue;
-            const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy);
+            const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy, best);
             if (c < best) {
                 best = c;
                 shift = Mv{dx * 4, dy * 4};
@@ -163,9 +199,17 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
     };
     int bx = 0, by = 0, best = intCost(0, 0);
+    int seen[16][2] = {{0, 0}}, nSeen = 1;  // whole-sample starts already costed
     for (int i = 0; i < count; ++i) {
         int dx = (candidates[i].x + 2) >> 2, dy = (candidates[i].y + 2) >> 2;
-        if ((dx == bx && dy == by) || !inRange(dx, dy)) continue;
+        if (!inRange(dx, dy)) continue;
+        bool again = false;
+        for (int k = 0; k < nSeen && !again; ++k) again = seen[k][0] == dx && seen[k][1] == dy;
+        if (again) continue;
+        if (nSeen < 16) {
+            seen[nSeen][0] = dx;
+            seen[nSeen++][1] = dy;
+        }
         int c = intCost(dx, dy);
         if (c < best) {
             best = c;
@@ -175,10 +219,12 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     }
     // Small diamond until no neighbour improves.
     const int startX = bx, startY = by;
+    int fromX = 0, fromY = 0;  // the last move: its opposite neighbour is the previous centre
     for (int step = 0; step < 32; ++step) {
         static const int kDiamond[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         int nbx = bx, nby = by;
         for (const auto& d : kDiamond) {
+            if (step > 0 && d[0] == -fromX && d[1] == -fromY) continue;  // costed already, and worse
             int dx = bx + d[0], dy = by + d[1];
             if (!inRange(dx, dy) || std::abs(dx - startX) > kRange || std::abs(dy - startY) > kRange) continue;
             int c = intCost(dx, dy);
@@ -189,13 +235,18 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             }
         }
         if (nbx == bx && nby == by) break;
+        fromX = nbx - bx;
+        fromY = nby - by;
         bx = nbx;
         by = nby;
     }
     MotionResult r;
     r.mv = Mv{bx * 4, by * 4};
+    if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) {  // exact match (SATD 0 too): nothing to refine
+        r.cost = lambda * MvBits(r.mv, mvp);
+        return r;
+    }
     r.cost = MotionCost(src, ref, x, y, w, h, r.mv, mvp, lambda);
-    if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) return r;  // exact match: nothing to refine
     // Half, then quarter sample refinement around the best so far, from one interpolation.
     SubpelBlock sub;
     sub.Build(ref, x, y, bx, by);

@@ -1,18 +1,23 @@
 #include "pixel.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
-int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+namespace {
+int SadRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     int s = 0;
     for (int j = 0; j < h; ++j, a += as, b += bs)
         for (int i = 0; i < w; ++i) s += std::abs(a[i] - b[i]);
     return s;
 }
 
-namespace {
-int Satd4x4(const uint8_t* a, int as, const uint8_t* b, int bs) {
+int Satd4x4Ref(const uint8_t* a, int as, const uint8_t* b, int bs) {
     int d[16], t[16];
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) d[j * 4 + i] = a[j * as + i] - b[j * bs + i];
@@ -32,13 +37,126 @@ int Satd4x4(const uint8_t* a, int as, const uint8_t* b, int bs) {
     }
     return (sum + 1) >> 1;
 }
-}  // namespace
 
-int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+int SatdRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     int s = 0;
     for (int j = 0; j < h; j += 4)
-        for (int i = 0; i < w; i += 4) s += Satd4x4(a + j * as + i, as, b + j * bs + i, bs);
+        for (int i = 0; i < w; i += 4) s += Satd4x4Ref(a + j * as + i, as, b + j * bs + i, bs);
     return s;
+}
+
+const PixelKernels kReference = {SadRef, SatdRef};
+
+#ifdef __SSE2__
+int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    __m128i acc = _mm_setzero_si128();
+    int tail = 0;
+    for (int j = 0; j < h; ++j, a += as, b += bs) {
+        int i = 0;
+        for (; i + 16 <= w; i += 16)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+        if (i + 8 <= w) {
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i))));
+            i += 8;
+        }
+        for (; i < w; ++i) tail += std::abs(a[i] - b[i]);
+    }
+    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)) + tail;
+}
+
+// Differences of one row of 8 (or 4, the rest zero) samples as 16-bit lanes.
+inline __m128i RowDiff(const uint8_t* a, const uint8_t* b, bool four) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i x, y;
+    if (four) {
+        int va, vb;
+        std::memcpy(&va, a, 4);
+        std::memcpy(&vb, b, 4);
+        x = _mm_cvtsi32_si128(va);
+        y = _mm_cvtsi32_si128(vb);
+    } else {
+        x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+    }
+    return _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// SATD of two side-by-side 4x4 blocks from the differences of their four rows (16-bit lanes,
+// block one in lanes 0-3), as 32-bit partial sums. Columns are transformed first, the blocks
+// transposed, then the rows; the last butterfly is left out, as |a + b| + |a - b| is
+// 2 max(|a|, |b|): each block's sum is even, so its rounded half is exactly the sum of the maxima.
+inline __m128i Satd8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
+    const __m128i s01 = _mm_add_epi16(r0, r1), d01 = _mm_sub_epi16(r0, r1);
+    const __m128i s23 = _mm_add_epi16(r2, r3), d23 = _mm_sub_epi16(r2, r3);
+    const __m128i v0 = _mm_add_epi16(s01, s23), v1 = _mm_sub_epi16(s01, s23);
+    const __m128i v2 = _mm_sub_epi16(d01, d23), v3 = _mm_add_epi16(d01, d23);
+    const __m128i a0 = _mm_unpacklo_epi16(v0, v1), a1 = _mm_unpackhi_epi16(v0, v1);
+    const __m128i a2 = _mm_unpacklo_epi16(v2, v3), a3 = _mm_unpackhi_epi16(v2, v3);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);  // columns 0|1, 2|3 of one
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);  // and of the other
+    const __m128i c0 = _mm_unpacklo_epi64(b0, b2), c1 = _mm_unpackhi_epi64(b0, b2);
+    const __m128i c2 = _mm_unpacklo_epi64(b1, b3), c3 = _mm_unpackhi_epi64(b1, b3);
+    const __m128i s0 = _mm_add_epi16(c0, c1), d0 = _mm_sub_epi16(c0, c1);
+    const __m128i s1 = _mm_add_epi16(c2, c3), d1 = _mm_sub_epi16(c2, c3);
+    // Per lane at most 2 * 2040: 16 bits.
+    const __m128i m = _mm_add_epi16(_mm_max_epi16(Abs16(s0), Abs16(s1)), _mm_max_epi16(Abs16(d0), Abs16(d1)));
+    return _mm_madd_epi16(m, _mm_set1_epi16(1));
+}
+
+int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i acc = _mm_setzero_si128();
+    for (int j = 0; j < h; j += 4) {
+        const uint8_t* ra = a + j * as;
+        const uint8_t* rb = b + j * bs;
+        int i = 0;
+        for (; i + 16 <= w; i += 16) {
+            __m128i lo[4], hi[4];
+            for (int k = 0; k < 4; ++k) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + k * as + i));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + k * bs + i));
+                lo[k] = _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
+                hi[k] = _mm_sub_epi16(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(y, z));
+            }
+            acc = _mm_add_epi32(acc, Satd8x4(lo[0], lo[1], lo[2], lo[3]));
+            acc = _mm_add_epi32(acc, Satd8x4(hi[0], hi[1], hi[2], hi[3]));
+        }
+        for (; i < w; i += 8) {
+            const bool four = i + 8 > w;
+            acc = _mm_add_epi32(acc, Satd8x4(RowDiff(ra + i, rb + i, four), RowDiff(ra + as + i, rb + bs + i, four),
+                                             RowDiff(ra + 2 * as + i, rb + 2 * bs + i, four),
+                                             RowDiff(ra + 3 * as + i, rb + 3 * bs + i, four)));
+        }
+    }
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(acc);
+}
+
+const PixelKernels kSse2 = {SadSse2, SatdSse2};
+const PixelKernels* const kAll[] = {&kReference, &kSse2};
+#else
+const PixelKernels* const kAll[] = {&kReference};
+#endif
+}  // namespace
+
+const PixelKernels& ReferencePixelKernels() { return kReference; }
+
+int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sad(a, as, b, bs, w, h);
+}
+
+int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd(a, as, b, bs, w, h);
+}
+
+const PixelKernels* const* AllPixelKernels(int* n) {
+    *n = static_cast<int>(sizeof(kAll) / sizeof(kAll[0]));
+    return kAll;
 }
 
 }  // namespace kv

@@ -1,13 +1,20 @@
 #include "transform.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "tables.h"
 
 namespace kv {
 
 namespace {
+#ifndef __SSE2__
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+#endif
 
 // Multipliers and scales by QP % 6 for each raster position.
 struct PositionTables {
@@ -51,7 +58,7 @@ void Forward4x4(const int32_t in[16], int32_t out[16]) {
     }
 }
 
-int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
+int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     const int shift = 15 + qp / 6;
     const int32_t f = (1 << shift) / (intra ? 3 : 6);
     const int32_t* mf = Positions().mf[qp % 6];
@@ -64,12 +71,83 @@ int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t le
     return n;
 }
 
+#ifdef __SSE2__
+int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
+    const int shift = 15 + qp / 6;
+    const __m128i f = _mm_set1_epi32((1 << shift) / (intra ? 3 : 6)), count = _mm_cvtsi32_si128(shift);
+    const __m128i maxLevel = _mm_set1_epi32(kMaxLevel);
+    const int32_t* mf = Positions().mf[qp % 6];
+    for (int k = 0; k < 16; k += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + k));
+        const __m128i sign = _mm_srai_epi32(c, 31);
+        // |c| and the multipliers fit 15 bits: the 32-bit products from 16-bit halves.
+        const __m128i a = _mm_packs_epi32(_mm_sub_epi32(_mm_xor_si128(c, sign), sign), _mm_setzero_si128());
+        const __m128i m = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mf + k)), _mm_setzero_si128());
+        const __m128i prod = _mm_unpacklo_epi16(_mm_mullo_epi16(a, m), _mm_mulhi_epu16(a, m));
+        __m128i q = _mm_srl_epi32(_mm_add_epi32(prod, f), count);
+        const __m128i over = _mm_cmpgt_epi32(q, maxLevel);
+        q = _mm_or_si128(_mm_and_si128(over, maxLevel), _mm_andnot_si128(over, q));
+        q = _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + k), q);
+    }
+    if (acOnly) levels[0] = 0;
+    int n = 0;
+    for (int i = 0; i < 16; ++i) n += levels[i] != 0;
+    return n;
+}
+#else
+int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
+    return Quant4x4Reference(coef, qp, intra, acOnly, levels);
+}
+#endif
+
 void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
     const int32_t* v = Positions().v[qp % 6];
     const int32_t scale = 1 << (qp / 6);
     for (int i = acOnly ? 1 : 0; i < 16; ++i) coef[i] = levels[i] * v[i] * scale;
 }
 
+#ifdef __SSE2__
+namespace {
+// Transposes a 4x4 block of 32-bit values held one row per register.
+inline void Transpose4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
+    const __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
+    r0 = _mm_unpacklo_epi64(t0, t2);
+    r1 = _mm_unpackhi_epi64(t0, t2);
+    r2 = _mm_unpacklo_epi64(t1, t3);
+    r3 = _mm_unpackhi_epi64(t1, t3);
+}
+// One 1-D inverse pass over four registers (x0 .. x3 the four inputs of each lane).
+inline void Inverse4(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3) {
+    const __m128i e0 = _mm_add_epi32(x0, x2), e1 = _mm_sub_epi32(x0, x2);
+    const __m128i e2 = _mm_sub_epi32(_mm_srai_epi32(x1, 1), x3), e3 = _mm_add_epi32(x1, _mm_srai_epi32(x3, 1));
+    x0 = _mm_add_epi32(e0, e3);
+    x1 = _mm_add_epi32(e1, e2);
+    x2 = _mm_sub_epi32(e1, e2);
+    x3 = _mm_sub_epi32(e0, e3);
+}
+}  // namespace
+
+void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
+    __m128i r[4];
+    for (int i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+    Transpose4(r[0], r[1], r[2], r[3]);  // columns: the row pass works lane by lane
+    Inverse4(r[0], r[1], r[2], r[3]);
+    Transpose4(r[0], r[1], r[2], r[3]);  // rows again: the column pass
+    Inverse4(r[0], r[1], r[2], r[3]);
+    const __m128i round = _mm_set1_epi32(32), z = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        // Saturating steps give the clamp to 0..255 of the exact sum.
+        const __m128i res = _mm_srai_epi32(_mm_add_epi32(r[i], round), 6);
+        int32_t px;
+        std::memcpy(&px, dst + i * stride, 4);
+        const __m128i sum = _mm_adds_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), z), _mm_packs_epi32(res, res));
+        px = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+        std::memcpy(dst + i * stride, &px, 4);
+    }
+}
+#else
 void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
     int32_t g[16];
     for (int i = 0; i < 4; ++i) {  // rows
@@ -89,6 +167,7 @@ void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
         }
     }
 }
+#endif
 
 namespace {
 // 4x4 Hadamard (rows then columns), no scaling.

@@ -8,8 +8,11 @@ namespace kv {
 // Forward core transform of a 4x4 residual (raster order).
 void Forward4x4(const int32_t in[16], int32_t out[16]);
 // Quantises a 4x4 block of coefficients (raster order) into levels; skips position 0 when acOnly.
-// Returns the number of non-zero levels.
+// Returns the number of non-zero levels. The coefficients are those of a residual of samples
+// (|c| <= 36 * 255). Quant4x4 is the vector kernel where the build has one; the reference gives
+// the same levels (the tests' oracle).
 int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]);
+int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]);
 // Scales levels back (8.5.12.1, flat scaling lists); position 0 untouched when acOnly.
 void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);
 // Inverse transform (8.5.12.2) and adds the residual to the prediction in place.

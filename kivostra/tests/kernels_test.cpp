@@ -1,0 +1,131 @@
+// Vector kernels against the plain reference: the same results on random blocks, on extreme
+// differences (the largest transform values) and on every block size the encoder uses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "pixel.h"
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{4, 4}, {8, 8}, {16, 16}, {16, 8}, {8, 16}, {4, 8}, {8, 4}, {12, 4}, {16, 4}, {36, 1}, {29, 3}};
+
+// Two blocks with unaligned starts and strides unlike the width; pattern 0 random, 1 all 0 against
+// all 255, 2 a checkerboard of 0 and 255 against its inverse, 3 equal blocks.
+void Fill(std::mt19937& rng, int pattern, std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int x = static_cast<int>(i % 37), y = static_cast<int>(i / 37);
+        switch (pattern) {
+        case 0: a[i] = static_cast<uint8_t>(rng()); b[i] = static_cast<uint8_t>(rng()); break;
+        case 1: a[i] = 0; b[i] = 255; break;
+        case 2: a[i] = ((x + y) & 1) ? 255 : 0; b[i] = static_cast<uint8_t>(255 - a[i]); break;
+        default: a[i] = b[i] = static_cast<uint8_t>(rng()); break;
+        }
+    }
+}
+
+TEST(PixelKernels, EveryTableMatchesTheReference) {
+    int n = 0;
+    const kv::PixelKernels* const* all = kv::AllPixelKernels(&n);
+    ASSERT_GE(n, 1);
+    const kv::PixelKernels& ref = kv::ReferencePixelKernels();
+    std::mt19937 rng(7);
+    std::vector<uint8_t> a(37 * 40), b(41 * 40);
+    for (int t = 0; t < n; ++t)
+        for (int pattern = 0; pattern < 4; ++pattern)
+            for (int round = 0; round < (pattern == 0 ? 200 : 1); ++round) {
+                Fill(rng, pattern, a, b);
+                for (const Size& s : kSizes) {
+                    const uint8_t* pa = a.data() + 37 + 3;  // odd offsets: unaligned rows
+                    const uint8_t* pb = b.data() + 41 * 2 + 5;
+                    EXPECT_EQ(ref.sad(pa, 37, pb, 41, s.w, s.h), all[t]->sad(pa, 37, pb, 41, s.w, s.h))
+                        << "table " << t << " pattern " << pattern << " " << s.w << "x" << s.h;
+                    if (s.w % 4 || s.h % 4) continue;  // SATD takes whole 4x4 blocks
+                    EXPECT_EQ(ref.satd(pa, 37, pb, 41, s.w, s.h), all[t]->satd(pa, 37, pb, 41, s.w, s.h))
+                        << "table " << t << " pattern " << pattern << " " << s.w << "x" << s.h;
+                }
+            }
+}
+
+TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
+    // A uniform difference d over a 4x4 block puts 16 d in the DC term alone: SATD 8 d.
+    std::vector<uint8_t> a(16 * 16, 100), b(16 * 16, 97);
+    EXPECT_EQ(24, kv::ReferencePixelKernels().satd(a.data(), 16, b.data(), 16, 4, 4));
+    EXPECT_EQ(16 * 24, kv::ReferencePixelKernels().satd(a.data(), 16, b.data(), 16, 16, 16));
+    EXPECT_EQ(256 * 3, kv::ReferencePixelKernels().sad(a.data(), 16, b.data(), 16, 16, 16));
+    // One differing sample spreads evenly over the 16 terms: 16 |d| / 2, rounded per block.
+    b.assign(b.size(), 100);
+    b[5] = 99;
+    EXPECT_EQ(8, kv::Satd(a.data(), 16, b.data(), 16, 16, 16));
+}
+
+}  // namespace
+
+#include "mc.h"
+
+namespace {
+
+// The search's interpolation (vector kernels where the build has them) gives the samples of the
+// plain prediction for every quarter position around its centre, inside the picture and across
+// its edges.
+TEST(SubpelBlock, MatchesThePlainPrediction) {
+    std::mt19937 rng(11);
+    kv::Plane ref;
+    ref.Allocate(48, 40);
+    for (auto& v : ref.data) v = static_cast<uint8_t>(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+    const struct {
+        int x, y, cx, cy, w, h;
+    } cases[] = {{16, 16, 1, -2, 16, 16}, {0, 0, -3, -5, 16, 16}, {32, 24, 4, 3, 16, 16},
+                 {40, 32, 2, 2, 8, 8},    {8, 0, 0, 0, 8, 16},    {0, 24, -20, 7, 16, 8}};
+    for (const auto& c : cases) {
+        kv::SubpelBlock sub;
+        sub.Build(ref, c.x, c.y, c.cx, c.cy);
+        for (int my = c.cy * 4 - 4; my <= c.cy * 4 + 4; ++my)
+            for (int mx = c.cx * 4 - 4; mx <= c.cx * 4 + 4; ++mx) {
+                uint8_t got[256], want[256];
+                sub.Predict(mx, my, c.w, c.h, got);
+                kv::PredictLumaMc(ref, c.x, c.y, mx, my, c.w, c.h, want, c.w);
+                ASSERT_EQ(0, std::memcmp(got, want, static_cast<size_t>(c.w * c.h)))
+                    << "block " << c.x << "," << c.y << " vector " << mx << "," << my;
+            }
+    }
+}
+
+}  // namespace
+
+#include "transform.h"
+
+namespace {
+
+// Quantisation: the same levels and counts as the reference at every QP, for random residual
+// coefficients, the largest ones (levels clipped) and blocks of zeros.
+TEST(Quant4x4, MatchesTheReference) {
+    std::mt19937 rng(5);
+    const int32_t kMax = 36 * 255;
+    for (int round = 0; round < 300; ++round) {
+        int32_t coef[16];
+        for (int i = 0; i < 16; ++i) {
+            const int32_t span = round % 3 == 0 ? 64 : kMax;
+            coef[i] = round % 10 == 9 ? (i & 1 ? kMax : -kMax)
+                    : round % 10 == 8 ? 0
+                    : static_cast<int32_t>(rng() % (2 * span + 1)) - span;
+        }
+        for (int qp = 0; qp <= 51; ++qp)
+            for (int mode = 0; mode < 4; ++mode) {
+                int32_t want[16], got[16];
+                const bool intra = mode & 1, acOnly = mode & 2;
+                const int nw = kv::Quant4x4Reference(coef, qp, intra, acOnly, want);
+                const int ng = kv::Quant4x4(coef, qp, intra, acOnly, got);
+                ASSERT_EQ(nw, ng) << "qp " << qp << " mode " << mode << " round " << round;
+                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " mode " << mode << " round " << round;
+            }
+    }
+}
+
+}  // namespace
