@@ -116,14 +116,9 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
                                     RECT& rect, int32_t& bHeaderRead) {
     bHeaderRead = 0;
     uint8_t raw[kSpoolHeaderSize];
-    switch (ReadExact(*this, hFile, raw, kSpoolHeaderSize, L"m_dwError = VELKOR_ERROR_READFILE;dwError = %d")) {
-    case ReadOutcome::kPending:
-        return 0;
-    case ReadOutcome::kEnd:
-        return EndOfSpoolFile(*this, hFile);
-    case ReadOutcome::kWhole:
-        break;
-    }
+    const ReadOutcome header =
+        ReadExact(*this, hFile, raw, kSpoolHeaderSize, L"m_dwError = VELKOR_ERROR_READFILE;dwError = %d");
+    if (header != ReadOutcome::kWhole) return header == ReadOutcome::kPending ? 0 : EndOfSpoolFile(*this, hFile);
 
     // Sizes that do not describe this instance's frame (a corrupt file) end the file: no size from
     // the file is used before it has been checked.
@@ -158,14 +153,9 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
         std::fill(packed.get() + h.dwDataSize, packed.get() + room, uint8_t{0});
         dst = packed.get();
     }
-    switch (ReadExact(*this, hFile, dst, h.dwDataSize, L"m_dwError = VELKOR_ERROR_READFILE;,dwError=%d")) {
-    case ReadOutcome::kPending:
-        return 0;
-    case ReadOutcome::kEnd:
-        return EndOfSpoolFile(*this, hFile);
-    case ReadOutcome::kWhole:
-        break;
-    }
+    const ReadOutcome payload =
+        ReadExact(*this, hFile, dst, h.dwDataSize, L"m_dwError = VELKOR_ERROR_READFILE;,dwError=%d");
+    if (payload != ReadOutcome::kWhole) return payload == ReadOutcome::kPending ? 0 : EndOfSpoolFile(*this, hFile);
     if (h.bCompressed) {
         uint32_t len = h.dwRawSize;
         const int r = m_pPackCodec ? m_pPackCodec->Decompress(packed.get(), pFrame, h.dwRawSize, &len) : -1;
