@@ -10,6 +10,10 @@ namespace kv {
 // Lambda for SATD costs at a QP.
 int LambdaFor(int qp);
 
+// Intra decision once the cost to beat is known (-1: none); codes the winner. Returns false when
+// neither intra choice beats costToBeat (nothing is coded then, except that rec luma may be overwritten).
+bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn);
+
 void AnalyseIntra(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 
