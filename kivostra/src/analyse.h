@@ -11,7 +11,8 @@ namespace kv {
 int LambdaFor(int qp);
 
 // Intra decision once the cost to beat is known (-1: none); codes the winner. Returns false when
-// neither intra choice beats costToBeat (nothing is coded then, except that rec luma may be overwritten).
+// neither intra choice beats costToBeat (nothing is coded then,
+// except that rec luma and the luma levels of r may be overwritten).
 bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn);
 
 void AnalyseIntra(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);

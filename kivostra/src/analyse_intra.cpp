@@ -1,5 +1,6 @@
 #include "analyse.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "intra.h"
@@ -21,20 +22,73 @@ void PutBlock(Plane& p, int x, int y, const uint8_t* b, int w, int h) {
 bool HasLeft(int mbx) { return mbx > 0; }
 bool HasTop(int mby) { return mby > 0; }
 
-// Best intra 16x16 mode by SATD; returns its cost and leaves the prediction in pred.
-int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode, uint8_t pred[256]) {
+// SATD costs of the flat predictions (vertical, horizontal, DC) taken from the transform of the
+// source block (PixelKernels::hadamard): such a prediction's own transform has one non-zero
+// row, column or term, so the transform of the difference differs from the source's only there.
+struct BlockTransform {
+    const int16_t* c;  // coefficient (horizontal frequency i, vertical k) at i * 4 + k
+    int sumAbs;
+};
+void Transform1d(const uint8_t* v, int step, int out[4]) {
+    const int a = v[0], b = v[step], c = v[2 * step], d = v[3 * step];
+    out[0] = a + b + c + d;
+    out[1] = a + b - c - d;
+    out[2] = a - b - c + d;
+    out[3] = a - b + c - d;
+}
+// Every row of the prediction is row[0..3]: its transform is 4 x that of the row, vertical frequency 0.
+int CostRows(const BlockTransform& t, const uint8_t* row) {
+    int h[4];
+    Transform1d(row, 1, h);
+    int s = t.sumAbs;
+    for (int i = 0; i < 4; ++i) s += std::abs(t.c[i * 4] - 4 * h[i]) - std::abs(t.c[i * 4]);
+    return (s + 1) >> 1;
+}
+// Every column is col[0], col[step], ...: horizontal frequency 0.
+int CostColumns(const BlockTransform& t, const uint8_t* col, int step) {
+    int v[4];
+    Transform1d(col, step, v);
+    int s = t.sumAbs;
+    for (int k = 0; k < 4; ++k) s += std::abs(t.c[k] - 4 * v[k]) - std::abs(t.c[k]);
+    return (s + 1) >> 1;
+}
+int CostFlat(const BlockTransform& t, int dc) { return (t.sumAbs - std::abs(t.c[0]) + std::abs(t.c[0] - 16 * dc) + 1) >> 1; }
+
+// The source's 4x4 transforms of one macroblock: luma blocks in raster order.
+struct LumaTransforms {
+    int16_t c[16][16];
+    int sumAbs[16];
+    BlockTransform At(int raster) const { return {c[raster], sumAbs[raster]}; }
+};
+
+// Best intra 16x16 mode by SATD; returns its cost.
+int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const LumaTransforms& st, int* mode) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
+    const Plane& rec = ctx.rec->y;
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
+    const uint8_t* above = t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr;
+    const uint8_t* left = l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr;
+    const int dc = Luma16Dc(rec, mbx, mby, l, t);
     int best = -1;
-    uint8_t tmp[256];
     for (int m = 0; m < 4; ++m) {
         if (!Luma16Available(m, l, t)) continue;
-        PredictLuma16(ctx.rec->y, mbx, mby, l, t, m, tmp);
-        int c = Satd(s, ctx.src->y.width, tmp, 16, 16, 16) + lambda * (m == kI16Dc ? 1 : 3);
+        int d = 0;
+        if (m == kI16Plane) {
+            uint8_t pred[256];
+            PredictLuma16(rec, mbx, mby, l, t, m, pred, 16);
+            d = Satd(s, ctx.src->y.width, pred, 16, 16, 16);
+        } else {
+            for (int b = 0; b < 16; ++b) {
+                const BlockTransform bt = st.At(b);
+                d += m == kI16Vertical ? CostRows(bt, above + (b & 3) * 4)
+                   : m == kI16Horizontal ? CostColumns(bt, left + (b >> 2) * 4 * rec.width, rec.width)
+                   : CostFlat(bt, dc);
+            }
+        }
+        const int c = d + lambda * (m == kI16Dc ? 1 : 3);
         if (best < 0 || c < best) {
             best = c;
             *mode = m;
-            std::memcpy(pred, tmp, 256);
         }
     }
     return best;
@@ -43,30 +97,103 @@ int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode,
 // Chooses the chroma intra mode and codes chroma with it.
 void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
+    int16_t coefs[2][4][16];
+    int sums[2][4], dc[2][4];
+    for (int c = 0; c < 2; ++c) {
+        Hadamard(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8, 8, coefs[c][0], sums[c]);
+        ChromaDc(ctx.rec->Chroma(c), mbx, mby, l, t, dc[c]);
+    }
     int best = -1;
-    uint8_t pu[64], pv[64], bu[64], bv[64];
     for (int m = 0; m < 4; ++m) {
         if (!ChromaAvailable(m, l, t)) continue;
-        PredictChroma(ctx.rec->u, mbx, mby, l, t, m, pu);
-        PredictChroma(ctx.rec->v, mbx, mby, l, t, m, pv);
-        int c = Satd(ctx.src->u.Row(mby * 8) + mbx * 8, ctx.src->u.width, pu, 8, 8, 8) +
-                Satd(ctx.src->v.Row(mby * 8) + mbx * 8, ctx.src->v.width, pv, 8, 8, 8) + lambda * (m == 0 ? 1 : 3);
+        int d = 0;
+        for (int c = 0; c < 2; ++c) {
+            const Plane& rec = ctx.rec->Chroma(c);
+            const Plane& src = ctx.src->Chroma(c);
+            if (m == kChromaPlane) {
+                uint8_t pred[64];
+                PredictChroma(rec, mbx, mby, l, t, m, pred, 8);
+                d += Satd(src.Row(mby * 8) + mbx * 8, src.width, pred, 8, 8, 8);
+                continue;
+            }
+            for (int b = 0; b < 4; ++b) {
+                const BlockTransform bt{coefs[c][b], sums[c][b]};
+                const int x = mbx * 8 + (b & 1) * 4, y = mby * 8 + (b >> 1) * 4;
+                d += m == kChromaVertical ? CostRows(bt, rec.Row(mby * 8 - 1) + x)
+                   : m == kChromaHorizontal ? CostColumns(bt, rec.Row(y) + mbx * 8 - 1, rec.width)
+                   : CostFlat(bt, dc[c][b]);
+            }
+        }
+        const int c = d + lambda * (m == 0 ? 1 : 3);
         if (best < 0 || c < best) {
             best = c;
             syn.chromaMode = m;
-            std::memcpy(bu, pu, 64);
-            std::memcpy(bv, pv, 64);
         }
     }
-    PutBlock(ctx.rec->u, mbx * 8, mby * 8, bu, 8, 8);
-    PutBlock(ctx.rec->v, mbx * 8, mby * 8, bv, 8, 8);
+    for (int c = 0; c < 2; ++c) {
+        Plane& p = ctx.rec->Chroma(c);
+        PredictChroma(p, mbx, mby, l, t, syn.chromaMode, p.Row(mby * 8) + mbx * 8, p.width);
+    }
     CodeChroma(ctx, mbx, mby, qp, true, r, info);
+}
+
+// The mode of one intra 4x4 block by SATD plus mode bits (1 lambda for the predicted mode, 4 for
+// others); its cost in *cost and its prediction in pred.
+int BestMode4x4(const Edge4& e, const BlockTransform& bt, const uint8_t* src, int stride, int predMode, int lambda,
+                int* cost, uint8_t pred[16]) {
+    auto bits = [&](int m) { return lambda * (m == predMode ? 1 : 4); };
+    int dist[9];
+    dist[0] = e.hasTop ? CostRows(bt, e.top) : 0;
+    dist[1] = e.hasLeft ? CostColumns(bt, e.left, 1) : 0;
+    dist[2] = CostFlat(bt, Dc4x4(e));
+    // Vertical, horizontal and DC first; once one predicts exactly (flat areas, strokes), the
+    // directional modes are not tried, except mode 3 when it is the predicted one. A mode costs
+    // at least its bits: none is tried once the best cost is that low.
+    int best = -1;
+    bool exact = false;
+    for (int m = 0; m < 3; ++m) {
+        if (!Mode4x4Available(e, m) || (best >= 0 && best <= bits(m))) continue;
+        exact |= dist[m] == 0;
+        if (best < 0 || dist[m] + bits(m) < best) best = dist[m] + bits(m);
+    }
+    // The directional modes that can still be tried, measured together.
+    uint8_t preds[6][16];
+    int list[6], n = 0;
+    for (int m = 3; m < 9; ++m)
+        if (Mode4x4Available(e, m) && best > bits(m) && (!exact || (m == 3 && predMode == 3))) {
+            Predict4x4(e, m, preds[n]);
+            list[n++] = m;
+        }
+    int costs[6];
+    Satd4x4n(src, stride, preds[0], n, costs);
+    for (int k = 0; k < n; ++k) dist[list[k]] = costs[k];
+    // The choice, in mode order as the measures were taken.
+    best = -1;
+    exact = false;
+    int bestMode = 2, slot = -1;
+    for (int m = 0, k = 0; m < 9 && !(exact && m > 2 && m != predMode); ++m) {
+        const bool listed = k < n && list[k] == m;
+        if (listed) ++k;
+        if (!Mode4x4Available(e, m) || (best >= 0 && best <= bits(m))) continue;
+        exact |= dist[m] == 0;
+        const int c = dist[m] + bits(m);
+        if (best < 0 || c < best) {
+            best = c;
+            bestMode = m;
+            slot = listed ? k - 1 : -1;
+        }
+    }
+    *cost = best;
+    if (slot >= 0) std::memcpy(pred, preds[slot], 16);
+    else Predict4x4(e, bestMode, pred);
+    return bestMode;
 }
 
 // Codes the luma of the macroblock as intra 4x4, choosing each block's mode; returns the cost.
 // Stops once the cost reaches limit (it only grows): the result is then limit or more, and the
 // coding incomplete.
-int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, MbInfo& info, MbResidual& r) {
+int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, const LumaTransforms& st,
+                 MbInfo& info, MbResidual& r) {
     info.kind = MbKind::I4x4;
     r.cbpLuma = 0;
     int total = 16 * lambda;
@@ -79,70 +206,50 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
         else if (bx == 3) topRight = false;
         else topRight = (blk & 3) != 3 && blk != 13;  // blocks 3, 7, 11, 13, 15 (and x == 3) lack it
         const bool topLeft = (bx > 0 || mbx > 0) && (by > 0 || mby > 0);
-        Edge4 e = GatherEdge4(ctx.rec->y, px, py, top, topRight, left, topLeft);
-        const int predMode = PredictedIntra4x4Mode(ctx, info, mbx, mby, bx, by);
-        int best = -1, bestMode = 2;
-        uint8_t pred[16], bestPred[16] = {};
-        bool exact = false;
-        for (int m = 0; m < 9 && !(exact && m > 2 && m != predMode); ++m) {
-            // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), the
-            // directional modes are not tried, except the predicted one.
-            if (!Mode4x4Available(e, m)) continue;
-            // A mode costs at least its mode bits: 1 lambda for the predicted mode, 4 for others.
-            if (best >= 0 && best <= (m == predMode ? 1 : 4) * lambda) continue;
-            Predict4x4(e, m, pred);
-            const int d = Satd(ctx.src->y.Row(py) + px, ctx.src->y.width, pred, 4, 4, 4);
-            const int c = d + lambda * (m == predMode ? 1 : 4);
-            exact |= d == 0;
-            if (best < 0 || c < best) {
-                best = c;
-                bestMode = m;
-                std::memcpy(bestPred, pred, 16);
-            }
-        }
-        total += best;
-        info.i4Mode[by * 4 + bx] = static_cast<int8_t>(bestMode);
-        PutBlock(ctx.rec->y, px, py, bestPred, 4, 4);
+        const Edge4 e = GatherEdge4(ctx.rec->y, px, py, top, topRight, left, topLeft);
         const int raster = by * 4 + bx;
-        int n = CodeLuma4x4Block(ctx, mbx, mby, raster, qp, true, r);
+        const int predMode = PredictedIntra4x4Mode(ctx, info, mbx, mby, bx, by);
+        int cost;
+        uint8_t pred[16];
+        const int mode = BestMode4x4(e, st.At(raster), ctx.src->y.Row(py) + px, ctx.src->y.width, predMode, lambda, &cost, pred);
+        total += cost;
+        info.i4Mode[raster] = static_cast<int8_t>(mode);
+        PutBlock(ctx.rec->y, px, py, pred, 4, 4);
+        const int n = CodeLuma4x4Block(ctx, mbx, mby, raster, qp, true, r);
         info.nzLuma[raster] = static_cast<uint8_t>(n);
         if (n) r.cbpLuma |= 1 << (blk >> 2);
     }
     return total;
 }
 
-void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, const uint8_t pred[256], MbInfo& info,
-                 MbResidual& r, MbSyntax& syn) {
+void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     info.kind = MbKind::I16x16;
     syn.i16Mode = mode;
-    PutBlock(ctx.rec->y, mbx * 16, mby * 16, pred, 16, 16);
+    Plane& y = ctx.rec->y;
+    PredictLuma16(y, mbx, mby, HasLeft(mbx), HasTop(mby), mode, y.Row(mby * 16) + mbx * 16, y.width);
     CodeLuma16(ctx, mbx, mby, qp, r, info);
 }
 }  // namespace
 
 bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const int lambda = LambdaFor(qp);
+    LumaTransforms st;
+    Hadamard(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, 16, 16, st.c[0], st.sumAbs);
     int mode16 = 0;
-    uint8_t pred16[256];
-    const int cost16 = BestLuma16(ctx, mbx, mby, lambda, &mode16, pred16) + 2 * lambda;
+    const int cost16 = BestLuma16(ctx, mbx, mby, lambda, st, &mode16) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is near perfect
     // (flat areas) or the inter prediction is clearly better than it (then 4x4 rarely wins).
     const bool flat = cost16 <= 4 * lambda + 32;
     const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16);
     MbInfo i4 = info;
-    MbResidual r4;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
     const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
-    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, i4, r4) : cost16 + 1;
+    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, st, i4, r) : cost16 + 1;
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
-    if (cost4 < cost16) {
-        info = i4;
-        r = r4;
-    } else {
-        CodeIntra16(ctx, mbx, mby, qp, mode16, pred16, info, r, syn);
-    }
+    if (cost4 < cost16) info = i4;
+    else CodeIntra16(ctx, mbx, mby, qp, mode16, info, r, syn);
     IntraChroma(ctx, mbx, mby, qp, lambda, info, r, syn);
     syn.qp = qp;
     return true;

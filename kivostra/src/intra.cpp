@@ -7,8 +7,22 @@ namespace kv {
 namespace {
 uint8_t Clip1(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// Sum of n samples of the row above (x0.., y0 - 1) or of the column left of (x0, y0..).
+int SumAbove(const Plane& rec, int x0, int y0, int n) {
+    const uint8_t* r = rec.Row(y0 - 1) + x0;
+    int s = 0;
+    for (int i = 0; i < n; ++i) s += r[i];
+    return s;
+}
+int SumLeft(const Plane& rec, int x0, int y0, int n) {
+    int s = 0;
+    for (int i = 0; i < n; ++i) s += rec.Row(y0 + i)[x0 - 1];
+    return s;
+}
+
 // Shared 16x16 / 8x8 prediction: size 16 (luma) or 8 (chroma).
-void PredictBlock(const Plane& rec, int x0, int y0, int size, bool left, bool top, int mode, bool chroma, uint8_t* pred) {
+void PredictBlock(const Plane& rec, int x0, int y0, int size, bool left, bool top, int mode, bool chroma, uint8_t* pred,
+                  int stride) {
     const uint8_t* above = top ? rec.Row(y0 - 1) + x0 : nullptr;
     auto L = [&](int y) { return static_cast<int>(rec.Row(y0 + y)[x0 - 1]); };
     // Mode numbers differ between luma and chroma: map to one set.
@@ -19,49 +33,22 @@ void PredictBlock(const Plane& rec, int x0, int y0, int size, bool left, bool to
         m = mode == kI16Vertical ? V : mode == kI16Horizontal ? H : mode == kI16Dc ? DC : P;
     switch (m) {
     case V:
-        for (int y = 0; y < size; ++y) std::memcpy(pred + y * size, above, size);
+        for (int y = 0; y < size; ++y) std::memcpy(pred + y * stride, above, size);
         break;
     case H:
-        for (int y = 0; y < size; ++y) std::memset(pred + y * size, L(y), size);
+        for (int y = 0; y < size; ++y) std::memset(pred + y * stride, L(y), size);
         break;
     case DC:
         if (!chroma) {
-            int s = 0, v = 128;
-            if (left && top) {
-                for (int i = 0; i < 16; ++i) s += above[i] + L(i);
-                v = (s + 16) >> 5;
-            } else if (left) {
-                for (int i = 0; i < 16; ++i) s += L(i);
-                v = (s + 8) >> 4;
-            } else if (top) {
-                for (int i = 0; i < 16; ++i) s += above[i];
-                v = (s + 8) >> 4;
-            }
-            std::memset(pred, v, 256);
+            const int v = Luma16Dc(rec, x0 / 16, y0 / 16, left, top);
+            for (int y = 0; y < 16; ++y) std::memset(pred + y * stride, v, 16);
         } else {
-            // Each 4x4 chroma block has its own rule (8.3.4.1-3).
-            for (int by = 0; by < 2; ++by)
-                for (int bx = 0; bx < 2; ++bx) {
-                    int st = 0, sl = 0;
-                    if (top)
-                        for (int i = 0; i < 4; ++i) st += above[bx * 4 + i];
-                    if (left)
-                        for (int i = 0; i < 4; ++i) sl += L(by * 4 + i);
-                    int v = 128;
-                    bool diag = bx == by;
-                    if (diag) {
-                        if (top && left) v = (st + sl + 4) >> 3;
-                        else if (left) v = (sl + 2) >> 2;
-                        else if (top) v = (st + 2) >> 2;
-                    } else if (bx == 1) {  // top-right block prefers the top
-                        if (top) v = (st + 2) >> 2;
-                        else if (left) v = (sl + 2) >> 2;
-                    } else {  // bottom-left block prefers the left
-                        if (left) v = (sl + 2) >> 2;
-                        else if (top) v = (st + 2) >> 2;
-                    }
-                    for (int y = 0; y < 4; ++y) std::memset(pred + (by * 4 + y) * size + bx * 4, v, 4);
-                }
+            int dc[4];
+            ChromaDc(rec, x0 / 8, y0 / 8, left, top, dc);
+            for (int y = 0; y < 8; ++y) {
+                std::memset(pred + y * stride, dc[(y >> 2) * 2], 4);
+                std::memset(pred + y * stride + 4, dc[(y >> 2) * 2 + 1], 4);
+            }
         }
         break;
     case P: {
@@ -78,7 +65,7 @@ void PredictBlock(const Plane& rec, int x0, int y0, int size, bool left, bool to
         int b = (k * hs + 32) >> 6, c = (k * vs + 32) >> 6;
         int mid = half - 1;
         for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) pred[y * size + x] = Clip1((a + b * (x - mid) + c * (y - mid) + 16) >> 5);
+            for (int x = 0; x < size; ++x) pred[y * stride + x] = Clip1((a + b * (x - mid) + c * (y - mid) + 16) >> 5);
         break;
     }
     }
@@ -94,8 +81,38 @@ bool Luma16Available(int mode, bool left, bool top) {
     }
 }
 
-void PredictLuma16(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t pred[256]) {
-    PredictBlock(rec, mbx * 16, mby * 16, 16, left, top, mode, false, pred);
+void PredictLuma16(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t* pred, int stride) {
+    PredictBlock(rec, mbx * 16, mby * 16, 16, left, top, mode, false, pred, stride);
+}
+
+int Luma16Dc(const Plane& rec, int mbx, int mby, bool left, bool top) {
+    const int x0 = mbx * 16, y0 = mby * 16;
+    if (left && top) return (SumAbove(rec, x0, y0, 16) + SumLeft(rec, x0, y0, 16) + 16) >> 5;
+    if (left) return (SumLeft(rec, x0, y0, 16) + 8) >> 4;
+    if (top) return (SumAbove(rec, x0, y0, 16) + 8) >> 4;
+    return 128;
+}
+
+void ChromaDc(const Plane& rec, int mbx, int mby, bool left, bool top, int dc[4]) {
+    // Each 4x4 block has its own rule (8.3.4.1-3).
+    const int x0 = mbx * 8, y0 = mby * 8;
+    for (int b = 0; b < 4; ++b) {
+        const int bx = b & 1, by = b >> 1;
+        const int st = top ? SumAbove(rec, x0 + bx * 4, y0, 4) : 0, sl = left ? SumLeft(rec, x0, y0 + by * 4, 4) : 0;
+        int v = 128;
+        if (bx == by) {
+            if (top && left) v = (st + sl + 4) >> 3;
+            else if (left) v = (sl + 2) >> 2;
+            else if (top) v = (st + 2) >> 2;
+        } else if (bx == 1) {  // top-right block prefers the top
+            if (top) v = (st + 2) >> 2;
+            else if (left) v = (sl + 2) >> 2;
+        } else {  // bottom-left block prefers the left
+            if (left) v = (sl + 2) >> 2;
+            else if (top) v = (st + 2) >> 2;
+        }
+        dc[b] = v;
+    }
 }
 
 bool ChromaAvailable(int mode, bool left, bool top) {
@@ -107,8 +124,8 @@ bool ChromaAvailable(int mode, bool left, bool top) {
     }
 }
 
-void PredictChroma(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t pred[64]) {
-    PredictBlock(rec, mbx * 8, mby * 8, 8, left, top, mode, true, pred);
+void PredictChroma(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t* pred, int stride) {
+    PredictBlock(rec, mbx * 8, mby * 8, 8, left, top, mode, true, pred, stride);
 }
 
 Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRight, bool hasLeft, bool hasTopLeft) {
@@ -126,6 +143,16 @@ Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRigh
     if (hasLeft)
         for (int y = 0; y < 4; ++y) e.left[y] = rec.Row(py + y)[px - 1];
     if (hasTopLeft) e.topLeft = rec.Row(py - 1)[px - 1];
+    // p[-1, y] at 3 - y, p[-1, -1] at 4, p[x, -1] at 5 + x; the filters take the end samples as
+    // their own outer neighbours.
+    uint8_t* E = e.taps;
+    for (int y = 0; y < 4; ++y) E[3 - y] = e.left[y];
+    E[4] = e.topLeft;
+    std::memcpy(E + 5, e.top, 8);
+    for (int i = 0; i < 12; ++i) E[kTaps2 + i] = static_cast<uint8_t>((E[i] + E[i + 1] + 1) >> 1);
+    E[kTaps3] = static_cast<uint8_t>((3 * E[0] + E[1] + 2) >> 2);
+    for (int i = 1; i < 12; ++i) E[kTaps3 + i] = static_cast<uint8_t>((E[i - 1] + 2 * E[i] + E[i + 1] + 2) >> 2);
+    E[kTaps3 + 12] = static_cast<uint8_t>((E[11] + 3 * E[12] + 2) >> 2);
     return e;
 }
 
@@ -138,16 +165,47 @@ bool Mode4x4Available(const Edge4& e, int mode) {
     }
 }
 
+namespace {
+// Where each sample of the directional modes 3..8 comes from in Edge4::taps: the sample i of the
+// line itself (S), its 2-tap (F2) or its 3-tap (F3) filtered value.
+struct DirectionalTable {
+    uint8_t at[6][16];
+    DirectionalTable() {
+        auto S = [](int i) { return static_cast<uint8_t>(i); };
+        auto F2 = [](int i) { return static_cast<uint8_t>(kTaps2 + i); };
+        auto F3 = [](int i) { return static_cast<uint8_t>(kTaps3 + i); };
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const int k = y * 4 + x;
+                at[0][k] = F3(6 + x + y);  // diagonal down left (F3(12) is the corner rule)
+                at[1][k] = F3(4 + x - y);  // diagonal down right
+                const int zvr = 2 * x - y;  // vertical right
+                at[2][k] = zvr >= 0 ? ((zvr & 1) == 0 ? F2(4 + x - (y >> 1)) : F3(4 + x - (y >> 1)))
+                                    : zvr == -1 ? F3(4) : F3(5 - y);
+                const int zhd = 2 * y - x;  // horizontal down
+                at[3][k] = zhd >= 0 ? ((zhd & 1) == 0 ? F2(3 - y + (x >> 1)) : F3(4 - y + (x >> 1)))
+                                    : zhd == -1 ? F3(4) : F3(3 + x);
+                at[4][k] = (y & 1) == 0 ? F2(5 + x + (y >> 1)) : F3(6 + x + (y >> 1));  // vertical left
+                const int zhu = x + 2 * y, khu = y + (x >> 1);  // horizontal up (F3(0) is the end rule)
+                at[5][k] = zhu > 5 ? S(0) : zhu == 5 ? F3(0) : (zhu & 1) == 0 ? F2(2 - khu) : F3(2 - khu);
+            }
+    }
+};
+const DirectionalTable kDirectional;
+}  // namespace
+
+int Dc4x4(const Edge4& e) {
+    int s = 0;
+    if (e.hasTop)
+        for (int i = 0; i < 4; ++i) s += e.top[i];
+    if (e.hasLeft)
+        for (int i = 0; i < 4; ++i) s += e.left[i];
+    if (e.hasTop && e.hasLeft) return (s + 4) >> 3;
+    if (e.hasTop || e.hasLeft) return (s + 2) >> 2;
+    return 128;
+}
+
 void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]) {
-    // The neighbours in one line: p[-1, 3] .. p[-1, 0] at 0 .. 3, p[-1, -1] at 4, p[0..7, -1] at 5 .. 12,
-    // so that p[-1, y] is E[3 - y] and p[x, -1] is E[5 + x]. The directional modes are 2- and 3-tap
-    // filters along this line.
-    uint8_t E[13];
-    for (int y = 0; y < 4; ++y) E[3 - y] = e.left[y];
-    E[4] = e.topLeft;
-    std::memcpy(E + 5, e.top, 8);
-    auto f2 = [&](int i) { return static_cast<uint8_t>((E[i] + E[i + 1] + 1) >> 1); };
-    auto f3 = [&](int i) { return static_cast<uint8_t>((E[i - 1] + 2 * E[i] + E[i + 1] + 2) >> 2); };
     switch (mode) {
     case 0:  // vertical
         for (int y = 0; y < 4; ++y) std::memcpy(pred + y * 4, e.top, 4);
@@ -155,59 +213,14 @@ void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]) {
     case 1:  // horizontal
         for (int y = 0; y < 4; ++y) std::memset(pred + y * 4, e.left[y], 4);
         break;
-    case 2: {  // DC
-        int s = 0, v = 128;
-        if (e.hasTop && e.hasLeft) {
-            for (int i = 0; i < 4; ++i) s += e.top[i] + e.left[i];
-            v = (s + 4) >> 3;
-        } else if (e.hasLeft) {
-            for (int i = 0; i < 4; ++i) s += e.left[i];
-            v = (s + 2) >> 2;
-        } else if (e.hasTop) {
-            for (int i = 0; i < 4; ++i) s += e.top[i];
-            v = (s + 2) >> 2;
-        }
-        std::memset(pred, v, 16);
+    case 2:  // DC
+        std::memset(pred, Dc4x4(e), 16);
+        break;
+    default: {
+        const uint8_t* at = kDirectional.at[mode - 3];
+        for (int k = 0; k < 16; ++k) pred[k] = e.taps[at[k]];
         break;
     }
-    case 3:  // diagonal down left
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                pred[y * 4 + x] = x + y == 6 ? static_cast<uint8_t>((E[11] + 3 * E[12] + 2) >> 2) : f3(6 + x + y);
-        break;
-    case 4:  // diagonal down right
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) pred[y * 4 + x] = f3(4 + x - y);
-        break;
-    case 5:  // vertical right
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const int z = 2 * x - y;
-                pred[y * 4 + x] = z >= 0 ? ((z & 1) == 0 ? f2(4 + x - (y >> 1)) : f3(4 + x - (y >> 1)))
-                                         : z == -1 ? f3(4) : f3(5 - y);
-            }
-        break;
-    case 6:  // horizontal down
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const int z = 2 * y - x;
-                pred[y * 4 + x] = z >= 0 ? ((z & 1) == 0 ? f2(3 - y + (x >> 1)) : f3(4 - y + (x >> 1)))
-                                         : z == -1 ? f3(4) : f3(3 + x);
-            }
-        break;
-    case 7:  // vertical left
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) pred[y * 4 + x] = (y & 1) == 0 ? f2(5 + x + (y >> 1)) : f3(6 + x + (y >> 1));
-        break;
-    default:  // 8: horizontal up
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const int z = x + 2 * y, k = y + (x >> 1);
-                pred[y * 4 + x] = z > 5 ? E[0]
-                                  : z == 5 ? static_cast<uint8_t>((E[1] + 3 * E[0] + 2) >> 2)
-                                  : (z & 1) == 0 ? f2(2 - k) : f3(2 - k);
-            }
-        break;
     }
 }
 

@@ -9,22 +9,31 @@ namespace kv {
 enum { kI16Vertical = 0, kI16Horizontal = 1, kI16Dc = 2, kI16Plane = 3 };
 enum { kChromaDc = 0, kChromaHorizontal = 1, kChromaVertical = 2, kChromaPlane = 3 };
 
-// Luma 16x16 (8.3.3) or chroma 8x8 (8.3.4) prediction of the macroblock at mbx, mby.
+// Luma 16x16 (8.3.3) or chroma 8x8 (8.3.4) prediction of the macroblock at mbx, mby, written to
+// pred (rows stride apart; it may be the macroblock in rec itself).
 bool Luma16Available(int mode, bool left, bool top);
-void PredictLuma16(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t pred[256]);
+void PredictLuma16(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t* pred, int stride);
 bool ChromaAvailable(int mode, bool left, bool top);
-void PredictChroma(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t pred[64]);
+void PredictChroma(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t* pred, int stride);
+// The DC predictions: of the luma macroblock, and of each 4x4 block of a chroma one (raster order).
+int Luma16Dc(const Plane& rec, int mbx, int mby, bool left, bool top);
+void ChromaDc(const Plane& rec, int mbx, int mby, bool left, bool top, int dc[4]);
 
 // The neighbours of one 4x4 block (8.3.1.2): p[x,-1] for x = 0..7, p[-1,y] for y = 0..3, p[-1,-1].
+// taps holds them in one line (p[-1,3] .. p[-1,0], p[-1,-1], p[0..7,-1]) and after it their 2- and
+// 3-tap filtered values, from which the directional modes take every sample.
+enum { kTaps2 = 16, kTaps3 = 32 };  // offsets of the 2- and 3-tap values in Edge4::taps
 struct Edge4 {
     uint8_t top[8];
     uint8_t left[4];
     uint8_t topLeft;
     bool hasTop, hasTopRight, hasLeft, hasTopLeft;
+    uint8_t taps[48];
 };
 // Gathers the neighbours of the 4x4 block at pixel px, py (top-right substituted when missing).
 Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRight, bool hasLeft, bool hasTopLeft);
 bool Mode4x4Available(const Edge4& e, int mode);
 void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]);
+int Dc4x4(const Edge4& e);  // the DC prediction's value
 
 }  // namespace kv

@@ -45,7 +45,35 @@ int SatdRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return s;
 }
 
-const PixelKernels kReference = {SadRef, SatdRef};
+void Satd4x4nRef(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
+    for (int k = 0; k < n; ++k) costs[k] = Satd4x4Ref(a, as, preds + 16 * k, 4);
+}
+
+// The 1-D transform of four values in the order the coefficients are kept.
+void Hadamard4(int a, int b, int c, int d, int* out, int step) {
+    out[0] = a + b + c + d;
+    out[step] = a + b - c - d;
+    out[2 * step] = a - b - c + d;
+    out[3 * step] = a - b + c - d;
+}
+
+void HadamardRef(const uint8_t* a, int as, int w, int h, int16_t* coefs, int* sumAbs) {
+    for (int j = 0; j < h; j += 4)
+        for (int i = 0; i < w; i += 4, coefs += 16, ++sumAbs) {
+            const uint8_t* s = a + j * as + i;
+            int t[16], c[16];
+            for (int y = 0; y < 4; ++y) Hadamard4(s[y * as], s[y * as + 1], s[y * as + 2], s[y * as + 3], t + y, 4);
+            for (int f = 0; f < 4; ++f) Hadamard4(t[f * 4], t[f * 4 + 1], t[f * 4 + 2], t[f * 4 + 3], c + f * 4, 1);
+            int sum = 0;
+            for (int k = 0; k < 16; ++k) {
+                coefs[k] = static_cast<int16_t>(c[k]);
+                sum += std::abs(c[k]);
+            }
+            *sumAbs = sum;
+        }
+}
+
+const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, HadamardRef};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -107,6 +135,92 @@ inline __m128i Satd8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
     return _mm_madd_epi16(m, _mm_set1_epi16(1));
 }
 
+// SATD of one 4x4 block against predictions, two at a time: the block's rows repeated in both halves.
+void Satd4x4nSse2(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i src[4];
+    for (int k = 0; k < 4; ++k) {
+        int v;
+        std::memcpy(&v, a + k * as, 4);
+        const __m128i x = _mm_cvtsi32_si128(v);
+        src[k] = _mm_unpacklo_epi8(_mm_unpacklo_epi32(x, x), z);
+    }
+    for (int k = 0; k < n; k += 2) {
+        const uint8_t* pa = preds + 16 * k;
+        const uint8_t* pb = k + 1 < n ? pa + 16 : pa;
+        const __m128i la = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+        const __m128i lb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        const __m128i lo = _mm_unpacklo_epi32(la, lb), hi = _mm_unpackhi_epi32(la, lb);  // rows 0, 1 | 2, 3
+        __m128i r = Satd8x4(_mm_sub_epi16(src[0], _mm_unpacklo_epi8(lo, z)), _mm_sub_epi16(src[1], _mm_unpackhi_epi8(lo, z)),
+                            _mm_sub_epi16(src[2], _mm_unpacklo_epi8(hi, z)), _mm_sub_epi16(src[3], _mm_unpackhi_epi8(hi, z)));
+        r = _mm_add_epi32(r, _mm_shuffle_epi32(r, _MM_SHUFFLE(2, 3, 0, 1)));  // lane 0: first, lane 2: second
+        costs[k] = _mm_cvtsi128_si32(r);
+        if (k + 1 < n) costs[k + 1] = _mm_cvtsi128_si32(_mm_srli_si128(r, 8));
+    }
+}
+
+// Transforms two side-by-side 4x4 blocks (rows as 16-bit lanes, block one in lanes 0-3): columns
+// first, then rows. out[i] holds horizontal frequency i, vertical 0-3 of block one in lanes 0-3
+// and of block two in lanes 4-7.
+inline void Hadamard8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3, __m128i out[4]) {
+    const __m128i s01 = _mm_add_epi16(r0, r1), d01 = _mm_sub_epi16(r0, r1);
+    const __m128i s23 = _mm_add_epi16(r2, r3), d23 = _mm_sub_epi16(r2, r3);
+    const __m128i v0 = _mm_add_epi16(s01, s23), v1 = _mm_sub_epi16(s01, s23);
+    const __m128i v2 = _mm_sub_epi16(d01, d23), v3 = _mm_add_epi16(d01, d23);
+    const __m128i a0 = _mm_unpacklo_epi16(v0, v1), a1 = _mm_unpackhi_epi16(v0, v1);
+    const __m128i a2 = _mm_unpacklo_epi16(v2, v3), a3 = _mm_unpackhi_epi16(v2, v3);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i c0 = _mm_unpacklo_epi64(b0, b2), c1 = _mm_unpackhi_epi64(b0, b2);  // columns 0 and 1
+    const __m128i c2 = _mm_unpacklo_epi64(b1, b3), c3 = _mm_unpackhi_epi64(b1, b3);  // columns 2 and 3
+    const __m128i s0 = _mm_add_epi16(c0, c1), d0 = _mm_sub_epi16(c0, c1);
+    const __m128i s1 = _mm_add_epi16(c2, c3), d1 = _mm_sub_epi16(c2, c3);
+    out[0] = _mm_add_epi16(s0, s1);
+    out[1] = _mm_sub_epi16(s0, s1);
+    out[2] = _mm_sub_epi16(d0, d1);
+    out[3] = _mm_add_epi16(d0, d1);
+}
+
+inline __m128i RowSamples(const uint8_t* a, bool four) {
+    const __m128i z = _mm_setzero_si128();
+    if (four) {
+        int v;
+        std::memcpy(&v, a, 4);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), z);
+    }
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), z);
+}
+
+// Stores the coefficients and magnitude sums of the blocks of a Hadamard8x4 result (one or two).
+inline void StoreHadamard(const __m128i c[4], bool two, int16_t* coefs, int* sumAbs) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefs), _mm_unpacklo_epi64(c[0], c[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefs + 8), _mm_unpacklo_epi64(c[2], c[3]));
+    // Per lane at most 4 * 4080: 16 bits.
+    const __m128i m = _mm_add_epi16(_mm_add_epi16(Abs16(c[0]), Abs16(c[1])), _mm_add_epi16(Abs16(c[2]), Abs16(c[3])));
+    __m128i s = _mm_madd_epi16(m, _mm_set1_epi16(1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    sumAbs[0] = _mm_cvtsi128_si32(s);
+    if (!two) return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefs + 16), _mm_unpackhi_epi64(c[0], c[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefs + 24), _mm_unpackhi_epi64(c[2], c[3]));
+    sumAbs[1] = _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
+}
+
+void HadamardSse2(const uint8_t* a, int as, int w, int h, int16_t* coefs, int* sumAbs) {
+    for (int j = 0; j < h; j += 4) {
+        const uint8_t* r = a + j * as;
+        for (int i = 0; i < w; i += 8) {
+            const bool four = i + 8 > w;
+            __m128i c[4];
+            Hadamard8x4(RowSamples(r + i, four), RowSamples(r + as + i, four), RowSamples(r + 2 * as + i, four),
+                        RowSamples(r + 3 * as + i, four), c);
+            StoreHadamard(c, !four, coefs, sumAbs);
+            coefs += four ? 16 : 32;
+            sumAbs += four ? 1 : 2;
+        }
+    }
+}
+
 int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     const __m128i z = _mm_setzero_si128();
     __m128i acc = _mm_setzero_si128();
@@ -137,7 +251,7 @@ int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return _mm_cvtsi128_si32(acc);
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2};
+const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, HadamardSse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -152,6 +266,14 @@ int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
 
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd(a, as, b, bs, w, h);
+}
+
+void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd4x4n(a, as, preds, n, costs);
+}
+
+void Hadamard(const uint8_t* a, int as, int w, int h, int16_t* coefs, int* sumAbs) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->hadamard(a, as, w, h, coefs, sumAbs);
 }
 
 const PixelKernels* const* AllPixelKernels(int* n) {
