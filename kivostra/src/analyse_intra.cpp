@@ -138,51 +138,40 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
 }
 
 // The mode of one intra 4x4 block by SATD plus mode bits (1 lambda for the predicted mode, 4 for
-// others); its cost in *cost and its prediction in pred.
+// others); its SATD in *dist, its cost in *cost and its prediction in pred. Ties go to the lower mode.
 int BestMode4x4(const Edge4& e, const BlockTransform& bt, const uint8_t* src, int stride, int predMode, int lambda,
-                int* cost, uint8_t pred[16]) {
+                int* dist, int* cost, uint8_t pred[16]) {
     auto bits = [&](int m) { return lambda * (m == predMode ? 1 : 4); };
-    int dist[9];
-    dist[0] = e.hasTop ? CostRows(bt, e.top) : 0;
-    dist[1] = e.hasLeft ? CostColumns(bt, e.left, 1) : 0;
-    dist[2] = CostFlat(bt, Dc4x4(e));
-    // Vertical, horizontal and DC first; once one predicts exactly (flat areas, strokes), the
-    // directional modes are not tried, except mode 3 when it is the predicted one. A mode costs
-    // at least its bits: none is tried once the best cost is that low.
-    int best = -1;
-    bool exact = false;
-    for (int m = 0; m < 3; ++m) {
-        if (!Mode4x4Available(e, m) || (best >= 0 && best <= bits(m))) continue;
-        exact |= dist[m] == 0;
-        if (best < 0 || dist[m] + bits(m) < best) best = dist[m] + bits(m);
-    }
-    // The directional modes that can still be tried, measured together.
+    int best = -1, bestMode = 2, bestDist = 0;
+    auto consider = [&](int m, int d) {
+        if (best < 0 || d + bits(m) < best) {
+            best = d + bits(m);
+            bestMode = m;
+            bestDist = d;
+        }
+    };
+    if (e.hasTop) consider(0, CostRows(bt, e.top));
+    if (e.hasLeft) consider(1, CostColumns(bt, e.left, 1));
+    consider(2, CostFlat(bt, Dc4x4(e)));
+    // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), of the directional
+    // modes only the predicted one can win; none can once the best cost is below its bits.
+    const bool exact = bestDist == 0;
     uint8_t preds[6][16];
     int list[6], n = 0;
     for (int m = 3; m < 9; ++m)
-        if (Mode4x4Available(e, m) && best > bits(m) && (!exact || (m == 3 && predMode == 3))) {
+        if (Mode4x4Available(e, m) && best > bits(m) && (!exact || m == predMode)) {
             Predict4x4(e, m, preds[n]);
             list[n++] = m;
         }
     int costs[6];
     Satd4x4n(src, stride, preds[0], n, costs);
-    for (int k = 0; k < n; ++k) dist[list[k]] = costs[k];
-    // The choice, in mode order as the measures were taken.
-    best = -1;
-    exact = false;
-    int bestMode = 2, slot = -1;
-    for (int m = 0, k = 0; m < 9 && !(exact && m > 2 && m != predMode); ++m) {
-        const bool listed = k < n && list[k] == m;
-        if (listed) ++k;
-        if (!Mode4x4Available(e, m) || (best >= 0 && best <= bits(m))) continue;
-        exact |= dist[m] == 0;
-        const int c = dist[m] + bits(m);
-        if (best < 0 || c < best) {
-            best = c;
-            bestMode = m;
-            slot = listed ? k - 1 : -1;
-        }
+    int slot = -1;
+    for (int k = 0; k < n; ++k) {
+        const int before = bestMode;
+        consider(list[k], costs[k]);
+        if (bestMode != before) slot = k;
     }
+    *dist = bestDist;
     *cost = best;
     if (slot >= 0) std::memcpy(pred, preds[slot], 16);
     else Predict4x4(e, bestMode, pred);
@@ -209,13 +198,17 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
         const Edge4 e = GatherEdge4(ctx.rec->y, px, py, top, topRight, left, topLeft);
         const int raster = by * 4 + bx;
         const int predMode = PredictedIntra4x4Mode(ctx, info, mbx, mby, bx, by);
-        int cost;
+        int dist, cost;
         uint8_t pred[16];
-        const int mode = BestMode4x4(e, st.At(raster), ctx.src->y.Row(py) + px, ctx.src->y.width, predMode, lambda, &cost, pred);
+        const int mode =
+            BestMode4x4(e, st.At(raster), ctx.src->y.Row(py) + px, ctx.src->y.width, predMode, lambda, &dist, &cost, pred);
         total += cost;
         info.i4Mode[raster] = static_cast<int8_t>(mode);
         PutBlock(ctx.rec->y, px, py, pred, 4, 4);
-        const int n = CodeLuma4x4Block(ctx, mbx, mby, raster, qp, true, r);
+        // An exact prediction leaves no residual: the prediction is the reconstruction.
+        int n = 0;
+        if (dist == 0) std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
+        else n = CodeLuma4x4Block(ctx, mbx, mby, raster, qp, true, r);
         info.nzLuma[raster] = static_cast<uint8_t>(n);
         if (n) r.cbpLuma |= 1 << (blk >> 2);
     }

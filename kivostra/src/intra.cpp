@@ -1,5 +1,6 @@
 #include "intra.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace kv {
@@ -128,8 +129,25 @@ void PredictChroma(const Plane& rec, int mbx, int mby, bool left, bool top, int 
     PredictBlock(rec, mbx * 8, mby * 8, 8, left, top, mode, true, pred, stride);
 }
 
+namespace {
+// Edge4::taps: the line E, its 2-tap values F2[i] = (E[i] + E[i+1] + 1) >> 1 and 3-tap values
+// F3[i] = (E[i-1] + 2 E[i] + E[i+1] + 2) >> 2 (the ends taken as their own outer neighbours),
+// then the interleaved rows of horizontal down and up and the first samples of vertical right.
+enum { kLine = 0, kF2 = 16, kF3 = 32, kHd = 48, kHu = 58, kVr = 68 };
+// Where row y of directional mode 3 + m starts in taps.
+const uint8_t kRowAt[6][4] = {
+    {kF3 + 6, kF3 + 7, kF3 + 8, kF3 + 9},  // diagonal down left
+    {kF3 + 4, kF3 + 3, kF3 + 2, kF3 + 1},  // diagonal down right
+    {kF2 + 4, kF3 + 4, kVr, kVr + 4},      // vertical right
+    {kHd + 6, kHd + 4, kHd + 2, kHd},      // horizontal down
+    {kF2 + 5, kF3 + 6, kF2 + 6, kF3 + 7},  // vertical left
+    {kHu, kHu + 2, kHu + 4, kHu + 6},      // horizontal up
+};
+}  // namespace
+
 Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRight, bool hasLeft, bool hasTopLeft) {
-    Edge4 e{};
+    Edge4 e;
+    std::memset(&e, 0, offsetof(Edge4, taps));
     e.hasTop = hasTop;
     e.hasTopRight = hasTop && hasTopRight;
     e.hasLeft = hasLeft;
@@ -143,56 +161,40 @@ Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRigh
     if (hasLeft)
         for (int y = 0; y < 4; ++y) e.left[y] = rec.Row(py + y)[px - 1];
     if (hasTopLeft) e.topLeft = rec.Row(py - 1)[px - 1];
-    // p[-1, y] at 3 - y, p[-1, -1] at 4, p[x, -1] at 5 + x; the filters take the end samples as
-    // their own outer neighbours.
-    uint8_t* E = e.taps;
+    // Modes 0, 3, 7 need the top, 1 and 8 the left, 4, 5, 6 all neighbours.
+    e.modes = static_cast<uint16_t>(1 << 2 | (hasTop ? 1 << 0 | 1 << 3 | 1 << 7 : 0) | (hasLeft ? 1 << 1 | 1 << 8 : 0) |
+                                    (hasTop && hasLeft && hasTopLeft ? 1 << 4 | 1 << 5 | 1 << 6 : 0));
+    uint8_t* t = e.taps;
+    uint8_t* E = t + kLine;
     for (int y = 0; y < 4; ++y) E[3 - y] = e.left[y];
     E[4] = e.topLeft;
     std::memcpy(E + 5, e.top, 8);
-    for (int i = 0; i < 12; ++i) E[kTaps2 + i] = static_cast<uint8_t>((E[i] + E[i + 1] + 1) >> 1);
-    E[kTaps3] = static_cast<uint8_t>((3 * E[0] + E[1] + 2) >> 2);
-    for (int i = 1; i < 12; ++i) E[kTaps3 + i] = static_cast<uint8_t>((E[i - 1] + 2 * E[i] + E[i + 1] + 2) >> 2);
-    E[kTaps3 + 12] = static_cast<uint8_t>((E[11] + 3 * E[12] + 2) >> 2);
+    uint8_t* F2 = t + kF2;
+    uint8_t* F3 = t + kF3;
+    for (int i = 0; i < 12; ++i) F2[i] = static_cast<uint8_t>((E[i] + E[i + 1] + 1) >> 1);
+    F3[0] = static_cast<uint8_t>((3 * E[0] + E[1] + 2) >> 2);
+    for (int i = 1; i < 12; ++i) F3[i] = static_cast<uint8_t>((E[i - 1] + 2 * E[i] + E[i + 1] + 2) >> 2);
+    F3[12] = static_cast<uint8_t>((E[11] + 3 * E[12] + 2) >> 2);
+    uint8_t* hd = t + kHd;  // F2[0] F3[1] F2[1] F3[2] F2[2] F3[3] F2[3] F3[4] F3[5] F3[6]
+    for (int i = 0; i < 4; ++i) {
+        hd[2 * i] = F2[i];
+        hd[2 * i + 1] = F3[i + 1];
+    }
+    hd[8] = F3[5];
+    hd[9] = F3[6];
+    uint8_t* hu = t + kHu;  // F2[2] F3[2] F2[1] F3[1] F2[0] F3[0], then p[-1,3]
+    for (int i = 0; i < 3; ++i) {
+        hu[2 * i] = F2[2 - i];
+        hu[2 * i + 1] = F3[2 - i];
+    }
+    std::memset(hu + 6, E[0], 4);
+    uint8_t* vr = t + kVr;  // F3[3] F2[4] F2[5] F2[6], F3[2] F3[4] F3[5] F3[6]
+    vr[0] = F3[3];
+    std::memcpy(vr + 1, F2 + 4, 3);
+    vr[4] = F3[2];
+    std::memcpy(vr + 5, F3 + 4, 3);
     return e;
 }
-
-bool Mode4x4Available(const Edge4& e, int mode) {
-    switch (mode) {
-    case 0: case 3: case 7: return e.hasTop;
-    case 1: case 8: return e.hasLeft;
-    case 2: return true;
-    default: return e.hasTop && e.hasLeft && e.hasTopLeft;
-    }
-}
-
-namespace {
-// Where each sample of the directional modes 3..8 comes from in Edge4::taps: the sample i of the
-// line itself (S), its 2-tap (F2) or its 3-tap (F3) filtered value.
-struct DirectionalTable {
-    uint8_t at[6][16];
-    DirectionalTable() {
-        auto S = [](int i) { return static_cast<uint8_t>(i); };
-        auto F2 = [](int i) { return static_cast<uint8_t>(kTaps2 + i); };
-        auto F3 = [](int i) { return static_cast<uint8_t>(kTaps3 + i); };
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const int k = y * 4 + x;
-                at[0][k] = F3(6 + x + y);  // diagonal down left (F3(12) is the corner rule)
-                at[1][k] = F3(4 + x - y);  // diagonal down right
-                const int zvr = 2 * x - y;  // vertical right
-                at[2][k] = zvr >= 0 ? ((zvr & 1) == 0 ? F2(4 + x - (y >> 1)) : F3(4 + x - (y >> 1)))
-                                    : zvr == -1 ? F3(4) : F3(5 - y);
-                const int zhd = 2 * y - x;  // horizontal down
-                at[3][k] = zhd >= 0 ? ((zhd & 1) == 0 ? F2(3 - y + (x >> 1)) : F3(4 - y + (x >> 1)))
-                                    : zhd == -1 ? F3(4) : F3(3 + x);
-                at[4][k] = (y & 1) == 0 ? F2(5 + x + (y >> 1)) : F3(6 + x + (y >> 1));  // vertical left
-                const int zhu = x + 2 * y, khu = y + (x >> 1);  // horizontal up (F3(0) is the end rule)
-                at[5][k] = zhu > 5 ? S(0) : zhu == 5 ? F3(0) : (zhu & 1) == 0 ? F2(2 - khu) : F3(2 - khu);
-            }
-    }
-};
-const DirectionalTable kDirectional;
-}  // namespace
 
 int Dc4x4(const Edge4& e) {
     int s = 0;
@@ -216,11 +218,9 @@ void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]) {
     case 2:  // DC
         std::memset(pred, Dc4x4(e), 16);
         break;
-    default: {
-        const uint8_t* at = kDirectional.at[mode - 3];
-        for (int k = 0; k < 16; ++k) pred[k] = e.taps[at[k]];
+    default:
+        for (int y = 0; y < 4; ++y) std::memcpy(pred + y * 4, e.taps + kRowAt[mode - 3][y], 4);
         break;
-    }
     }
 }
 

@@ -19,20 +19,21 @@ void PredictChroma(const Plane& rec, int mbx, int mby, bool left, bool top, int 
 int Luma16Dc(const Plane& rec, int mbx, int mby, bool left, bool top);
 void ChromaDc(const Plane& rec, int mbx, int mby, bool left, bool top, int dc[4]);
 
-// The neighbours of one 4x4 block (8.3.1.2): p[x,-1] for x = 0..7, p[-1,y] for y = 0..3, p[-1,-1].
-// taps holds them in one line (p[-1,3] .. p[-1,0], p[-1,-1], p[0..7,-1]) and after it their 2- and
-// 3-tap filtered values, from which the directional modes take every sample.
-enum { kTaps2 = 16, kTaps3 = 32 };  // offsets of the 2- and 3-tap values in Edge4::taps
+// The neighbours of one 4x4 block (8.3.1.2): p[x,-1] for x = 0..7, p[-1,y] for y = 0..3, p[-1,-1],
+// and one bit per mode (0..8) they allow. taps holds them in one line (p[-1,3] .. p[-1,0],
+// p[-1,-1], p[0..7,-1]), their 2- and 3-tap filtered values, and those sequences of filtered
+// values the directional modes take whole rows of 4 samples from.
 struct Edge4 {
     uint8_t top[8];
     uint8_t left[4];
     uint8_t topLeft;
     bool hasTop, hasTopRight, hasLeft, hasTopLeft;
-    uint8_t taps[48];
+    uint16_t modes;
+    uint8_t taps[80];
 };
 // Gathers the neighbours of the 4x4 block at pixel px, py (top-right substituted when missing).
 Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRight, bool hasLeft, bool hasTopLeft);
-bool Mode4x4Available(const Edge4& e, int mode);
+inline bool Mode4x4Available(const Edge4& e, int mode) { return (e.modes >> mode) & 1; }
 void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]);
 int Dc4x4(const Edge4& e);  // the DC prediction's value
 

@@ -9,19 +9,17 @@
 namespace kv {
 
 namespace {
-// Residual of a 4x4 block: source minus the prediction held in the reconstruction.
-void Residual4x4(const Plane& src, const Plane& rec, int x, int y, int32_t out[16]) {
-    for (int j = 0; j < 4; ++j) {
-        const uint8_t* s = src.Row(y + j) + x;
-        const uint8_t* p = rec.Row(y + j) + x;
-        for (int i = 0; i < 4; ++i) out[j * 4 + i] = s[i] - p[i];
+// Adds the decoded residual of one block of an intra 16x16 or chroma macroblock: its AC levels
+// (none when acCount is 0) and its DC coefficient, already scaled.
+void AddResidualDcAc(const int32_t levels[16], int acCount, int32_t dc, int qp, uint8_t* dst, int stride) {
+    if (acCount == 0) {
+        if (dc != 0) InverseDcAdd(dc, dst, stride);
+        return;
     }
-}
-
-bool AnyNonZero(const int32_t* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (v[i]) return true;
-    return false;
+    int32_t d[16];
+    Dequant4x4(levels, qp, true, d);
+    d[0] = dc;
+    Inverse4x4Add(d, dst, stride);
 }
 
 struct CbpCodes {
@@ -70,13 +68,13 @@ int LumaNc(const SliceContext& ctx, const MbInfo& cur, int mbx, int mby, int bx,
 
 int CodeLuma4x4Block(SliceContext& ctx, int mbx, int mby, int raster, int qp, bool intra, MbResidual& r) {
     const int x = mbx * 16 + (raster & 3) * 4, y = mby * 16 + (raster >> 2) * 4;
-    int32_t res[16], coef[16];
-    Residual4x4(ctx.src->y, ctx.rec->y, x, y, res);
-    Forward4x4(res, coef);
-    int n = Quant4x4(coef, qp, intra, false, r.luma[raster]);
+    int32_t coef[16];
+    uint8_t* pred = ctx.rec->y.Row(y) + x;
+    Forward4x4(ctx.src->y.Row(y) + x, ctx.src->y.width, pred, ctx.rec->y.width, coef);
+    const int n = Quant4x4(coef, qp, intra, false, r.luma[raster]);
     if (n) {
         Dequant4x4(r.luma[raster], qp, false, coef);
-        Inverse4x4Add(coef, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
+        Inverse4x4Add(coef, pred, ctx.rec->y.width);
     }
     return n;
 }
@@ -85,10 +83,11 @@ void CodeLuma16(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, MbIn
     int32_t coef[16][16], dc[16];
     int nAc[16];
     bool anyAc = false;
+    const Plane& src = ctx.src->y;
+    Plane& rec = ctx.rec->y;
     for (int b = 0; b < 16; ++b) {
-        int32_t res[16];
-        Residual4x4(ctx.src->y, ctx.rec->y, mbx * 16 + (b & 3) * 4, mby * 16 + (b >> 2) * 4, res);
-        Forward4x4(res, coef[b]);
+        const int x = mbx * 16 + (b & 3) * 4, y = mby * 16 + (b >> 2) * 4;
+        Forward4x4(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, coef[b]);
         dc[b] = coef[b][0];
         nAc[b] = Quant4x4(coef[b], qp, true, true, r.luma[b]);
         anyAc |= nAc[b] != 0;
@@ -99,11 +98,7 @@ void CodeLuma16(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, MbIn
     DequantLumaDc(r.lumaDc, qp, dcr);
     for (int b = 0; b < 16; ++b) {
         info.nzLuma[b] = static_cast<uint8_t>(anyAc ? nAc[b] : 0);
-        int32_t d[16];
-        Dequant4x4(r.luma[b], qp, true, d);
-        d[0] = dcr[b];
-        if (!AnyNonZero(d, 16)) continue;
-        Inverse4x4Add(d, ctx.rec->y.Row(mby * 16 + (b >> 2) * 4) + mbx * 16 + (b & 3) * 4, ctx.rec->y.width);
+        AddResidualDcAc(r.luma[b], nAc[b], dcr[b], qp, rec.Row(mby * 16 + (b >> 2) * 4) + mbx * 16 + (b & 3) * 4, rec.width);
     }
 }
 
@@ -124,9 +119,10 @@ void CodeChroma(SliceContext& ctx, int mbx, int mby, int qp, bool intra, MbResid
     for (int c = 0; c < 2; ++c) {
         int32_t dc[4];
         for (int b = 0; b < 4; ++b) {
-            int32_t res[16];
-            Residual4x4(ctx.src->Chroma(c), ctx.rec->Chroma(c), mbx * 8 + (b & 1) * 4, mby * 8 + (b >> 1) * 4, res);
-            Forward4x4(res, coef[c][b]);
+            const Plane& src = ctx.src->Chroma(c);
+            const Plane& rec = ctx.rec->Chroma(c);
+            const int x = mbx * 8 + (b & 1) * 4, y = mby * 8 + (b >> 1) * 4;
+            Forward4x4(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, coef[c][b]);
             dc[b] = coef[c][b][0];
             nAc[c][b] = Quant4x4(coef[c][b], qpc, intra, true, r.chromaAc[c][b]);
             anyAc |= nAc[c][b] != 0;
@@ -140,11 +136,7 @@ void CodeChroma(SliceContext& ctx, int mbx, int mby, int qp, bool intra, MbResid
         Plane& p = ctx.rec->Chroma(c);
         for (int b = 0; b < 4; ++b) {
             info.nzChroma[c][b] = static_cast<uint8_t>(anyAc ? nAc[c][b] : 0);
-            int32_t d[16];
-            Dequant4x4(r.chromaAc[c][b], qpc, true, d);
-            d[0] = dcr[b];
-            if (!AnyNonZero(d, 16)) continue;
-            Inverse4x4Add(d, p.Row(mby * 8 + (b >> 1) * 4) + mbx * 8 + (b & 1) * 4, p.width);
+            AddResidualDcAc(r.chromaAc[c][b], nAc[c][b], dcr[b], qpc, p.Row(mby * 8 + (b >> 1) * 4) + mbx * 8 + (b & 1) * 4, p.width);
         }
     }
 }

@@ -12,9 +12,7 @@
 namespace kv {
 
 namespace {
-#ifndef __SSE2__
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-#endif
 
 // Multipliers and scales by QP % 6 for each raster position.
 struct PositionTables {
@@ -27,10 +25,8 @@ struct PositionTables {
             }
     }
 };
-const PositionTables& Positions() {
-    static const PositionTables t;
-    return t;
-}
+const PositionTables kPositions;
+const PositionTables& Positions() { return kPositions; }
 
 int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
     int32_t a = static_cast<int32_t>((static_cast<int64_t>(std::abs(c)) * mf + f) >> shift);
@@ -39,11 +35,13 @@ int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
 }
 }  // namespace
 
-void Forward4x4(const int32_t in[16], int32_t out[16]) {
+void Forward4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]) {
     int32_t t[16];
     for (int i = 0; i < 4; ++i) {
-        const int32_t* r = in + i * 4;
-        int32_t a = r[0] + r[3], b = r[1] + r[2], c = r[1] - r[2], d = r[0] - r[3];
+        const uint8_t* s = src + i * srcStride;
+        const uint8_t* p = pred + i * predStride;
+        const int32_t r0 = s[0] - p[0], r1 = s[1] - p[1], r2 = s[2] - p[2], r3 = s[3] - p[3];
+        int32_t a = r0 + r3, b = r1 + r2, c = r1 - r2, d = r0 - r3;
         t[i * 4 + 0] = a + b;
         t[i * 4 + 1] = 2 * d + c;
         t[i * 4 + 2] = a - b;
@@ -57,6 +55,52 @@ void Forward4x4(const int32_t in[16], int32_t out[16]) {
         out[12 + j] = d - 2 * c;
     }
 }
+
+#ifdef __SSE2__
+namespace {
+// One 1-D forward pass over four registers of 16-bit lanes (x0 .. x3 the inputs of each lane).
+inline void Forward4(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3) {
+    const __m128i a = _mm_add_epi16(x0, x3), b = _mm_add_epi16(x1, x2);
+    const __m128i c = _mm_sub_epi16(x1, x2), d = _mm_sub_epi16(x0, x3);
+    x0 = _mm_add_epi16(a, b);
+    x1 = _mm_add_epi16(_mm_add_epi16(d, d), c);
+    x2 = _mm_sub_epi16(a, b);
+    x3 = _mm_sub_epi16(d, _mm_add_epi16(c, c));
+}
+// Transposes a 4x4 block of 16-bit values held in the low halves of four registers.
+inline void Transpose4x16(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3) {
+    const __m128i t0 = _mm_unpacklo_epi16(x0, x1), t1 = _mm_unpacklo_epi16(x2, x3);
+    x0 = _mm_unpacklo_epi32(t0, t1);
+    x2 = _mm_unpackhi_epi32(t0, t1);
+    x1 = _mm_srli_si128(x0, 8);
+    x3 = _mm_srli_si128(x2, 8);
+}
+inline __m128i DiffRow(const uint8_t* s, const uint8_t* p) {
+    int a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, p, 4);
+    const __m128i z = _mm_setzero_si128();
+    return _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), z), _mm_unpacklo_epi8(_mm_cvtsi32_si128(b), z));
+}
+}  // namespace
+
+void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]) {
+    // |residual| <= 255: every intermediate fits 16 bits (at most 36 * 255).
+    __m128i r0 = DiffRow(src, pred), r1 = DiffRow(src + srcStride, pred + predStride);
+    __m128i r2 = DiffRow(src + 2 * srcStride, pred + 2 * predStride), r3 = DiffRow(src + 3 * srcStride, pred + 3 * predStride);
+    Transpose4x16(r0, r1, r2, r3);  // columns: the row pass works lane by lane
+    Forward4(r0, r1, r2, r3);
+    Transpose4x16(r0, r1, r2, r3);  // rows again: the column pass
+    Forward4(r0, r1, r2, r3);
+    const __m128i rows[4] = {r0, r1, r2, r3};
+    for (int i = 0; i < 4; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_srai_epi32(_mm_unpacklo_epi16(rows[i], rows[i]), 16));
+}
+#else
+void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]) {
+    Forward4x4Reference(src, srcStride, pred, predStride, out);
+}
+#endif
 
 int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     const int shift = 15 + qp / 6;
@@ -77,6 +121,7 @@ int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t le
     const __m128i f = _mm_set1_epi32((1 << shift) / (intra ? 3 : 6)), count = _mm_cvtsi32_si128(shift);
     const __m128i maxLevel = _mm_set1_epi32(kMaxLevel);
     const int32_t* mf = Positions().mf[qp % 6];
+    __m128i out[4];
     for (int k = 0; k < 16; k += 4) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + k));
         const __m128i sign = _mm_srai_epi32(c, 31);
@@ -88,18 +133,29 @@ int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t le
         const __m128i over = _mm_cmpgt_epi32(q, maxLevel);
         q = _mm_or_si128(_mm_and_si128(over, maxLevel), _mm_andnot_si128(over, q));
         q = _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+        if (k == 0 && acOnly) q = _mm_and_si128(q, _mm_set_epi32(-1, -1, -1, 0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + k), q);
+        out[k / 4] = q;
     }
-    if (acOnly) levels[0] = 0;
-    int n = 0;
-    for (int i = 0; i < 16; ++i) n += levels[i] != 0;
-    return n;
+    // Levels saturated to bytes keep their zeros: one bit per zero level.
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(out[0], out[1]), _mm_packs_epi32(out[2], out[3]));
+    unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    zeros = zeros - ((zeros >> 1) & 0x5555u);  // bit count of 16 bits
+    zeros = (zeros & 0x3333u) + ((zeros >> 2) & 0x3333u);
+    zeros = (zeros + (zeros >> 4)) & 0x0F0Fu;
+    return 16 - static_cast<int>((zeros + (zeros >> 8)) & 0x1Fu);
 }
 #else
 int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     return Quant4x4Reference(coef, qp, intra, acOnly, levels);
 }
 #endif
+
+void InverseDcAdd(int32_t dc, uint8_t* dst, int stride) {
+    const int32_t r = (dc + 32) >> 6;
+    for (int y = 0; y < 4; ++y, dst += stride)
+        for (int x = 0; x < 4; ++x) dst[x] = static_cast<uint8_t>(Clamp(dst[x] + r, 0, 255));
+}
 
 void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
     const int32_t* v = Positions().v[qp % 6];

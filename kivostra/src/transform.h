@@ -5,8 +5,10 @@
 
 namespace kv {
 
-// Forward core transform of a 4x4 residual (raster order).
-void Forward4x4(const int32_t in[16], int32_t out[16]);
+// Forward core transform of the residual src - pred of a 4x4 block (raster order). Forward4x4 is
+// the vector kernel where the build has one; the reference gives the same coefficients.
+void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]);
+void Forward4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]);
 // Quantises a 4x4 block of coefficients (raster order) into levels; skips position 0 when acOnly.
 // Returns the number of non-zero levels. The coefficients are those of a residual of samples
 // (|c| <= 36 * 255). Quant4x4 is the vector kernel where the build has one; the reference gives
@@ -17,6 +19,8 @@ int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, i
 void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);
 // Inverse transform (8.5.12.2) and adds the residual to the prediction in place.
 void Inverse4x4Add(const int32_t coef[16], uint8_t* dst, int stride);
+// The same for a block whose only non-zero coefficient is the DC term dc: a uniform residual.
+void InverseDcAdd(int32_t dc, uint8_t* dst, int stride);
 
 // Intra 16x16 luma DC: forward Hadamard + quantisation of the 16 DC terms (raster order of blocks),
 // and the decoder's inverse (8.5.10) giving the DC coefficient of each block.
