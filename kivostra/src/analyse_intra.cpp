@@ -94,6 +94,32 @@ int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const Luma
     return best;
 }
 
+// The intra 16x16 mode when vertical, horizontal or DC predicts the macroblock exactly (flat areas,
+// stripes), as BestLuma16 would choose it; -1 otherwise. Exactness is found by SAD, far cheaper:
+// an exact mode costs its bits alone, which only DC's fewer bits can undercut.
+int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
+    const bool l = HasLeft(mbx), t = HasTop(mby);
+    const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
+    const int stride = ctx.src->y.width;
+    uint8_t pred[256];
+    PredictLuma16(ctx.rec->y, mbx, mby, l, t, kI16Dc, pred, 16);
+    const int sadDc = Sad(s, stride, pred, 16, 16, 16);
+    if (sadDc == 0) return kI16Dc;
+    int mode = -1;
+    for (int m : {kI16Vertical, kI16Horizontal}) {
+        if (!Luma16Available(m, l, t)) continue;
+        uint8_t p[256];
+        PredictLuma16(ctx.rec->y, mbx, mby, l, t, m, p, 16);
+        if (Sad(s, stride, p, 16, 16, 16) == 0) {
+            mode = m;
+            break;
+        }
+    }
+    // DC (1 lambda of bits against 3) wins with SATD under 2 lambda; SATD is at least SAD / 2.
+    if (mode >= 0 && sadDc < 4 * lambda && Satd(s, stride, pred, 16, 16, 16) < 2 * lambda) return kI16Dc;
+    return mode;
+}
+
 // Chooses the chroma intra mode and codes chroma with it.
 void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
@@ -215,24 +241,34 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
     return total;
 }
 
-void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+// Codes the luma as intra 16x16 with the mode; exact: the mode predicts it exactly (no residual).
+void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool exact, MbInfo& info, MbResidual& r,
+                 MbSyntax& syn) {
     info.kind = MbKind::I16x16;
     syn.i16Mode = mode;
     Plane& y = ctx.rec->y;
     PredictLuma16(y, mbx, mby, HasLeft(mbx), HasTop(mby), mode, y.Row(mby * 16) + mbx * 16, y.width);
-    CodeLuma16(ctx, mbx, mby, qp, r, info);
+    if (!exact) {
+        CodeLuma16(ctx, mbx, mby, qp, r, info);
+        return;
+    }
+    std::memset(r.lumaDc, 0, sizeof(r.lumaDc));
+    std::memset(r.luma, 0, sizeof(r.luma));
+    r.cbpLuma = 0;
+    std::memset(info.nzLuma, 0, sizeof(info.nzLuma));
 }
 }  // namespace
 
 bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const int lambda = LambdaFor(qp);
     LumaTransforms st;
-    Hadamard(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, 16, 16, st.c[0], st.sumAbs);
-    int mode16 = 0;
-    const int cost16 = BestLuma16(ctx, mbx, mby, lambda, st, &mode16) + 2 * lambda;
+    int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
+    const bool exact16 = mode16 >= 0;
+    if (!exact16) Hadamard(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, 16, 16, st.c[0], st.sumAbs);
+    const int cost16 = (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, st, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is near perfect
     // (flat areas) or the inter prediction is clearly better than it (then 4x4 rarely wins).
-    const bool flat = cost16 <= 4 * lambda + 32;
+    const bool flat = exact16 || cost16 <= 4 * lambda + 32;
     const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16);
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
@@ -242,7 +278,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
     if (cost4 < cost16) info = i4;
-    else CodeIntra16(ctx, mbx, mby, qp, mode16, info, r, syn);
+    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16, info, r, syn);
     IntraChroma(ctx, mbx, mby, qp, lambda, info, r, syn);
     syn.qp = qp;
     return true;
