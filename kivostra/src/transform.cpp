@@ -17,10 +17,12 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 // Multipliers and scales by QP % 6 for each raster position.
 struct PositionTables {
     int32_t mf[6][16], v[6][16];
+    uint16_t mf16[6][16];
     PositionTables() {
         for (int m = 0; m < 6; ++m)
             for (int i = 0; i < 16; ++i) {
                 mf[m][i] = kQuantMF[m][PositionClass(i)];
+                mf16[m][i] = static_cast<uint16_t>(mf[m][i]);
                 v[m][i] = kDequantV[m][PositionClass(i)];
             }
     }
@@ -119,27 +121,30 @@ int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, i
 int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     const int shift = 15 + qp / 6;
     const __m128i f = _mm_set1_epi32((1 << shift) / (intra ? 3 : 6)), count = _mm_cvtsi32_si128(shift);
-    const __m128i maxLevel = _mm_set1_epi32(kMaxLevel);
-    const int32_t* mf = Positions().mf[qp % 6];
-    __m128i out[4];
-    for (int k = 0; k < 16; k += 4) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + k));
-        const __m128i sign = _mm_srai_epi32(c, 31);
-        // |c| and the multipliers fit 15 bits: the 32-bit products from 16-bit halves.
-        const __m128i a = _mm_packs_epi32(_mm_sub_epi32(_mm_xor_si128(c, sign), sign), _mm_setzero_si128());
-        const __m128i m = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mf + k)), _mm_setzero_si128());
-        const __m128i prod = _mm_unpacklo_epi16(_mm_mullo_epi16(a, m), _mm_mulhi_epu16(a, m));
-        __m128i q = _mm_srl_epi32(_mm_add_epi32(prod, f), count);
-        const __m128i over = _mm_cmpgt_epi32(q, maxLevel);
-        q = _mm_or_si128(_mm_and_si128(over, maxLevel), _mm_andnot_si128(over, q));
-        q = _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
-        if (k == 0 && acOnly) q = _mm_and_si128(q, _mm_set_epi32(-1, -1, -1, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + k), q);
-        out[k / 4] = q;
+    const __m128i* c = reinterpret_cast<const __m128i*>(coef);
+    const __m128i* mf = reinterpret_cast<const __m128i*>(Positions().mf16[qp % 6]);
+    // |c| <= 36 * 255 and the multipliers fit 16 bits: eight 32-bit products at a time from
+    // 16-bit halves; the levels (at most 9180 * 13107 >> 15 before the clip) fit 16 bits again.
+    __m128i q[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i v = _mm_packs_epi32(_mm_loadu_si128(c + 2 * h), _mm_loadu_si128(c + 2 * h + 1));
+        const __m128i sign = _mm_srai_epi16(v, 15);
+        const __m128i a = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+        const __m128i m = _mm_loadu_si128(mf + h);
+        const __m128i lo = _mm_mullo_epi16(a, m), hi = _mm_mulhi_epu16(a, m);
+        const __m128i p0 = _mm_srl_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), f), count);
+        const __m128i p1 = _mm_srl_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), f), count);
+        const __m128i l = _mm_min_epi16(_mm_packs_epi32(p0, p1), _mm_set1_epi16(kMaxLevel));
+        q[h] = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
+    }
+    if (acOnly) q[0] = _mm_and_si128(q[0], _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    for (int h = 0; h < 2; ++h) {
+        __m128i* out = reinterpret_cast<__m128i*>(levels + 8 * h);
+        _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(q[h], q[h]), 16));
+        _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(q[h], q[h]), 16));
     }
     // Levels saturated to bytes keep their zeros: one bit per zero level.
-    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(out[0], out[1]), _mm_packs_epi32(out[2], out[3]));
-    unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(q[0], q[1]), _mm_setzero_si128())));
     zeros = zeros - ((zeros >> 1) & 0x5555u);  // bit count of 16 bits
     zeros = (zeros & 0x3333u) + ((zeros >> 2) & 0x3333u);
     zeros = (zeros + (zeros >> 4)) & 0x0F0Fu;
