@@ -120,9 +120,51 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
     return mode;
 }
 
+// The chroma mode when DC, horizontal or vertical predicts both planes exactly, as IntraChroma's
+// SATD choice would make it (see ExactLuma16); -1 otherwise.
+int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
+    const bool l = HasLeft(mbx), t = HasTop(mby);
+    // SAD of the mode's prediction (left in pred) over both planes; stops at the first difference.
+    auto sad = [&](int m, uint8_t pred[2][64], bool whole) {
+        int s = 0;
+        for (int c = 0; c < 2 && (whole || s == 0); ++c) {
+            PredictChroma(ctx.rec->Chroma(c), mbx, mby, l, t, m, pred[c], 8);
+            s += Sad(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, pred[c], 8, 8, 8);
+        }
+        return s;
+    };
+    uint8_t dc[2][64], p[2][64];
+    if (sad(kChromaDc, dc, false) == 0) return kChromaDc;
+    int mode = -1;
+    for (int m : {kChromaHorizontal, kChromaVertical})
+        if (ChromaAvailable(m, l, t) && sad(m, p, false) == 0) {
+            mode = m;
+            break;
+        }
+    if (mode >= 0 && sad(kChromaDc, dc, true) < 4 * lambda) {
+        int satd = 0;
+        for (int c = 0; c < 2; ++c) satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, dc[c], 8, 8, 8);
+        if (satd < 2 * lambda) return kChromaDc;
+    }
+    return mode;
+}
+
 // Chooses the chroma intra mode and codes chroma with it.
 void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
+    const int exact = ExactChroma(ctx, mbx, mby, lambda);
+    if (exact >= 0) {  // no residual: the prediction is the reconstruction
+        syn.chromaMode = exact;
+        for (int c = 0; c < 2; ++c) {
+            Plane& p = ctx.rec->Chroma(c);
+            PredictChroma(p, mbx, mby, l, t, exact, p.Row(mby * 8) + mbx * 8, p.width);
+        }
+        std::memset(r.chromaDc, 0, sizeof(r.chromaDc));
+        std::memset(r.chromaAc, 0, sizeof(r.chromaAc));
+        r.cbpChroma = 0;
+        std::memset(info.nzChroma, 0, sizeof(info.nzChroma));
+        return;
+    }
     int16_t coefs[2][4][16];
     int sums[2][4], dc[2][4];
     for (int c = 0; c < 2; ++c) {

@@ -97,20 +97,21 @@ int Luma16Dc(const Plane& rec, int mbx, int mby, bool left, bool top) {
 void ChromaDc(const Plane& rec, int mbx, int mby, bool left, bool top, int dc[4]) {
     // Each 4x4 block has its own rule (8.3.4.1-3).
     const int x0 = mbx * 8, y0 = mby * 8;
+    const int st[2] = {top ? SumAbove(rec, x0, y0, 4) : 0, top ? SumAbove(rec, x0 + 4, y0, 4) : 0};
+    const int sl[2] = {left ? SumLeft(rec, x0, y0, 4) : 0, left ? SumLeft(rec, x0, y0 + 4, 4) : 0};
     for (int b = 0; b < 4; ++b) {
         const int bx = b & 1, by = b >> 1;
-        const int st = top ? SumAbove(rec, x0 + bx * 4, y0, 4) : 0, sl = left ? SumLeft(rec, x0, y0 + by * 4, 4) : 0;
         int v = 128;
         if (bx == by) {
-            if (top && left) v = (st + sl + 4) >> 3;
-            else if (left) v = (sl + 2) >> 2;
-            else if (top) v = (st + 2) >> 2;
+            if (top && left) v = (st[bx] + sl[by] + 4) >> 3;
+            else if (left) v = (sl[by] + 2) >> 2;
+            else if (top) v = (st[bx] + 2) >> 2;
         } else if (bx == 1) {  // top-right block prefers the top
-            if (top) v = (st + 2) >> 2;
-            else if (left) v = (sl + 2) >> 2;
+            if (top) v = (st[bx] + 2) >> 2;
+            else if (left) v = (sl[by] + 2) >> 2;
         } else {  // bottom-left block prefers the left
-            if (left) v = (sl + 2) >> 2;
-            else if (top) v = (st + 2) >> 2;
+            if (left) v = (sl[by] + 2) >> 2;
+            else if (top) v = (st[bx] + 2) >> 2;
         }
         dc[b] = v;
     }
