@@ -121,7 +121,7 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
 }
 
 // The chroma mode when DC, horizontal or vertical predicts both planes exactly, as IntraChroma's
-// SATD choice would make it (see ExactLuma16); -1 otherwise.
+// SATD choice would make it (see ExactLuma16, but DC, mode 0 here, wins ties); -1 otherwise.
 int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     // SAD of the mode's prediction (left in pred) over both planes; stops at the first difference.
@@ -141,10 +141,11 @@ int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
             mode = m;
             break;
         }
-    if (mode >= 0 && sad(kChromaDc, dc, true) < 4 * lambda) {
+    // DC comes first: it wins ties.
+    if (mode >= 0 && sad(kChromaDc, dc, true) <= 4 * lambda) {
         int satd = 0;
         for (int c = 0; c < 2; ++c) satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, dc[c], 8, 8, 8);
-        if (satd < 2 * lambda) return kChromaDc;
+        if (satd <= 2 * lambda) return kChromaDc;
     }
     return mode;
 }
