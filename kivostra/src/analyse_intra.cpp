@@ -94,6 +94,17 @@ int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const Luma
     return best;
 }
 
+// Whether the first row of the n x n source block at x, y is uniform or equal to the reconstructed
+// row above it: otherwise no vertical, horizontal or DC prediction is exact (the rows of the last
+// two are uniform, those of the first the row above).
+bool FirstRowFlatOrAbove(const Plane& src, const Plane& rec, int x, int y, int n) {
+    const uint8_t* s = src.Row(y) + x;
+    if (y > 0 && std::memcmp(s, rec.Row(y - 1) + x, static_cast<size_t>(n)) == 0) return true;
+    for (int i = 1; i < n; ++i)
+        if (s[i] != s[0]) return false;
+    return true;
+}
+
 // The intra 16x16 mode when vertical, horizontal or DC predicts the macroblock exactly (flat areas,
 // stripes), as BestLuma16 would choose it; -1 otherwise. Exactness is found by SAD, far cheaper:
 // an exact mode costs its bits alone, which only DC's fewer bits can undercut.
@@ -101,6 +112,7 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
     const int stride = ctx.src->y.width;
+    if (!FirstRowFlatOrAbove(ctx.src->y, ctx.rec->y, mbx * 16, mby * 16, 16)) return -1;
     uint8_t pred[256];
     PredictLuma16(ctx.rec->y, mbx, mby, l, t, kI16Dc, pred, 16);
     const int sadDc = Sad(s, stride, pred, 16, 16, 16);
@@ -124,6 +136,7 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
 // SATD choice would make it (see ExactLuma16, but DC, mode 0 here, wins ties); -1 otherwise.
 int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
+    if (!FirstRowFlatOrAbove(ctx.src->u, ctx.rec->u, mbx * 8, mby * 8, 8)) return -1;
     // SAD of the mode's prediction (left in pred) over both planes; stops at the first difference.
     auto sad = [&](int m, uint8_t pred[2][64], bool whole) {
         int s = 0;
