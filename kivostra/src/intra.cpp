@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kv {
 
 namespace {
-uint8_t Clip1(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Sum of n samples of the row above (x0.., y0 - 1) or of the column left of (x0, y0..).
 int SumAbove(const Plane& rec, int x0, int y0, int n) {
@@ -21,9 +24,40 @@ int SumLeft(const Plane& rec, int x0, int y0, int n) {
     return s;
 }
 
-// Shared 16x16 / 8x8 prediction: size 16 (luma) or 8 (chroma).
-void PredictBlock(const Plane& rec, int x0, int y0, int size, bool left, bool top, int mode, bool chroma, uint8_t* pred,
-                  int stride) {
+// Fills size x size samples with Clip1((start + b x + c y) >> 5).
+#ifdef __SSE2__
+// |b|, |c| <= 34 * 2550 / 64 (chroma; luma less) and start + b x + c y lies in -11456 .. 19648:
+// 16-bit lanes hold every sum, and the unsigned saturation of the pack is the clip.
+template <int size>
+void PlaneFill(int start, int b, int c, uint8_t* pred, int stride) {
+    const __m128i bx = _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(b)));
+    const __m128i b8 = _mm_set1_epi16(static_cast<int16_t>(8 * b));
+    for (int y = 0; y < size; ++y, pred += stride) {
+        const __m128i lo = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start + c * y)), bx);
+        const __m128i v = _mm_srai_epi16(lo, 5);
+        if (size == 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pred), _mm_packus_epi16(v, v));
+        } else {
+            const __m128i w = _mm_srai_epi16(_mm_add_epi16(lo, b8), 5);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pred), _mm_packus_epi16(v, w));
+        }
+    }
+}
+#else
+uint8_t Clip1(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+template <int size>
+void PlaneFill(int start, int b, int c, uint8_t* pred, int stride) {
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) pred[y * stride + x] = Clip1((start + b * x + c * y) >> 5);
+}
+#endif
+
+// Shared 16x16 / 8x8 prediction: size 16 (luma) or 8 (chroma), a constant so that the row
+// copies compile to moves.
+template <int size>
+void PredictBlock(const Plane& rec, int x0, int y0, bool left, bool top, int mode, uint8_t* pred, int stride) {
+    constexpr bool chroma = size == 8;
     const uint8_t* above = top ? rec.Row(y0 - 1) + x0 : nullptr;
     auto L = [&](int y) { return static_cast<int>(rec.Row(y0 + y)[x0 - 1]); };
     // Mode numbers differ between luma and chroma: map to one set.
@@ -64,9 +98,8 @@ void PredictBlock(const Plane& rec, int x0, int y0, int size, bool left, bool to
         int a = 16 * (L(size - 1) + above[size - 1]);
         int k = chroma ? 34 : 5;
         int b = (k * hs + 32) >> 6, c = (k * vs + 32) >> 6;
-        int mid = half - 1;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) pred[y * stride + x] = Clip1((a + b * (x - mid) + c * (y - mid) + 16) >> 5);
+        const int mid = half - 1;
+        PlaneFill<size>(a + 16 - b * mid - c * mid, b, c, pred, stride);
         break;
     }
     }
@@ -83,7 +116,7 @@ bool Luma16Available(int mode, bool left, bool top) {
 }
 
 void PredictLuma16(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t* pred, int stride) {
-    PredictBlock(rec, mbx * 16, mby * 16, 16, left, top, mode, false, pred, stride);
+    PredictBlock<16>(rec, mbx * 16, mby * 16, left, top, mode, pred, stride);
 }
 
 int Luma16Dc(const Plane& rec, int mbx, int mby, bool left, bool top) {
@@ -127,7 +160,7 @@ bool ChromaAvailable(int mode, bool left, bool top) {
 }
 
 void PredictChroma(const Plane& rec, int mbx, int mby, bool left, bool top, int mode, uint8_t* pred, int stride) {
-    PredictBlock(rec, mbx * 8, mby * 8, 8, left, top, mode, true, pred, stride);
+    PredictBlock<8>(rec, mbx * 8, mby * 8, left, top, mode, pred, stride);
 }
 
 namespace {
