@@ -29,27 +29,23 @@ struct BlockTransform {
     const int16_t* c;  // coefficient (horizontal frequency i, vertical k) at i * 4 + k
     int sumAbs;
 };
-void Transform1d(const uint8_t* v, int step, int out[4]) {
-    const int a = v[0], b = v[step], c = v[2 * step], d = v[3 * step];
-    out[0] = a + b + c + d;
-    out[1] = a + b - c - d;
-    out[2] = a - b - c + d;
-    out[3] = a - b + c - d;
+// The transform of a prediction whose rows (or columns) all repeat four samples: 4 x their 1-D
+// transform, in vertical (horizontal) frequency 0.
+struct Repeated {
+    int v[4];
+};
+Repeated RepeatedOf(const uint8_t* p, int step) {
+    const int a = p[0], b = p[step], c = p[2 * step], d = p[3 * step];
+    return {{4 * (a + b + c + d), 4 * (a + b - c - d), 4 * (a - b - c + d), 4 * (a - b + c - d)}};
 }
-// Every row of the prediction is row[0..3]: its transform is 4 x that of the row, vertical frequency 0.
-int CostRows(const BlockTransform& t, const uint8_t* row) {
-    int h[4];
-    Transform1d(row, 1, h);
+int CostRows(const BlockTransform& t, const Repeated& r) {
     int s = t.sumAbs;
-    for (int i = 0; i < 4; ++i) s += std::abs(t.c[i * 4] - 4 * h[i]) - std::abs(t.c[i * 4]);
+    for (int i = 0; i < 4; ++i) s += std::abs(t.c[i * 4] - r.v[i]) - std::abs(t.c[i * 4]);
     return (s + 1) >> 1;
 }
-// Every column is col[0], col[step], ...: horizontal frequency 0.
-int CostColumns(const BlockTransform& t, const uint8_t* col, int step) {
-    int v[4];
-    Transform1d(col, step, v);
+int CostColumns(const BlockTransform& t, const Repeated& r) {
     int s = t.sumAbs;
-    for (int k = 0; k < 4; ++k) s += std::abs(t.c[k] - 4 * v[k]) - std::abs(t.c[k]);
+    for (int k = 0; k < 4; ++k) s += std::abs(t.c[k] - r.v[k]) - std::abs(t.c[k]);
     return (s + 1) >> 1;
 }
 int CostFlat(const BlockTransform& t, int dc) { return (t.sumAbs - std::abs(t.c[0]) + std::abs(t.c[0] - 16 * dc) + 1) >> 1; }
@@ -69,6 +65,11 @@ int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const Luma
     const uint8_t* above = t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr;
     const uint8_t* left = l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr;
     const int dc = Luma16Dc(rec, mbx, mby, l, t);
+    Repeated tops[4], lefts[4];
+    for (int i = 0; i < 4; ++i) {
+        if (t) tops[i] = RepeatedOf(above + 4 * i, 1);
+        if (l) lefts[i] = RepeatedOf(left + 4 * i * rec.width, rec.width);
+    }
     int best = -1;
     for (int m = 0; m < 4; ++m) {
         if (!Luma16Available(m, l, t)) continue;
@@ -80,8 +81,8 @@ int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const Luma
         } else {
             for (int b = 0; b < 16; ++b) {
                 const BlockTransform bt = st.At(b);
-                d += m == kI16Vertical ? CostRows(bt, above + (b & 3) * 4)
-                   : m == kI16Horizontal ? CostColumns(bt, left + (b >> 2) * 4 * rec.width, rec.width)
+                d += m == kI16Vertical ? CostRows(bt, tops[b & 3])
+                   : m == kI16Horizontal ? CostColumns(bt, lefts[b >> 2])
                    : CostFlat(bt, dc);
             }
         }
@@ -181,9 +182,15 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
     }
     int16_t coefs[2][4][16];
     int sums[2][4], dc[2][4];
+    Repeated tops[2][2], lefts[2][2];
     for (int c = 0; c < 2; ++c) {
         Hadamard(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8, 8, coefs[c][0], sums[c]);
-        ChromaDc(ctx.rec->Chroma(c), mbx, mby, l, t, dc[c]);
+        const Plane& rec = ctx.rec->Chroma(c);
+        ChromaDc(rec, mbx, mby, l, t, dc[c]);
+        for (int i = 0; i < 2; ++i) {
+            if (t) tops[c][i] = RepeatedOf(rec.Row(mby * 8 - 1) + mbx * 8 + 4 * i, 1);
+            if (l) lefts[c][i] = RepeatedOf(rec.Row(mby * 8 + 4 * i) + mbx * 8 - 1, rec.width);
+        }
     }
     int best = -1;
     for (int m = 0; m < 4; ++m) {
@@ -200,9 +207,8 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
             }
             for (int b = 0; b < 4; ++b) {
                 const BlockTransform bt{coefs[c][b], sums[c][b]};
-                const int x = mbx * 8 + (b & 1) * 4, y = mby * 8 + (b >> 1) * 4;
-                d += m == kChromaVertical ? CostRows(bt, rec.Row(mby * 8 - 1) + x)
-                   : m == kChromaHorizontal ? CostColumns(bt, rec.Row(y) + mbx * 8 - 1, rec.width)
+                d += m == kChromaVertical ? CostRows(bt, tops[c][b & 1])
+                   : m == kChromaHorizontal ? CostColumns(bt, lefts[c][b >> 1])
                    : CostFlat(bt, dc[c][b]);
             }
         }
@@ -232,8 +238,8 @@ int BestMode4x4(const Edge4& e, const BlockTransform& bt, const uint8_t* src, in
             bestDist = d;
         }
     };
-    if (e.hasTop) consider(0, CostRows(bt, e.top));
-    if (e.hasLeft) consider(1, CostColumns(bt, e.left, 1));
+    if (e.hasTop) consider(0, CostRows(bt, RepeatedOf(e.top, 1)));
+    if (e.hasLeft) consider(1, CostColumns(bt, RepeatedOf(e.left, 1)));
     consider(2, CostFlat(bt, Dc4x4(e)));
     // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), of the directional
     // modes only the predicted one can win; none can once the best cost is below its bits.
