@@ -205,15 +205,29 @@ Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRigh
     std::memcpy(E + 5, e.top, 8);
     uint8_t* F2 = t + kF2;
     uint8_t* F3 = t + kF3;
+    uint8_t* hd = t + kHd;  // F2[0] F3[1] F2[1] F3[2] F2[2] F3[3] F2[3] F3[4] F3[5] F3[6]
+#ifdef __SSE2__
+    // (a + 2 b + c + 2) >> 2 is the rounded average of b with the truncated average of a and c.
+    std::memset(E + 13, E[12], 3);
+    const __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(E));
+    const __m128i next = _mm_srli_si128(line, 1);
+    const __m128i prev = _mm_or_si128(_mm_slli_si128(line, 1), _mm_and_si128(line, _mm_cvtsi32_si128(0xFF)));
+    const __m128i f2 = _mm_avg_epu8(line, next);
+    const __m128i outer = _mm_sub_epi8(_mm_avg_epu8(prev, next), _mm_and_si128(_mm_xor_si128(prev, next), _mm_set1_epi8(1)));
+    const __m128i f3 = _mm_avg_epu8(line, outer);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(F2), f2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(F3), f3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hd), _mm_unpacklo_epi8(f2, _mm_srli_si128(f3, 1)));
+#else
     for (int i = 0; i < 12; ++i) F2[i] = static_cast<uint8_t>((E[i] + E[i + 1] + 1) >> 1);
     F3[0] = static_cast<uint8_t>((3 * E[0] + E[1] + 2) >> 2);
     for (int i = 1; i < 12; ++i) F3[i] = static_cast<uint8_t>((E[i - 1] + 2 * E[i] + E[i + 1] + 2) >> 2);
     F3[12] = static_cast<uint8_t>((E[11] + 3 * E[12] + 2) >> 2);
-    uint8_t* hd = t + kHd;  // F2[0] F3[1] F2[1] F3[2] F2[2] F3[3] F2[3] F3[4] F3[5] F3[6]
     for (int i = 0; i < 4; ++i) {
         hd[2 * i] = F2[i];
         hd[2 * i + 1] = F3[i + 1];
     }
+#endif
     hd[8] = F3[5];
     hd[9] = F3[6];
     uint8_t* hu = t + kHu;  // F2[2] F3[2] F2[1] F3[1] F2[0] F3[0], then p[-1,3]
