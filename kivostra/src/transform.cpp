@@ -18,12 +18,14 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 struct PositionTables {
     int32_t mf[6][16], v[6][16];
     uint16_t mf16[6][16];
+    int16_t v16[6][16];
     PositionTables() {
         for (int m = 0; m < 6; ++m)
             for (int i = 0; i < 16; ++i) {
                 mf[m][i] = kQuantMF[m][PositionClass(i)];
                 mf16[m][i] = static_cast<uint16_t>(mf[m][i]);
                 v[m][i] = kDequantV[m][PositionClass(i)];
+                v16[m][i] = static_cast<int16_t>(v[m][i]);
             }
     }
 };
@@ -162,11 +164,35 @@ void InverseDcAdd(int32_t dc, uint8_t* dst, int stride) {
         for (int x = 0; x < 4; ++x) dst[x] = static_cast<uint8_t>(Clamp(dst[x] + r, 0, 255));
 }
 
-void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
+void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
     const int32_t* v = Positions().v[qp % 6];
     const int32_t scale = 1 << (qp / 6);
+    coef[0] = 0;
     for (int i = acOnly ? 1 : 0; i < 16; ++i) coef[i] = levels[i] * v[i] * scale;
 }
+
+#ifdef __SSE2__
+void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
+    // The scales (at most 25 << 8) fit 16 bits, the products (at most 2047 * 6400) 32: both halves
+    // of each from the 16-bit multiplies.
+    const __m128i scale = _mm_sll_epi16(_mm_set1_epi16(1), _mm_cvtsi32_si128(qp / 6));
+    const __m128i* l = reinterpret_cast<const __m128i*>(levels);
+    const __m128i* v = reinterpret_cast<const __m128i*>(Positions().v16[qp % 6]);
+    __m128i* out = reinterpret_cast<__m128i*>(coef);
+    for (int h = 0; h < 2; ++h) {
+        __m128i x = _mm_packs_epi32(_mm_loadu_si128(l + 2 * h), _mm_loadu_si128(l + 2 * h + 1));
+        if (h == 0 && acOnly) x = _mm_and_si128(x, _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+        const __m128i m = _mm_mullo_epi16(_mm_loadu_si128(v + h), scale);
+        const __m128i lo = _mm_mullo_epi16(x, m), hi = _mm_mulhi_epi16(x, m);
+        _mm_storeu_si128(out + 2 * h, _mm_unpacklo_epi16(lo, hi));
+        _mm_storeu_si128(out + 2 * h + 1, _mm_unpackhi_epi16(lo, hi));
+    }
+}
+#else
+void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
+    Dequant4x4Reference(levels, qp, acOnly, coef);
+}
+#endif
 
 #ifdef __SSE2__
 namespace {

@@ -15,8 +15,10 @@ void Forward4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred,
 // the same levels (the tests' oracle).
 int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]);
 int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]);
-// Scales levels back (8.5.12.1, flat scaling lists); position 0 untouched when acOnly.
+// Scales levels back (8.5.12.1, flat scaling lists; |level| <= kMaxLevel); position 0 set to 0 when
+// acOnly. Dequant4x4 is the vector kernel where the build has one; the reference gives the same.
 void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);
+void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);
 // Inverse transform (8.5.12.2) and adds the residual to the prediction in place.
 void Inverse4x4Add(const int32_t coef[16], uint8_t* dst, int stride);
 // The same for a block whose only non-zero coefficient is the DC term dc: a uniform residual.

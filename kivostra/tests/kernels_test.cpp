@@ -143,6 +143,60 @@ TEST(SubpelBlock, MatchesThePlainPrediction) {
 
 namespace {
 
+// The forward transform of the residual: the reference's coefficients for random and extreme
+// residuals (all +255, all -255, alternating) with strides unlike the width.
+TEST(Forward4x4, MatchesTheReference) {
+    std::mt19937 rng(13);
+    std::vector<uint8_t> src(7 * 9), pred(5 * 11);
+    for (int round = 0; round < 500; ++round) {
+        for (size_t i = 0; i < src.size(); ++i) {
+            const int k = round % 4;
+            src[i] = static_cast<uint8_t>(k == 0 ? rng() : k == 1 ? 255 : k == 2 ? 0 : (i & 1) * 255);
+        }
+        for (size_t i = 0; i < pred.size(); ++i) {
+            const int k = round % 4;
+            pred[i] = static_cast<uint8_t>(k == 0 ? rng() : k == 1 ? 0 : k == 2 ? 255 : (~i & 1) * 255);
+        }
+        int32_t want[16], got[16];
+        kv::Forward4x4Reference(src.data() + 2, 9, pred.data() + 1, 11, want);
+        kv::Forward4x4(src.data() + 2, 9, pred.data() + 1, 11, got);
+        ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "round " << round;
+    }
+}
+
+// A block whose only coefficient is the DC term: the shortcut adds what the full inverse adds,
+// clipping included, for every sign and size of the term.
+TEST(InverseDcAdd, MatchesTheFullInverse) {
+    std::mt19937 rng(17);
+    for (int32_t dc : {0, 1, 31, 32, -32, -33, 640, -640, 5000, -5000, 1 << 20, -(1 << 20)}) {
+        uint8_t a[4 * 6], b[4 * 6];
+        for (auto& v : a) v = static_cast<uint8_t>(rng());
+        std::memcpy(b, a, sizeof(a));
+        int32_t coef[16] = {dc};
+        kv::Inverse4x4Add(coef, a, 6);
+        kv::InverseDcAdd(dc, b, 6);
+        EXPECT_EQ(0, std::memcmp(a, b, sizeof(a))) << "dc " << dc;
+    }
+}
+
+// Scaling back: the same coefficients as the reference at every QP, the largest levels included.
+TEST(Dequant4x4, MatchesTheReference) {
+    std::mt19937 rng(9);
+    for (int round = 0; round < 200; ++round) {
+        int32_t levels[16];
+        for (int i = 0; i < 16; ++i)
+            levels[i] = round % 10 == 9 ? (i & 1 ? kv::kMaxLevel : -kv::kMaxLevel)
+                      : static_cast<int32_t>(rng() % (2 * kv::kMaxLevel + 1)) - kv::kMaxLevel;
+        for (int qp = 0; qp <= 51; ++qp)
+            for (bool acOnly : {false, true}) {
+                int32_t want[16], got[16];
+                kv::Dequant4x4Reference(levels, qp, acOnly, want);
+                kv::Dequant4x4(levels, qp, acOnly, got);
+                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " round " << round;
+            }
+    }
+}
+
 // Quantisation: the same levels and counts as the reference at every QP, for random residual
 // coefficients, the largest ones (levels clipped) and blocks of zeros.
 TEST(Quant4x4, MatchesTheReference) {
