@@ -1,6 +1,5 @@
 #include "analyse.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "intra.h"
@@ -22,69 +21,26 @@ void PutBlock(Plane& p, int x, int y, const uint8_t* b, int w, int h) {
 bool HasLeft(int mbx) { return mbx > 0; }
 bool HasTop(int mby) { return mby > 0; }
 
-// SATD costs of the flat predictions (vertical, horizontal, DC) taken from the transform of the
-// source block (PixelKernels::hadamard): such a prediction's own transform has one non-zero
-// row, column or term, so the transform of the difference differs from the source's only there.
-struct BlockTransform {
-    const int16_t* c;  // coefficient (horizontal frequency i, vertical k) at i * 4 + k
-    int sumAbs;
-};
-// The transform of a prediction whose rows (or columns) all repeat four samples: 4 x their 1-D
-// transform, in vertical (horizontal) frequency 0.
-struct Repeated {
-    int v[4];
-};
-Repeated RepeatedOf(const uint8_t* p, int step) {
-    const int a = p[0], b = p[step], c = p[2 * step], d = p[3 * step];
-    return {{4 * (a + b + c + d), 4 * (a + b - c - d), 4 * (a - b - c + d), 4 * (a - b + c - d)}};
-}
-int CostRows(const BlockTransform& t, const Repeated& r) {
-    int s = t.sumAbs;
-    for (int i = 0; i < 4; ++i) s += std::abs(t.c[i * 4] - r.v[i]) - std::abs(t.c[i * 4]);
-    return (s + 1) >> 1;
-}
-int CostColumns(const BlockTransform& t, const Repeated& r) {
-    int s = t.sumAbs;
-    for (int k = 0; k < 4; ++k) s += std::abs(t.c[k] - r.v[k]) - std::abs(t.c[k]);
-    return (s + 1) >> 1;
-}
-int CostFlat(const BlockTransform& t, int dc) { return (t.sumAbs - std::abs(t.c[0]) + std::abs(t.c[0] - 16 * dc) + 1) >> 1; }
-
-// The source's 4x4 transforms of one macroblock: luma blocks in raster order.
-struct LumaTransforms {
-    int16_t c[16][16];
-    int sumAbs[16];
-    BlockTransform At(int raster) const { return {c[raster], sumAbs[raster]}; }
-};
-
 // Best intra 16x16 mode by SATD; returns its cost.
-int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const LumaTransforms& st, int* mode) {
+int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const Plane& rec = ctx.rec->y;
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
-    const uint8_t* above = t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr;
-    const uint8_t* left = l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr;
-    const int dc = Luma16Dc(rec, mbx, mby, l, t);
-    Repeated tops[4], lefts[4];
-    for (int i = 0; i < 4; ++i) {
-        if (t) tops[i] = RepeatedOf(above + 4 * i, 1);
-        if (l) lefts[i] = RepeatedOf(left + 4 * i * rec.width, rec.width);
-    }
+    uint8_t dc[16];
+    std::memset(dc, Luma16Dc(rec, mbx, mby, l, t), sizeof(dc));
+    int flat[3];
+    SatdFlat(s, ctx.src->y.width, 16, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr,
+             l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr, rec.width, dc, flat);
     int best = -1;
     for (int m = 0; m < 4; ++m) {
         if (!Luma16Available(m, l, t)) continue;
-        int d = 0;
+        int d;
         if (m == kI16Plane) {
             uint8_t pred[256];
             PredictLuma16(rec, mbx, mby, l, t, m, pred, 16);
             d = Satd(s, ctx.src->y.width, pred, 16, 16, 16);
         } else {
-            for (int b = 0; b < 16; ++b) {
-                const BlockTransform bt = st.At(b);
-                d += m == kI16Vertical ? CostRows(bt, tops[b & 3])
-                   : m == kI16Horizontal ? CostColumns(bt, lefts[b >> 2])
-                   : CostFlat(bt, dc);
-            }
+            d = flat[m];  // vertical, horizontal, DC: 0, 1, 2 in both numberings
         }
         const int c = d + lambda * (m == kI16Dc ? 1 : 3);
         if (best < 0 || c < best) {
@@ -180,36 +136,30 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
         std::memset(info.nzChroma, 0, sizeof(info.nzChroma));
         return;
     }
-    int16_t coefs[2][4][16];
-    int sums[2][4], dc[2][4];
-    Repeated tops[2][2], lefts[2][2];
+    // Vertical, horizontal, DC of both planes.
+    int flat[3] = {0, 0, 0};
     for (int c = 0; c < 2; ++c) {
-        Hadamard(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8, 8, coefs[c][0], sums[c]);
         const Plane& rec = ctx.rec->Chroma(c);
-        ChromaDc(rec, mbx, mby, l, t, dc[c]);
-        for (int i = 0; i < 2; ++i) {
-            if (t) tops[c][i] = RepeatedOf(rec.Row(mby * 8 - 1) + mbx * 8 + 4 * i, 1);
-            if (l) lefts[c][i] = RepeatedOf(rec.Row(mby * 8 + 4 * i) + mbx * 8 - 1, rec.width);
-        }
+        int dcv[4], costs[3];
+        uint8_t dc[4];
+        ChromaDc(rec, mbx, mby, l, t, dcv);
+        for (int b = 0; b < 4; ++b) dc[b] = static_cast<uint8_t>(dcv[b]);
+        SatdFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8,
+                 t ? rec.Row(mby * 8 - 1) + mbx * 8 : nullptr, l ? rec.Row(mby * 8) + mbx * 8 - 1 : nullptr, rec.width, dc,
+                 costs);
+        for (int m = 0; m < 3; ++m) flat[m] += costs[m];
     }
     int best = -1;
     for (int m = 0; m < 4; ++m) {
         if (!ChromaAvailable(m, l, t)) continue;
-        int d = 0;
-        for (int c = 0; c < 2; ++c) {
-            const Plane& rec = ctx.rec->Chroma(c);
-            const Plane& src = ctx.src->Chroma(c);
-            if (m == kChromaPlane) {
+        int d = m == kChromaVertical ? flat[0] : m == kChromaHorizontal ? flat[1] : flat[2];
+        if (m == kChromaPlane) {
+            d = 0;
+            for (int c = 0; c < 2; ++c) {
+                const Plane& src = ctx.src->Chroma(c);
                 uint8_t pred[64];
-                PredictChroma(rec, mbx, mby, l, t, m, pred, 8);
+                PredictChroma(ctx.rec->Chroma(c), mbx, mby, l, t, m, pred, 8);
                 d += Satd(src.Row(mby * 8) + mbx * 8, src.width, pred, 8, 8, 8);
-                continue;
-            }
-            for (int b = 0; b < 4; ++b) {
-                const BlockTransform bt{coefs[c][b], sums[c][b]};
-                d += m == kChromaVertical ? CostRows(bt, tops[c][b & 1])
-                   : m == kChromaHorizontal ? CostColumns(bt, lefts[c][b >> 1])
-                   : CostFlat(bt, dc[c][b]);
             }
         }
         const int c = d + lambda * (m == 0 ? 1 : 3);
@@ -227,8 +177,8 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
 
 // The mode of one intra 4x4 block by SATD plus mode bits (1 lambda for the predicted mode, 4 for
 // others); its SATD in *dist, its cost in *cost and its prediction in pred. Ties go to the lower mode.
-int BestMode4x4(const Edge4& e, const BlockTransform& bt, const uint8_t* src, int stride, int predMode, int lambda,
-                int* dist, int* cost, uint8_t pred[16]) {
+int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, int predMode, int lambda, int* dist, int* cost,
+                uint8_t pred[16]) {
     auto bits = [&](int m) { return lambda * (m == predMode ? 1 : 4); };
     int best = -1, bestMode = 2, bestDist = 0;
     auto consider = [&](int m, int d) {
@@ -238,9 +188,15 @@ int BestMode4x4(const Edge4& e, const BlockTransform& bt, const uint8_t* src, in
             bestDist = d;
         }
     };
-    if (e.hasTop) consider(0, CostRows(bt, RepeatedOf(e.top, 1)));
-    if (e.hasLeft) consider(1, CostColumns(bt, RepeatedOf(e.left, 1)));
-    consider(2, CostFlat(bt, Dc4x4(e)));
+    uint8_t flat[3][16];
+    int flatList[3], flatCosts[3], nf = 0;
+    for (int m = 0; m < 3; ++m)
+        if (Mode4x4Available(e, m)) {
+            Predict4x4(e, m, flat[nf]);
+            flatList[nf++] = m;
+        }
+    Satd4x4n(src, stride, flat[0], nf, flatCosts);
+    for (int k = 0; k < nf; ++k) consider(flatList[k], flatCosts[k]);
     // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), of the directional
     // modes only the predicted one can win; none can once the best cost is below its bits.
     const bool exact = bestDist == 0;
@@ -262,15 +218,16 @@ int BestMode4x4(const Edge4& e, const BlockTransform& bt, const uint8_t* src, in
     *dist = bestDist;
     *cost = best;
     if (slot >= 0) std::memcpy(pred, preds[slot], 16);
-    else Predict4x4(e, bestMode, pred);
+    else
+        for (int k = 0; k < nf; ++k)
+            if (flatList[k] == bestMode) std::memcpy(pred, flat[k], 16);
     return bestMode;
 }
 
 // Codes the luma of the macroblock as intra 4x4, choosing each block's mode; returns the cost.
 // Stops once the cost reaches limit (it only grows): the result is then limit or more, and the
 // coding incomplete.
-int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, const LumaTransforms& st,
-                 MbInfo& info, MbResidual& r) {
+int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, MbInfo& info, MbResidual& r) {
     info.kind = MbKind::I4x4;
     r.cbpLuma = 0;
     int total = 16 * lambda;
@@ -289,7 +246,7 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
         int dist, cost;
         uint8_t pred[16];
         const int mode =
-            BestMode4x4(e, st.At(raster), ctx.src->y.Row(py) + px, ctx.src->y.width, predMode, lambda, &dist, &cost, pred);
+            BestMode4x4(e, ctx.src->y.Row(py) + px, ctx.src->y.width, predMode, lambda, &dist, &cost, pred);
         total += cost;
         info.i4Mode[raster] = static_cast<int8_t>(mode);
         PutBlock(ctx.rec->y, px, py, pred, 4, 4);
@@ -323,11 +280,9 @@ void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool exa
 
 bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const int lambda = LambdaFor(qp);
-    LumaTransforms st;
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
-    if (!exact16) Hadamard(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, 16, 16, st.c[0], st.sumAbs);
-    const int cost16 = (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, st, &mode16)) + 2 * lambda;
+    const int cost16 = (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is near perfect
     // (flat areas) or the inter prediction is clearly better than it (then 4x4 rarely wins).
     const bool flat = exact16 || cost16 <= 4 * lambda + 32;
@@ -335,7 +290,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
     const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
-    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, st, i4, r) : cost16 + 1;
+    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, i4, r) : cost16 + 1;
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});

@@ -49,31 +49,24 @@ void Satd4x4nRef(const uint8_t* a, int as, const uint8_t* preds, int n, int* cos
     for (int k = 0; k < n; ++k) costs[k] = Satd4x4Ref(a, as, preds + 16 * k, 4);
 }
 
-// The 1-D transform of four values in the order the coefficients are kept.
-void Hadamard4(int a, int b, int c, int d, int* out, int step) {
-    out[0] = a + b + c + d;
-    out[step] = a + b - c - d;
-    out[2 * step] = a - b - c + d;
-    out[3 * step] = a - b + c - d;
+void SatdFlatRef(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                 int costs[3]) {
+    uint8_t p[256];
+    costs[0] = costs[1] = 0;
+    if (top) {
+        for (int y = 0; y < n; ++y) std::memcpy(p + y * n, top, static_cast<size_t>(n));
+        costs[0] = SatdRef(a, as, p, n, n, n);
+    }
+    if (left) {
+        for (int y = 0; y < n; ++y) std::memset(p + y * n, left[y * ls], static_cast<size_t>(n));
+        costs[1] = SatdRef(a, as, p, n, n, n);
+    }
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) p[y * n + x] = dc[(y / 4) * (n / 4) + x / 4];
+    costs[2] = SatdRef(a, as, p, n, n, n);
 }
 
-void HadamardRef(const uint8_t* a, int as, int w, int h, int16_t* coefs, int* sumAbs) {
-    for (int j = 0; j < h; j += 4)
-        for (int i = 0; i < w; i += 4, coefs += 16, ++sumAbs) {
-            const uint8_t* s = a + j * as + i;
-            int t[16], c[16];
-            for (int y = 0; y < 4; ++y) Hadamard4(s[y * as], s[y * as + 1], s[y * as + 2], s[y * as + 3], t + y, 4);
-            for (int f = 0; f < 4; ++f) Hadamard4(t[f * 4], t[f * 4 + 1], t[f * 4 + 2], t[f * 4 + 3], c + f * 4, 1);
-            int sum = 0;
-            for (int k = 0; k < 16; ++k) {
-                coefs[k] = static_cast<int16_t>(c[k]);
-                sum += std::abs(c[k]);
-            }
-            *sumAbs = sum;
-        }
-}
-
-const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, HadamardRef};
+const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -181,43 +174,49 @@ inline void Hadamard8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3, __m128i 
     out[3] = _mm_add_epi16(d0, d1);
 }
 
-inline __m128i RowSamples(const uint8_t* a, bool four) {
-    const __m128i z = _mm_setzero_si128();
-    if (four) {
-        int v;
-        std::memcpy(&v, a, 4);
-        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), z);
-    }
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), z);
+inline __m128i Row8(const uint8_t* a) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), _mm_setzero_si128());
 }
 
-// Stores the coefficients and magnitude sums of the blocks of a Hadamard8x4 result (one or two).
-inline void StoreHadamard(const __m128i c[4], bool two, int16_t* coefs, int* sumAbs) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefs), _mm_unpacklo_epi64(c[0], c[1]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefs + 8), _mm_unpacklo_epi64(c[2], c[3]));
-    // Per lane at most 4 * 4080: 16 bits.
-    const __m128i m = _mm_add_epi16(_mm_add_epi16(Abs16(c[0]), Abs16(c[1])), _mm_add_epi16(Abs16(c[2]), Abs16(c[3])));
-    __m128i s = _mm_madd_epi16(m, _mm_set1_epi16(1));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
-    sumAbs[0] = _mm_cvtsi128_si32(s);
-    if (!two) return;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefs + 16), _mm_unpackhi_epi64(c[0], c[1]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefs + 24), _mm_unpackhi_epi64(c[2], c[3]));
-    sumAbs[1] = _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
-}
-
-void HadamardSse2(const uint8_t* a, int as, int w, int h, int16_t* coefs, int* sumAbs) {
-    for (int j = 0; j < h; j += 4) {
-        const uint8_t* r = a + j * as;
-        for (int i = 0; i < w; i += 8) {
-            const bool four = i + 8 > w;
-            __m128i c[4];
-            Hadamard8x4(RowSamples(r + i, four), RowSamples(r + as + i, four), RowSamples(r + 2 * as + i, four),
-                        RowSamples(r + 3 * as + i, four), c);
-            StoreHadamard(c, !four, coefs, sumAbs);
-            coefs += four ? 16 : 32;
-            sumAbs += four ? 1 : 2;
+// The transform of a flat prediction is that of its rows (or columns) alone, in one row (or
+// column) of coefficients; SATD against it is that of the source's transform minus it. Each
+// difference is the transform of a block of differences (at most 16 * 255), so four of them
+// summed fit 16 bits.
+void SatdFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                  int costs[3]) {
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    for (int i = 0; i < n; i += 8) {
+        __m128i pv[4];
+        if (top) {
+            const __m128i t = Row8(top + i);
+            Hadamard8x4(t, t, t, t, pv);
         }
+        for (int j = 0; j < n; j += 4) {
+            const uint8_t* r = a + j * as + i;
+            __m128i c[4];
+            Hadamard8x4(Row8(r), Row8(r + as), Row8(r + 2 * as), Row8(r + 3 * as), c);
+            const __m128i rest = _mm_add_epi16(_mm_add_epi16(Abs16(c[1]), Abs16(c[2])), Abs16(c[3]));
+            if (top) {
+                __m128i v = Abs16(_mm_sub_epi16(c[0], pv[0]));
+                for (int k = 1; k < 4; ++k) v = _mm_add_epi16(v, Abs16(_mm_sub_epi16(c[k], pv[k])));
+                acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(v, ones));
+            }
+            if (left) {
+                const uint8_t* l = left + j * ls;
+                __m128i ph[4];
+                Hadamard8x4(_mm_set1_epi16(l[0]), _mm_set1_epi16(l[ls]), _mm_set1_epi16(l[2 * ls]), _mm_set1_epi16(l[3 * ls]), ph);
+                acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_add_epi16(Abs16(_mm_sub_epi16(c[0], ph[0])), rest), ones));
+            }
+            const uint8_t* d = dc + (j / 4) * (n / 4) + i / 4;
+            const __m128i pd = _mm_setr_epi16(static_cast<int16_t>(16 * d[0]), 0, 0, 0, static_cast<int16_t>(16 * d[1]), 0, 0, 0);
+            acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_add_epi16(Abs16(_mm_sub_epi16(c[0], pd)), rest), ones));
+        }
+    }
+    for (int m = 0; m < 3; ++m) {
+        __m128i s = _mm_add_epi32(acc[m], _mm_shuffle_epi32(acc[m], _MM_SHUFFLE(1, 0, 3, 2)));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+        costs[m] = _mm_cvtsi128_si32(s) >> 1;  // every 4x4 block's sum is even
     }
 }
 
@@ -251,7 +250,7 @@ int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return _mm_cvtsi128_si32(acc);
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, HadamardSse2};
+const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -272,8 +271,9 @@ void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs)
     kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd4x4n(a, as, preds, n, costs);
 }
 
-void Hadamard(const uint8_t* a, int as, int w, int h, int16_t* coefs, int* sumAbs) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->hadamard(a, as, w, h, coefs, sumAbs);
+void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+              int costs[3]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat(a, as, n, top, left, ls, dc, costs);
 }
 
 const PixelKernels* const* AllPixelKernels(int* n) {

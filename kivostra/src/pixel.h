@@ -15,11 +15,11 @@ struct PixelKernels {
     // SATD (as above) of one 4x4 block against each of n predictions of 16 samples (rows of 4)
     // stored one after another.
     void (*satd4x4n)(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs);
-    // The 4x4 Hadamard transform of each 4x4 block of a w x h area (multiples of 4), blocks in
-    // raster order: 16 coefficients each, that of horizontal frequency i and vertical k at i * 4 + k
-    // (0: the sum, 1: first two minus last two, 2: outer minus inner, 3: alternating), and the
-    // sum of their magnitudes. SATD against a prediction is that of the difference of transforms.
-    void (*hadamard)(const uint8_t* a, int as, int w, int h, int16_t* coefs, int* sumAbs);
+    // SATD of an n x n block (n 8 or 16) against the flat intra predictions: costs[0] vertical
+    // (rows repeating top[0..n-1]), costs[1] horizontal (row y repeating left[y * ls]), costs[2]
+    // one value per 4x4 block (dc, raster order); 0 for the first two when top / left is null.
+    void (*satdFlat)(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls,
+                     const uint8_t* dc, int costs[3]);
 };
 
 const PixelKernels& ReferencePixelKernels();
@@ -30,6 +30,7 @@ const PixelKernels* const* AllPixelKernels(int* n);
 int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
 void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs);
-void Hadamard(const uint8_t* a, int as, int w, int h, int16_t* coefs, int* sumAbs);
+void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+              int costs[3]);
 
 }  // namespace kv

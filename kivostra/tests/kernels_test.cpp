@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -50,13 +49,20 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                     if (s.w % 4 || s.h % 4) continue;  // SATD takes whole 4x4 blocks
                     EXPECT_EQ(ref.satd(pa, 37, pb, 41, s.w, s.h), all[t]->satd(pa, 37, pb, 41, s.w, s.h))
                         << "table " << t << " pattern " << pattern << " " << s.w << "x" << s.h;
-                    int16_t want[16 * 16], got[16 * 16];
-                    int wantAbs[16], gotAbs[16];
-                    ref.hadamard(pa, 37, s.w, s.h, want, wantAbs);
-                    all[t]->hadamard(pa, 37, s.w, s.h, got, gotAbs);
-                    const int blocks = s.w * s.h / 16;
-                    EXPECT_EQ(0, std::memcmp(want, got, sizeof(int16_t) * 16 * blocks)) << "table " << t << " " << s.w << "x" << s.h;
-                    EXPECT_EQ(0, std::memcmp(wantAbs, gotAbs, sizeof(int) * blocks)) << "table " << t << " " << s.w << "x" << s.h;
+                    if (s.w != s.h || s.w < 8) continue;
+                    // Flat predictions from b's top row, a column of it and per-block values, with
+                    // and without the edges.
+                    uint8_t dc[16];
+                    for (int k = 0; k < 16; ++k) dc[k] = pb[k * 3];
+                    for (int edges = 0; edges < 4; ++edges) {
+                        const uint8_t* top = edges & 1 ? pb : nullptr;
+                        const uint8_t* left = edges & 2 ? pb + 41 * 3 + 7 : nullptr;
+                        int want[3], got[3];
+                        ref.satdFlat(pa, 37, s.w, top, left, 41, dc, want);
+                        all[t]->satdFlat(pa, 37, s.w, top, left, 41, dc, got);
+                        EXPECT_EQ(0, std::memcmp(want, got, sizeof(want)))
+                            << "table " << t << " pattern " << pattern << " " << s.w << " edges " << edges;
+                    }
                 }
                 // Several predictions of one block, an odd count included.
                 for (int n = 1; n <= 7; ++n) {
@@ -66,31 +72,6 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                     EXPECT_EQ(0, std::memcmp(want, got, sizeof(int) * n)) << "table " << t << " pattern " << pattern << " n " << n;
                 }
             }
-}
-
-// The encoder takes SATD against flat predictions from the source's transform: SATD is half the
-// summed magnitudes of the difference of the two blocks' transforms, rounded, block by block.
-TEST(PixelKernels, SatdIsTheDistanceOfTransforms) {
-    std::mt19937 rng(3);
-    std::vector<uint8_t> a(16 * 16), b(16 * 16);
-    for (int round = 0; round < 50; ++round) {
-        Fill(rng, round % 3, a, b);
-        int16_t ca[16][16], cb[16][16];
-        int sa[16], sb[16];
-        kv::Hadamard(a.data(), 16, 16, 16, ca[0], sa);
-        kv::Hadamard(b.data(), 16, 16, 16, cb[0], sb);
-        int want = 0;
-        for (int k = 0; k < 16; ++k) {
-            int d = 0, m = 0;
-            for (int i = 0; i < 16; ++i) {
-                d += std::abs(ca[k][i] - cb[k][i]);
-                m += std::abs(ca[k][i]);
-            }
-            EXPECT_EQ(m, sa[k]);
-            want += (d + 1) >> 1;
-        }
-        EXPECT_EQ(want, kv::Satd(a.data(), 16, b.data(), 16, 16, 16)) << "round " << round;
-    }
 }
 
 TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
