@@ -114,7 +114,8 @@ int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
     // DC comes first: it wins ties.
     if (mode >= 0 && sad(kChromaDc, dc, true) <= 4 * lambda) {
         int satd = 0;
-        for (int c = 0; c < 2; ++c) satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, dc[c], 8, 8, 8);
+        for (int c = 0; c < 2; ++c)
+            satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, dc[c], 8, 8, 8);
         if (satd <= 2 * lambda) return kChromaDc;
     }
     return mode;
@@ -144,9 +145,9 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
         uint8_t dc[4];
         ChromaDc(rec, mbx, mby, l, t, dcv);
         for (int b = 0; b < 4; ++b) dc[b] = static_cast<uint8_t>(dcv[b]);
-        SatdFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8,
-                 t ? rec.Row(mby * 8 - 1) + mbx * 8 : nullptr, l ? rec.Row(mby * 8) + mbx * 8 - 1 : nullptr, rec.width, dc,
-                 costs);
+        const uint8_t* top = t ? rec.Row(mby * 8 - 1) + mbx * 8 : nullptr;
+        const uint8_t* left = l ? rec.Row(mby * 8) + mbx * 8 - 1 : nullptr;
+        SatdFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8, top, left, rec.width, dc, costs);
         for (int m = 0; m < 3; ++m) flat[m] += costs[m];
     }
     int best = -1;
@@ -282,7 +283,8 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const int lambda = LambdaFor(qp);
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
-    const int cost16 = (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, &mode16)) + 2 * lambda;
+    const int cost16 =
+        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is near perfect
     // (flat areas) or the inter prediction is clearly better than it (then 4x4 rarely wins).
     const bool flat = exact16 || cost16 <= 4 * lambda + 32;

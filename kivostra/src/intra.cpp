@@ -213,7 +213,8 @@ Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRigh
     const __m128i next = _mm_srli_si128(line, 1);
     const __m128i prev = _mm_or_si128(_mm_slli_si128(line, 1), _mm_and_si128(line, _mm_cvtsi32_si128(0xFF)));
     const __m128i f2 = _mm_avg_epu8(line, next);
-    const __m128i outer = _mm_sub_epi8(_mm_avg_epu8(prev, next), _mm_and_si128(_mm_xor_si128(prev, next), _mm_set1_epi8(1)));
+    const __m128i odd = _mm_and_si128(_mm_xor_si128(prev, next), _mm_set1_epi8(1));
+    const __m128i outer = _mm_sub_epi8(_mm_avg_epu8(prev, next), odd);
     const __m128i f3 = _mm_avg_epu8(line, outer);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(F2), f2);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(F3), f3);

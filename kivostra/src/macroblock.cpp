@@ -98,7 +98,8 @@ void CodeLuma16(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, MbIn
     DequantLumaDc(r.lumaDc, qp, dcr);
     for (int b = 0; b < 16; ++b) {
         info.nzLuma[b] = static_cast<uint8_t>(anyAc ? nAc[b] : 0);
-        AddResidualDcAc(r.luma[b], nAc[b], dcr[b], qp, rec.Row(mby * 16 + (b >> 2) * 4) + mbx * 16 + (b & 3) * 4, rec.width);
+        uint8_t* dst = rec.Row(mby * 16 + (b >> 2) * 4) + mbx * 16 + (b & 3) * 4;
+        AddResidualDcAc(r.luma[b], nAc[b], dcr[b], qp, dst, rec.width);
     }
 }
 
@@ -136,7 +137,8 @@ void CodeChroma(SliceContext& ctx, int mbx, int mby, int qp, bool intra, MbResid
         Plane& p = ctx.rec->Chroma(c);
         for (int b = 0; b < 4; ++b) {
             info.nzChroma[c][b] = static_cast<uint8_t>(anyAc ? nAc[c][b] : 0);
-            AddResidualDcAc(r.chromaAc[c][b], nAc[c][b], dcr[b], qpc, p.Row(mby * 8 + (b >> 1) * 4) + mbx * 8 + (b & 1) * 4, p.width);
+            uint8_t* dst = p.Row(mby * 8 + (b >> 1) * 4) + mbx * 8 + (b & 1) * 4;
+            AddResidualDcAc(r.chromaAc[c][b], nAc[c][b], dcr[b], qpc, dst, p.width);
         }
     }
 }

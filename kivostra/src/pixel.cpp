@@ -144,8 +144,10 @@ void Satd4x4nSse2(const uint8_t* a, int as, const uint8_t* preds, int n, int* co
         const __m128i la = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
         const __m128i lb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
         const __m128i lo = _mm_unpacklo_epi32(la, lb), hi = _mm_unpackhi_epi32(la, lb);  // rows 0, 1 | 2, 3
-        __m128i r = Satd8x4(_mm_sub_epi16(src[0], _mm_unpacklo_epi8(lo, z)), _mm_sub_epi16(src[1], _mm_unpackhi_epi8(lo, z)),
-                            _mm_sub_epi16(src[2], _mm_unpacklo_epi8(hi, z)), _mm_sub_epi16(src[3], _mm_unpackhi_epi8(hi, z)));
+        __m128i r = Satd8x4(_mm_sub_epi16(src[0], _mm_unpacklo_epi8(lo, z)),
+                            _mm_sub_epi16(src[1], _mm_unpackhi_epi8(lo, z)),
+                            _mm_sub_epi16(src[2], _mm_unpacklo_epi8(hi, z)),
+                            _mm_sub_epi16(src[3], _mm_unpackhi_epi8(hi, z)));
         r = _mm_add_epi32(r, _mm_shuffle_epi32(r, _MM_SHUFFLE(2, 3, 0, 1)));  // lane 0: first, lane 2: second
         costs[k] = _mm_cvtsi128_si32(r);
         if (k + 1 < n) costs[k + 1] = _mm_cvtsi128_si32(_mm_srli_si128(r, 8));
@@ -205,12 +207,16 @@ void SatdFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uin
             if (left) {
                 const uint8_t* l = left + j * ls;
                 __m128i ph[4];
-                Hadamard8x4(_mm_set1_epi16(l[0]), _mm_set1_epi16(l[ls]), _mm_set1_epi16(l[2 * ls]), _mm_set1_epi16(l[3 * ls]), ph);
-                acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_add_epi16(Abs16(_mm_sub_epi16(c[0], ph[0])), rest), ones));
+                Hadamard8x4(_mm_set1_epi16(l[0]), _mm_set1_epi16(l[ls]), _mm_set1_epi16(l[2 * ls]),
+                            _mm_set1_epi16(l[3 * ls]), ph);
+                const __m128i h = _mm_add_epi16(Abs16(_mm_sub_epi16(c[0], ph[0])), rest);
+                acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(h, ones));
             }
             const uint8_t* d = dc + (j / 4) * (n / 4) + i / 4;
-            const __m128i pd = _mm_setr_epi16(static_cast<int16_t>(16 * d[0]), 0, 0, 0, static_cast<int16_t>(16 * d[1]), 0, 0, 0);
-            acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_add_epi16(Abs16(_mm_sub_epi16(c[0], pd)), rest), ones));
+            const __m128i pd = _mm_setr_epi16(static_cast<int16_t>(16 * d[0]), 0, 0, 0, static_cast<int16_t>(16 * d[1]), 0,
+                                              0, 0);
+            const __m128i f = _mm_add_epi16(Abs16(_mm_sub_epi16(c[0], pd)), rest);
+            acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(f, ones));
         }
     }
     for (int m = 0; m < 3; ++m) {

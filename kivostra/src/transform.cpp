@@ -30,7 +30,6 @@ struct PositionTables {
     }
 };
 const PositionTables kPositions;
-const PositionTables& Positions() { return kPositions; }
 
 int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
     int32_t a = static_cast<int32_t>((static_cast<int64_t>(std::abs(c)) * mf + f) >> shift);
@@ -91,14 +90,17 @@ inline __m128i DiffRow(const uint8_t* s, const uint8_t* p) {
 void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]) {
     // |residual| <= 255: every intermediate fits 16 bits (at most 36 * 255).
     __m128i r0 = DiffRow(src, pred), r1 = DiffRow(src + srcStride, pred + predStride);
-    __m128i r2 = DiffRow(src + 2 * srcStride, pred + 2 * predStride), r3 = DiffRow(src + 3 * srcStride, pred + 3 * predStride);
+    __m128i r2 = DiffRow(src + 2 * srcStride, pred + 2 * predStride);
+    __m128i r3 = DiffRow(src + 3 * srcStride, pred + 3 * predStride);
     Transpose4x16(r0, r1, r2, r3);  // columns: the row pass works lane by lane
     Forward4(r0, r1, r2, r3);
     Transpose4x16(r0, r1, r2, r3);  // rows again: the column pass
     Forward4(r0, r1, r2, r3);
     const __m128i rows[4] = {r0, r1, r2, r3};
-    for (int i = 0; i < 4; ++i)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_srai_epi32(_mm_unpacklo_epi16(rows[i], rows[i]), 16));
+    for (int i = 0; i < 4; ++i) {
+        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(rows[i], rows[i]), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), wide);
+    }
 }
 #else
 void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]) {
@@ -109,7 +111,7 @@ void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int pred
 int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     const int shift = 15 + qp / 6;
     const int32_t f = (1 << shift) / (intra ? 3 : 6);
-    const int32_t* mf = Positions().mf[qp % 6];
+    const int32_t* mf = kPositions.mf[qp % 6];
     int n = 0;
     levels[0] = 0;
     for (int i = acOnly ? 1 : 0; i < 16; ++i) {
@@ -124,7 +126,7 @@ int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t le
     const int shift = 15 + qp / 6;
     const __m128i f = _mm_set1_epi32((1 << shift) / (intra ? 3 : 6)), count = _mm_cvtsi32_si128(shift);
     const __m128i* c = reinterpret_cast<const __m128i*>(coef);
-    const __m128i* mf = reinterpret_cast<const __m128i*>(Positions().mf16[qp % 6]);
+    const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp % 6]);
     // |c| <= 36 * 255 and the multipliers fit 16 bits: eight 32-bit products at a time from
     // 16-bit halves; the levels (at most 9180 * 13107 >> 15 before the clip) fit 16 bits again.
     __m128i q[2];
@@ -146,7 +148,8 @@ int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t le
         _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(q[h], q[h]), 16));
     }
     // Levels saturated to bytes keep their zeros: one bit per zero level.
-    unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(q[0], q[1]), _mm_setzero_si128())));
+    const __m128i bytes = _mm_packs_epi16(q[0], q[1]);
+    unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
     zeros = zeros - ((zeros >> 1) & 0x5555u);  // bit count of 16 bits
     zeros = (zeros & 0x3333u) + ((zeros >> 2) & 0x3333u);
     zeros = (zeros + (zeros >> 4)) & 0x0F0Fu;
@@ -165,7 +168,7 @@ void InverseDcAdd(int32_t dc, uint8_t* dst, int stride) {
 }
 
 void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
-    const int32_t* v = Positions().v[qp % 6];
+    const int32_t* v = kPositions.v[qp % 6];
     const int32_t scale = 1 << (qp / 6);
     coef[0] = 0;
     for (int i = acOnly ? 1 : 0; i < 16; ++i) coef[i] = levels[i] * v[i] * scale;
@@ -177,7 +180,7 @@ void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16])
     // of each from the 16-bit multiplies.
     const __m128i scale = _mm_sll_epi16(_mm_set1_epi16(1), _mm_cvtsi32_si128(qp / 6));
     const __m128i* l = reinterpret_cast<const __m128i*>(levels);
-    const __m128i* v = reinterpret_cast<const __m128i*>(Positions().v16[qp % 6]);
+    const __m128i* v = reinterpret_cast<const __m128i*>(kPositions.v16[qp % 6]);
     __m128i* out = reinterpret_cast<__m128i*>(coef);
     for (int h = 0; h < 2; ++h) {
         __m128i x = _mm_packs_epi32(_mm_loadu_si128(l + 2 * h), _mm_loadu_si128(l + 2 * h + 1));
