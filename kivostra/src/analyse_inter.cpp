@@ -1,9 +1,13 @@
 #include "analyse.h"
 
+#include <cstring>
+
+#include "intra.h"
 #include "mc.h"
 #include "me.h"
 #include "mvpred.h"
 #include "pixel.h"
+#include "tables.h"
 
 namespace kv {
 
@@ -51,15 +55,73 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
     }
 }
 
+// How much a 4x4 block's levels are worth keeping: a level above 1 always is (a large score);
+// isolated ones, mostly noise, count by how early in the scan they stand.
+int DecimateScore(const int32_t levels[16]) {
+    static const uint8_t kRunScore[16] = {3, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int score = 0, run = 0;
+    for (int k = 0; k < 16; ++k) {
+        const int32_t v = levels[kZigzag4x4[k]];
+        if (!v) {
+            ++run;
+            continue;
+        }
+        if (v > 1 || v < -1) return 9;
+        score += kRunScore[run];
+        run = 0;
+    }
+    return score;
+}
+
+// Inter luma residual without the 8x8 blocks whose levels are worth less than their bits, and
+// without any when those left are worth little together: such blocks keep the prediction (pred).
+void DropCheapLuma(SliceContext& ctx, int mbx, int mby, const uint8_t pred[256], MbResidual& r, MbInfo& info) {
+    if (!r.cbpLuma) return;
+    int score[4] = {}, total = 0;
+    for (int b = 0; b < 16; ++b)
+        if (info.nzLuma[b]) score[((b >> 3) << 1) | ((b & 3) >> 1)] += DecimateScore(r.luma[b]);
+    for (int q = 0; q < 4; ++q) total += score[q] >= 4 ? score[q] : 0;
+    for (int q = 0; q < 4; ++q) {
+        if (!(r.cbpLuma & (1 << q)) || (score[q] >= 4 && total >= 6)) continue;
+        r.cbpLuma &= ~(1 << q);
+        const int x = mbx * 16 + (q & 1) * 8, y = mby * 16 + (q >> 1) * 8;
+        for (int j = 0; j < 8; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, pred + ((q >> 1) * 8 + j) * 16 + (q & 1) * 8, 8);
+        for (int b = 0; b < 4; ++b) {
+            const int raster = ((q >> 1) * 2 + (b >> 1)) * 4 + (q & 1) * 2 + (b & 1);
+            info.nzLuma[raster] = 0;
+            std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
+        }
+    }
+}
+
 // Codes an inter macroblock with the plan; turns it into P_Skip when that is equivalent.
 void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, MbInfo& info, MbResidual& r,
                MbSyntax& syn) {
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
     PredictPlan(ctx, mbx, mby, plan, info, syn);
+    uint8_t pred[256];
+    for (int j = 0; j < 16; ++j) std::memcpy(pred + j * 16, ctx.rec->y.Row(mby * 16 + j) + mbx * 16, 16);
     CodeLumaInter(ctx, mbx, mby, qp, r, info);
+    DropCheapLuma(ctx, mbx, mby, pred, r, info);
     CodeChroma(ctx, mbx, mby, qp, false, r, info);
     syn.qp = qp;
     if (plan.shape == Shape::P16x16 && plan.mv[0] == skip && r.cbpLuma == 0 && r.cbpChroma == 0) info.kind = MbKind::Skip;
+}
+
+// A quick guess at what intra coding would cost: the SATD of the best of the vertical,
+// horizontal and DC 16x16 predictions from the reconstructed neighbours.
+int IntraGuess(const SliceContext& ctx, int mbx, int mby) {
+    const bool left = mbx > 0, top = mby > 0;
+    const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
+    int best = -1;
+    for (int m : {kI16Vertical, kI16Horizontal, kI16Dc}) {
+        if (!Luma16Available(m, left, top)) continue;
+        uint8_t pred[256];
+        PredictLuma16(ctx.rec->y, mbx, mby, left, top, m, pred);
+        const int c = Satd(s, ctx.src->y.width, pred, 16, 16, 16);
+        best = best < 0 || c < best ? c : best;
+    }
+    return best;
 }
 
 // Tries 8x8, 16x8 and 8x16 partitions for a macroblock the 16x16 vector predicts poorly; returns
@@ -141,8 +203,15 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
         return;
     }
+    // Where no start vector comes near what intra prediction gives (a new slide, content that
+    // scrolled in), the reference cannot predict the block: intra without a search.
+    const int intraGuess = IntraGuess(ctx, mbx, mby);
     const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
-    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda);
+    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256);
+    if (me.abandoned) {
+        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn);
+        return;
+    }
     if (skipCost <= me.cost) {
         me.mv = skip;
         me.cost = skipCost;
@@ -163,8 +232,9 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         }
         if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, cands, n, &cost);
     }
-    // Intra only where the inter prediction is poor.
-    if (cost > 24 * lambda + 64 && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn)) return;
+    // Intra only where the inter prediction is poor, and not far better than the guess at intra.
+    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))
+        return;
     CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
 }
 

@@ -189,7 +189,7 @@ int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, M
 }
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda) {
+                          int count, int lambda, int abandonAbove) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
@@ -216,6 +216,11 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             bx = dx;
             by = dy;
         }
+    }
+    if (abandonAbove >= 0 && best > abandonAbove) {
+        MotionResult r;
+        r.abandoned = true;
+        return r;
     }
     // Small diamond until no neighbour improves.
     const int startX = bx, startY = by;
