@@ -238,7 +238,7 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
 #endif
 }
 
-void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
+const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride) const {
     const int ox = (mvx >> 2) - m_cx + 2, oy = (mvy >> 2) - m_cy + 2;
     // Each quarter position is one plane or the average of two, with a one-sample offset
     // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
@@ -257,8 +257,8 @@ void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
     const uint8_t(*a)[kRow] = plane(p[0]);
     const int ax = ox + p[0].dx, ay = oy + p[0].dy;
     if (p[1].plane < 0) {
-        for (int j = 0; j < h; ++j) std::memcpy(dst + j * w, &a[ay + j][ax], static_cast<size_t>(w));
-        return;
+        *stride = kRow;
+        return &a[ay][ax];
     }
     const uint8_t(*b)[kRow] = plane(p[1]);
     const int bx = ox + p[1].dx, by = oy + p[1].dy;
@@ -267,6 +267,8 @@ void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
         const uint8_t* rb = &b[by + j][bx];
         AverageRow(ra, rb, w, dst + j * w);
     }
+    *stride = w;
+    return dst;
 }
 
 void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride) {

@@ -251,26 +251,44 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         r.cost = lambda * MvBits(r.mv, mvp);
         return r;
     }
-    r.cost = MotionCost(src, ref, x, y, w, h, r.mv, mvp, lambda);
-    // Half, then quarter sample refinement around the best so far, from one interpolation.
+    // Half, then quarter sample refinement around the best so far, from one interpolation: small
+    // diamonds, each moving at most twice (within the interpolated neighbourhood). When the
+    // predicted vector lies next to the whole-sample result it is tried first, and if better only
+    // the quarter-sample diamond follows (a steady pan repeats its neighbours' fractional vector).
     SubpelBlock sub;
     sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
-    for (int step = 2; step >= 1; --step) {
-        Mv centre = r.mv;
-        for (int dy = -step; dy <= step; dy += step)
-            for (int dx = -step; dx <= step; dx += step) {
-                if (!dx && !dy) continue;
-                Mv m{centre.x + dx, centre.y + dy};
-                uint8_t pred[256];
-                sub.Predict(m.x, m.y, w, h, pred);
-                int c = Satd(s, src.width, pred, w, w, h) + lambda * MvBits(m, mvp);
+    auto subCost = [&](Mv m) {
+        int stride = w;
+        uint8_t pred[256];
+        const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
+        return Satd(s, src.width, p, stride, w, h) + lambda * MvBits(m, mvp);
+    };
+    r.cost = subCost(r.mv);
+    int firstStep = 2;
+    if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by) {
+        const int c = subCost(mvp);
+        if (c < r.cost) {
+            r.cost = c;
+            r.mv = mvp;
+            firstStep = 1;
+        }
+    }
+    for (int step = firstStep; step >= 1; --step)
+        for (int move = 0; move < 2; ++move) {
+            const Mv centre = r.mv;
+            static const int kDiamond[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& d : kDiamond) {
+                const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
+                if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4) continue;
+                const int c = subCost(m);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
                 }
             }
-    }
+            if (r.mv == centre) break;
+        }
     return r;
 }
 
