@@ -8,13 +8,18 @@
 #include "bitwriter.h"
 #include "mc.h"
 #include "pixel.h"
+#include "set.h"
 
 namespace kv {
 
 namespace {
 constexpr int kRange = 64;       // integer search reach around the start vectors, in samples
-constexpr int kMaxVertical = 255;  // vertical vectors stay within every level's limit (Table A-1)
-constexpr int kMaxScroll = 240;    // scroll shifts looked for, in rows
+constexpr int kMaxDrag = 240;  // window shifts looked for, in samples
+
+// The largest vertical vector component, in whole samples, that the stream's level allows (Table
+// 255.75 up to level 3, 511.75 from level 3.1). The level grows with the picture size, so
+// the size alone gives a bound that holds at every frame rate.
+int MaxVertical(const Plane& p) { return LevelFor(p.width / 16, p.height / 16, 1) >= 31 ? 511 : 255; }
 
 int MvBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
 
@@ -127,7 +132,9 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
     const int64_t still = cost(0, INT64_MAX);
     int64_t best = still;
     int bestShift = 0;
-    for (int s = -kMaxScroll; s <= kMaxScroll; ++s) {
+    // Every shift the vectors can carry: pages scroll by more than half a screen at a time.
+    const int reach = MaxVertical(ref);
+    for (int s = -reach; s <= reach; ++s) {
         if (s == 0) continue;
         const int64_t c = cost(s, best);
         if (c < best) {
@@ -141,7 +148,7 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
 Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh, Mv scroll) {
     int left, top, right, bottom;
     if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
-    const int reach = kMaxScroll;
+    const int reach = kMaxDrag, maxVertical = MaxVertical(ref);
     // Column profiles over the box's rows (the reference's over the box widened by the reach),
     // and row profiles over the box's columns; -1 marks places outside the picture.
     std::vector<int64_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
@@ -172,7 +179,7 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     Mv shift;
     for (int dx : MatchProfile(colCur, colRef, reach))
         for (int dy : MatchProfile(rowCur, rowRef, reach)) {
-            if (std::abs(dy) > kMaxVertical) continue;
+            if (std::abs(dy) > maxVertical) continue;
             const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy, best);
             if (c < best) {
                 best = c;
@@ -193,7 +200,8 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
-    const int minDy = std::max(-y - 16, -kMaxVertical), maxDy = std::min(ref.height - y, kMaxVertical);
+    const int maxVertical = MaxVertical(ref);
+    const int minDy = std::max(-y - 16, -maxVertical), maxDy = std::min(ref.height - y, maxVertical);
     auto inRange = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
     auto intCost = [&](int dx, int dy) {
         return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
