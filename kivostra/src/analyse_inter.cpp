@@ -31,18 +31,23 @@ struct InterPlan {
     Mv mv[4];  // per partition
 };
 
-void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv) {
+// luma: the partition's luma prediction when the search left it (rows 16 apart), else null.
+void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv, const uint8_t* luma) {
     const int x = mbx * 16 + p.bx * 4, y = mby * 16 + p.by * 4;
-    PredictLumaMc(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
+    if (luma)
+        for (int j = 0; j < p.bh * 4; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, luma + j * 16, static_cast<size_t>(p.bw * 4));
+    else
+        PredictLumaMc(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
     for (int c = 0; c < 2; ++c)
         PredictChromaMc(ctx.ref->Chroma(c), x / 2, y / 2, mv.x, mv.y, p.bw * 2, p.bh * 2,
                         ctx.rec->Chroma(c).Row(y / 2) + x / 2, ctx.rec->Chroma(c).width);
 }
 
 // Predicts every partition (vectors predicted in coding order, as the decoder does) and fills
-// the vectors of info and the differences of syn; samples: whether to write the prediction to rec.
+// the vectors of info and the differences of syn; samples: whether to write the prediction to rec
+// (luma16: the luma prediction of a 16x16 plan, when known).
 void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbInfo& info, MbSyntax& syn,
-                 bool samples = true) {
+                 bool samples = true, const uint8_t* luma16 = nullptr) {
     info.kind = MbKind::Inter;
     syn.shape = plan.shape;
     for (int i = 0; i < PartCount(plan.shape); ++i) {
@@ -51,7 +56,7 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
         syn.mvd[i] = Mv{plan.mv[i].x - mvp.x, plan.mv[i].y - mvp.y};
         for (int qy = p.by / 2; qy < (p.by + p.bh) / 2; ++qy)
             for (int qx = p.bx / 2; qx < (p.bx + p.bw) / 2; ++qx) info.SetMv(qy * 2 + qx, plan.mv[i]);
-        if (samples) PredictPart(ctx, mbx, mby, p, plan.mv[i]);
+        if (samples) PredictPart(ctx, mbx, mby, p, plan.mv[i], plan.shape == Shape::P16x16 ? luma16 : nullptr);
     }
 }
 
@@ -94,11 +99,12 @@ void DropCheapLuma(SliceContext& ctx, int mbx, int mby, const uint8_t pred[256],
     }
 }
 
-// Codes an inter macroblock with the plan; turns it into P_Skip when that is equivalent.
-void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, MbInfo& info, MbResidual& r,
-               MbSyntax& syn) {
+// Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip when
+// that is equivalent.
+void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, const uint8_t* luma16, MbInfo& info,
+               MbResidual& r, MbSyntax& syn) {
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
-    PredictPlan(ctx, mbx, mby, plan, info, syn);
+    PredictPlan(ctx, mbx, mby, plan, info, syn, true, luma16);
     uint8_t pred[256];
     for (int j = 0; j < 16; ++j) std::memcpy(pred + j * 16, ctx.rec->y.Row(mby * 16 + j) + mbx * 16, 16);
     CodeLumaInter(ctx, mbx, mby, qp, r, info);
@@ -200,29 +206,31 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
     if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
         plan.mv[0] = skip;
-        CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
+        CodeInter(ctx, mbx, mby, qp, plan, skipPred, info, r, syn);
         return;
     }
     // Where no start vector comes near what intra prediction gives (a new slide, content that
     // scrolled in), the reference cannot predict the block: intra without a search.
     const int intraGuess = IntraGuess(ctx, mbx, mby);
     const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
-    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256);
+    uint8_t mePred[256];
+    MotionResult me =
+        SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256, mePred);
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn);
         return;
     }
+    const uint8_t* pred = mePred;
     if (skipCost <= me.cost) {
         me.mv = skip;
         me.cost = skipCost;
+        pred = skipPred;
     }
     plan.mv[0] = me.mv;
     int cost = me.cost;
     // Smaller partitions where one vector fits a part of the macroblock much better than the rest
     // (an edge of a moved window), not where it fits nothing (noise, new content).
     if (me.cost > 32 * lambda + 128) {
-        uint8_t pred[256];
-        PredictLumaMc(ctx.ref->y, x, y, me.mv.x, me.mv.y, 16, 16, pred, 16);
         int lo = -1, hi = 0;
         for (int q = 0; q < 4; ++q) {
             const int c = Satd(ctx.src->y.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, ctx.src->y.width,
@@ -235,7 +243,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))
         return;
-    CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
+    CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, info, r, syn);
 }
 
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bitwriter.h"
@@ -196,7 +197,7 @@ int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, M
 }
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove) {
+                          int count, int lambda, int abandonAbove, uint8_t* pred) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
@@ -257,6 +258,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     r.mv = Mv{bx * 4, by * 4};
     if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
+        if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
         return r;
     }
     // Half, then quarter sample refinement around the best so far, from one interpolation: small
@@ -297,6 +299,12 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             }
             if (r.mv == centre) break;
         }
+    if (pred) {
+        int stride = w;
+        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, w, h, pred, &stride);
+        if (p != pred)
+            for (int j = 0; j < h; ++j) std::memcpy(pred + j * w, p + j * stride, static_cast<size_t>(w));
+    }
     return r;
 }
 
