@@ -99,10 +99,41 @@ void DropCheapLuma(SliceContext& ctx, int mbx, int mby, const uint8_t pred[256],
     }
 }
 
+// Sum of squared differences between a block of a plane and a w x h block, rows bs apart.
+int Ssd(const Plane& a, int x, int y, const uint8_t* b, int bs, int w, int h) {
+    int s = 0;
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* p = a.Row(y + j) + x;
+        for (int i = 0; i < w; ++i) {
+            const int d = p[i] - b[j * bs + i];
+            s += d * d;
+        }
+    }
+    return s;
+}
+
+// Whether P_Skip (skipLuma: the luma prediction of the skip vector) codes a macroblock better than
+// the 16x16 vector now predicted in rec without residual: its distortion may exceed the vector's
+// by the vector's bits (and one for the macroblock type), at the squared lambda of squared errors.
+bool SkipIsBetter(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, const uint8_t* skipLuma, Mv mvd) {
+    const int x = mbx * 16, y = mby * 16;
+    int coded = Ssd(ctx.src->y, x, y, ctx.rec->y.Row(y) + x, ctx.rec->y.width, 16, 16);
+    int skipped = Ssd(ctx.src->y, x, y, skipLuma, 16, 16, 16);
+    for (int c = 0; c < 2; ++c) {
+        uint8_t pred[64];
+        PredictChromaMc(ctx.ref->Chroma(c), x / 2, y / 2, skip.x, skip.y, 8, 8, pred, 8);
+        const Plane& rec = ctx.rec->Chroma(c);
+        coded += Ssd(ctx.src->Chroma(c), x / 2, y / 2, rec.Row(y / 2) + x / 2, rec.width, 8, 8);
+        skipped += Ssd(ctx.src->Chroma(c), x / 2, y / 2, pred, 8, 8, 8);
+    }
+    const int lambda = LambdaFor(qp);
+    return skipped <= coded + lambda * lambda * (SeBits(mvd.x) + SeBits(mvd.y) + 1);
+}
+
 // Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip when
-// that is equivalent.
+// that is equivalent, or (given skipLuma) when a residual-free 16x16 vector is worth less than skip.
 void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, const uint8_t* luma16, MbInfo& info,
-               MbResidual& r, MbSyntax& syn) {
+               MbResidual& r, MbSyntax& syn, const uint8_t* skipLuma = nullptr) {
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
     PredictPlan(ctx, mbx, mby, plan, info, syn, true, luma16);
     uint8_t pred[256];
@@ -111,7 +142,15 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     DropCheapLuma(ctx, mbx, mby, pred, r, info);
     CodeChroma(ctx, mbx, mby, qp, false, r, info);
     syn.qp = qp;
-    if (plan.shape == Shape::P16x16 && plan.mv[0] == skip && r.cbpLuma == 0 && r.cbpChroma == 0) info.kind = MbKind::Skip;
+    if (plan.shape != Shape::P16x16 || r.cbpLuma != 0 || r.cbpChroma != 0) return;
+    if (plan.mv[0] == skip) {
+        info.kind = MbKind::Skip;
+    } else if (skipLuma && SkipIsBetter(ctx, mbx, mby, qp, skip, skipLuma, syn.mvd[0])) {
+        InterPlan skipped;
+        skipped.mv[0] = skip;
+        PredictPlan(ctx, mbx, mby, skipped, info, syn, true, skipLuma);
+        info.kind = MbKind::Skip;
+    }
 }
 
 // A quick guess at what intra coding would cost: the SATD of the best of the vertical,
@@ -243,7 +282,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))
         return;
-    CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, info, r, syn);
+    CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, info, r, syn, skipPred);
 }
 
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
