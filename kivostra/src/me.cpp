@@ -154,15 +154,16 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     // and row profiles over the box's columns; -1 marks places outside the picture.
     std::vector<int64_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
     std::vector<int64_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
-    for (int x = left - reach; x < right + reach; ++x) {
-        if (x < 0 || x >= ref.width) continue;
-        int64_t c = 0, r = 0;
-        for (int y = top; y < bottom; y += 2) {
-            r += ref.Row(y)[x];
-            if (x >= left && x < right) c += src.Row(y)[x];
-        }
-        colRef[x - left + reach] = r;
-        if (x >= left && x < right) colCur[x - left] = c;
+    // Row by row, so that the picture is read in memory order.
+    const int x0 = std::max(0, left - reach), x1 = std::min(ref.width, right + reach);
+    for (int x = x0; x < x1; ++x) colRef[x - left + reach] = 0;
+    for (int y = top; y < bottom; y += 2) {
+        const uint8_t* r = ref.Row(y);
+        const uint8_t* c = src.Row(y);
+        int64_t* cr = colRef.data() + reach - left;
+        int64_t* cc = colCur.data() - left;
+        for (int x = x0; x < x1; ++x) cr[x] += r[x];
+        for (int x = left; x < right; ++x) cc[x] += c[x];
     }
     for (int y = top - reach; y < bottom + reach; ++y) {
         if (y < 0 || y >= ref.height) continue;
