@@ -8,6 +8,7 @@
 #include "mvpred.h"
 #include "pixel.h"
 #include "tables.h"
+#include "transform.h"
 
 namespace kv {
 
@@ -62,10 +63,11 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
 
 // How much a 4x4 block's levels are worth keeping: a level above 1 always is (a large score);
 // isolated ones, mostly noise, count by how early in the scan they stand.
-int DecimateScore(const int32_t levels[16]) {
+// first: 1 for AC blocks, whose scan starts after the DC.
+int DecimateScore(const int32_t levels[16], int first = 0) {
     static const uint8_t kRunScore[16] = {3, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     int score = 0, run = 0;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = first; k < 16; ++k) {
         const int32_t v = levels[kZigzag4x4[k]];
         if (!v) {
             ++run;
@@ -97,6 +99,35 @@ void DropCheapLuma(SliceContext& ctx, int mbx, int mby, const uint8_t pred[256],
             std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
         }
     }
+}
+
+// Chroma AC of a component whose levels are worth less than their bits is left out: the
+// component keeps its prediction (pred, 8x8) and its DC.
+void DropCheapChroma(SliceContext& ctx, int mbx, int mby, int qp, const uint8_t pred[2][64], MbResidual& r, MbInfo& info) {
+    if (r.cbpChroma != 2) return;
+    bool anyAc = false, anyDc = false;
+    for (int c = 0; c < 2; ++c) {
+        for (int b = 0; b < 4; ++b) anyDc |= r.chromaDc[c][b] != 0;
+        int score = 0;
+        for (int b = 0; b < 4; ++b)
+            if (info.nzChroma[c][b]) score += DecimateScore(r.chromaAc[c][b], 1);
+        if (score >= 7) {
+            anyAc = true;
+            continue;
+        }
+        Plane& p = ctx.rec->Chroma(c);
+        for (int j = 0; j < 8; ++j) std::memcpy(p.Row(mby * 8 + j) + mbx * 8, pred[c] + j * 8, 8);
+        int32_t dc[4];
+        DequantChromaDc(r.chromaDc[c], kChromaQp[qp], dc);
+        for (int b = 0; b < 4; ++b) {
+            info.nzChroma[c][b] = 0;
+            std::memset(r.chromaAc[c][b], 0, sizeof(r.chromaAc[c][b]));
+            if (!dc[b]) continue;
+            int32_t d[16] = {dc[b]};
+            Inverse4x4Add(d, p.Row(mby * 8 + (b >> 1) * 4) + mbx * 8 + (b & 1) * 4, p.width);
+        }
+    }
+    r.cbpChroma = anyAc ? 2 : anyDc ? 1 : 0;
 }
 
 // Sum of squared differences between a block of a plane and a w x h block, rows bs apart.
@@ -140,7 +171,11 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     for (int j = 0; j < 16; ++j) std::memcpy(pred + j * 16, ctx.rec->y.Row(mby * 16 + j) + mbx * 16, 16);
     CodeLumaInter(ctx, mbx, mby, qp, r, info);
     DropCheapLuma(ctx, mbx, mby, pred, r, info);
+    uint8_t chromaPred[2][64];
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < 8; ++j) std::memcpy(chromaPred[c] + j * 8, ctx.rec->Chroma(c).Row(mby * 8 + j) + mbx * 8, 8);
     CodeChroma(ctx, mbx, mby, qp, false, r, info);
+    DropCheapChroma(ctx, mbx, mby, qp, chromaPred, r, info);
     syn.qp = qp;
     if (plan.shape != Shape::P16x16 || r.cbpLuma != 0 || r.cbpChroma != 0) return;
     if (plan.mv[0] == skip) {

@@ -285,13 +285,14 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             firstStep = 1;
         }
     }
-    for (int step = firstStep; step >= 1; --step)
+    for (int step = firstStep; step >= 1; --step) {
+        Mv from;  // the previous centre after a move: costed already, and worse
         for (int move = 0; move < 2; ++move) {
             const Mv centre = r.mv;
             static const int kDiamond[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
             for (const auto& d : kDiamond) {
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
-                if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4) continue;
+                if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from)) continue;
                 const int c = subCost(m);
                 if (c < r.cost) {
                     r.cost = c;
@@ -299,7 +300,9 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
                 }
             }
             if (r.mv == centre) break;
+            from = centre;
         }
+    }
     if (pred) {
         int stride = w;
         const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, w, h, pred, &stride);
