@@ -81,7 +81,9 @@ int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int rig
 
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
-std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector<int64_t>& ref, int reach) {
+// Profile values are sums of at most 4096 samples (every second one of a side), below 2^20: runs
+// of 1024 differences add up in 32 bits.
+std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector<int32_t>& ref, int reach) {
     std::vector<std::pair<int64_t, int>> costs;
     // The places inside the picture form one run of ref.
     int first = 0, last = static_cast<int>(ref.size());
@@ -94,8 +96,12 @@ std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector
         const int64_t n = i1 > i0 ? i1 - i0 : 0;
         if (n * 2 < size) continue;
         int64_t sum = 0;
-        const int64_t* r = ref.data() + off;
-        for (int i = i0; i < i1; ++i) sum += std::abs(cur[i] - r[i]);
+        const int32_t* r = ref.data() + off;
+        for (int i = i0; i < i1; i += 1024) {
+            int32_t part = 0;
+            for (int k = i, end = std::min(i1, i + 1024); k < end; ++k) part += std::abs(cur[k] - r[k]);
+            sum += part;
+        }
         costs.emplace_back(sum / n, s);
     }
     std::sort(costs.begin(), costs.end());
@@ -152,22 +158,21 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     const int reach = kMaxDrag, maxVertical = MaxVertical(ref);
     // Column profiles over the box's rows (the reference's over the box widened by the reach),
     // and row profiles over the box's columns; -1 marks places outside the picture.
-    std::vector<int64_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
-    std::vector<int64_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
+    std::vector<int32_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
+    std::vector<int32_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
     // Row by row, so that the picture is read in memory order.
     const int x0 = std::max(0, left - reach), x1 = std::min(ref.width, right + reach);
     for (int x = x0; x < x1; ++x) colRef[x - left + reach] = 0;
     for (int y = top; y < bottom; y += 2) {
         const uint8_t* r = ref.Row(y);
         const uint8_t* c = src.Row(y);
-        int64_t* cr = colRef.data() + reach - left;
-        int64_t* cc = colCur.data() - left;
-        for (int x = x0; x < x1; ++x) cr[x] += r[x];
-        for (int x = left; x < right; ++x) cc[x] += c[x];
+        int32_t* cr = colRef.data() + (x0 - left + reach);
+        for (int x = x0; x < x1; ++x) cr[x - x0] += r[x];
+        for (int x = left; x < right; ++x) colCur[x - left] += c[x];
     }
     for (int y = top - reach; y < bottom + reach; ++y) {
         if (y < 0 || y >= ref.height) continue;
-        int64_t c = 0, r = 0;
+        int32_t c = 0, r = 0;
         for (int x = left; x < right; x += 2) {
             r += ref.Row(y)[x];
             if (y >= top && y < bottom) c += src.Row(y)[x];
