@@ -91,6 +91,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
     // j needs b1 on every window row; b and s alone only on rows 0 .. h (index + 2).
     const int r0 = needJ ? 0 : 2, r1 = needJ ? h + 5 : h + 3;
+    const int hCols = fx == 3 ? w + 1 : w;  // h one column right (m) only for the right quarter positions
     uint8_t bh[kWin][kMaxBlock], hh[kMaxBlock][kHRow], jj[kMaxBlock][kMaxBlock];
 #ifdef __SSE2__
     // Groups of 8 columns (the unused lanes of a last group come from the zeroed window).
@@ -106,7 +107,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
             }
     if (needH)
         for (int j = 0; j < h; ++j)
-            for (int c = 0; c <= w; c += 8) {
+            for (int c = 0; c < hCols; c += 8) {
                 const __m128i v = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
                                         Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
                 Store8(&hh[j][c], _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
@@ -132,7 +133,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
             }
     if (needH)
         for (int j = 0; j < h; ++j)
-            for (int i = 0; i <= w; ++i) {
+            for (int i = 0; i < hCols; ++i) {
                 const int c = i + 2;
                 hh[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
             }
