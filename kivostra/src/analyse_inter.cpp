@@ -144,9 +144,11 @@ int Ssd(const Plane& a, int x, int y, const uint8_t* b, int bs, int w, int h) {
 }
 
 // Whether P_Skip (skipLuma: the luma prediction of the skip vector) codes a macroblock better than
-// the 16x16 vector now predicted in rec without residual: its distortion may exceed the vector's
-// by the vector's bits (and one for the macroblock type), at the squared lambda of squared errors.
-bool SkipIsBetter(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, const uint8_t* skipLuma, Mv mvd) {
+// its 16x16 coding now in rec: the skip's distortion may exceed the coded one by the bits of the
+// vector difference, of the macroblock type (one) and of the residual (residualBits), at the
+// squared lambda of squared errors.
+bool SkipIsBetter(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, const uint8_t* skipLuma, Mv mvd,
+                  int residualBits) {
     const int x = mbx * 16, y = mby * 16;
     int coded = Ssd(ctx.src->y, x, y, ctx.rec->y.Row(y) + x, ctx.rec->y.width, 16, 16);
     int skipped = Ssd(ctx.src->y, x, y, skipLuma, 16, 16, 16);
@@ -158,11 +160,11 @@ bool SkipIsBetter(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, co
         skipped += Ssd(ctx.src->Chroma(c), x / 2, y / 2, pred, 8, 8, 8);
     }
     const int lambda = LambdaFor(qp);
-    return skipped <= coded + lambda * lambda * (SeBits(mvd.x) + SeBits(mvd.y) + 1);
+    return skipped <= coded + lambda * lambda * (SeBits(mvd.x) + SeBits(mvd.y) + 1 + residualBits);
 }
 
 // Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip when
-// that is equivalent, or (given skipLuma) when a residual-free 16x16 vector is worth less than skip.
+// that is equivalent, or (given skipLuma) when a 16x16 coding is worth less than skip.
 void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, const uint8_t* luma16, MbInfo& info,
                MbResidual& r, MbSyntax& syn, const uint8_t* skipLuma = nullptr) {
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
@@ -177,15 +179,25 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     CodeChroma(ctx, mbx, mby, qp, false, r, info);
     DropCheapChroma(ctx, mbx, mby, qp, chromaPred, r, info);
     syn.qp = qp;
-    if (plan.shape != Shape::P16x16 || r.cbpLuma != 0 || r.cbpChroma != 0) return;
-    if (plan.mv[0] == skip) {
+    if (plan.shape != Shape::P16x16) return;
+    const bool residual = r.cbpLuma != 0 || r.cbpChroma != 0;
+    if (!residual && plan.mv[0] == skip) {
         info.kind = MbKind::Skip;
-    } else if (skipLuma && SkipIsBetter(ctx, mbx, mby, qp, skip, skipLuma, syn.mvd[0])) {
-        InterPlan skipped;
-        skipped.mv[0] = skip;
-        PredictPlan(ctx, mbx, mby, skipped, info, syn, true, skipLuma);
-        info.kind = MbKind::Skip;
+        return;
     }
+    // The residual's bits estimated from its levels: about five each, and two for the pattern.
+    int levels = 0;
+    for (int b = 0; b < 16; ++b) levels += info.nzLuma[b];
+    for (int c = 0; c < 2; ++c)
+        for (int b = 0; b < 4; ++b) levels += info.nzChroma[c][b] + (r.cbpChroma && r.chromaDc[c][b] != 0);
+    if (!skipLuma || !SkipIsBetter(ctx, mbx, mby, qp, skip, skipLuma, syn.mvd[0], residual ? 2 + 5 * levels : 0)) return;
+    InterPlan skipped;
+    skipped.mv[0] = skip;
+    PredictPlan(ctx, mbx, mby, skipped, info, syn, true, skipLuma);
+    r.cbpLuma = r.cbpChroma = 0;
+    std::memset(info.nzLuma, 0, sizeof(info.nzLuma));
+    std::memset(info.nzChroma, 0, sizeof(info.nzChroma));
+    info.kind = MbKind::Skip;
 }
 
 // A quick guess at what intra coding would cost: the SATD of the best of the vertical,
