@@ -61,6 +61,11 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
     }
 }
 
+// Residual is given up for its bits (cheap blocks dropped, coded macroblocks turned into skips)
+// only from this QP: at finer quantisers the lone small levels of natural pictures buy PSNR for
+// fewer bits than anything else would (measured on panning video: coding them is cheaper there).
+constexpr int kDropFromQp = 18;
+
 // How much a 4x4 block's levels are worth keeping: a level above 1 always is (a large score);
 // isolated ones, mostly noise, count by how early in the scan they stand.
 // first: 1 for AC blocks, whose scan starts after the DC.
@@ -172,12 +177,12 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     uint8_t pred[256];
     for (int j = 0; j < 16; ++j) std::memcpy(pred + j * 16, ctx.rec->y.Row(mby * 16 + j) + mbx * 16, 16);
     CodeLumaInter(ctx, mbx, mby, qp, r, info);
-    DropCheapLuma(ctx, mbx, mby, pred, r, info);
+    if (qp >= kDropFromQp) DropCheapLuma(ctx, mbx, mby, pred, r, info);
     uint8_t chromaPred[2][64];
     for (int c = 0; c < 2; ++c)
         for (int j = 0; j < 8; ++j) std::memcpy(chromaPred[c] + j * 8, ctx.rec->Chroma(c).Row(mby * 8 + j) + mbx * 8, 8);
     CodeChroma(ctx, mbx, mby, qp, false, r, info);
-    DropCheapChroma(ctx, mbx, mby, qp, chromaPred, r, info);
+    if (qp >= kDropFromQp) DropCheapChroma(ctx, mbx, mby, qp, chromaPred, r, info);
     syn.qp = qp;
     if (plan.shape != Shape::P16x16) return;
     const bool residual = r.cbpLuma != 0 || r.cbpChroma != 0;
@@ -190,6 +195,7 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     for (int b = 0; b < 16; ++b) levels += info.nzLuma[b];
     for (int c = 0; c < 2; ++c)
         for (int b = 0; b < 4; ++b) levels += info.nzChroma[c][b] + (r.cbpChroma && r.chromaDc[c][b] != 0);
+    if (residual && qp < kDropFromQp) return;
     if (!skipLuma || !SkipIsBetter(ctx, mbx, mby, qp, skip, skipLuma, syn.mvd[0], residual ? 2 + 5 * levels : 0)) return;
     InterPlan skipped;
     skipped.mv[0] = skip;
