@@ -62,8 +62,8 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
 }
 
 // Residual is given up for its bits (cheap blocks dropped, coded macroblocks turned into skips)
-// only from this QP: at finer quantisers the lone small levels of natural pictures buy PSNR for
-// fewer bits than anything else would (measured on panning video: coding them is cheaper there).
+// only from this QP: at finer quantisers the small levels of natural pictures buy their PSNR for
+// fewer bits than a finer picture elsewhere would.
 constexpr int kDropFromQp = 18;
 
 // How much a 4x4 block's levels are worth keeping: a level above 1 always is (a large score);
