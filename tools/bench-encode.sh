@@ -171,9 +171,11 @@ release_build() {
     tar -C "$snap" -xf -
   # Configured every time: folders that gained a CMakeLists.txt since the last run are picked up.
   cmake -S "$snap" -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_SANITIZE= >/dev/null
-  local t
+  local t targets
+  # Listed once into a variable: grep -q leaving a pipe early fails the pipeline under pipefail.
+  targets=$(ninja -C "$rel" -t targets all 2>/dev/null)
   for t in kivostra-corpus kivostra-encode; do
-    ninja -C "$rel" -t targets all 2>/dev/null | grep -q "^$t:" || continue
+    grep -q "^$t:" <<< "$targets" || continue
     if ! cmake --build "$rel" -j "$jobs" --target "$t" > "$rel/$t.log" 2>&1; then
       echo "bench encode: building $t failed (see $rel/$t.log)" >&2
       rm -f "$rel/bin/$t"

@@ -1,9 +1,14 @@
 #include "analyse.h"
 
+#include <cstring>
+
+#include "intra.h"
 #include "mc.h"
 #include "me.h"
 #include "mvpred.h"
 #include "pixel.h"
+#include "tables.h"
+#include "transform.h"
 
 namespace kv {
 
@@ -27,18 +32,23 @@ struct InterPlan {
     Mv mv[4];  // per partition
 };
 
-void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv) {
+// luma: the partition's luma prediction when the search left it (rows 16 apart), else null.
+void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv, const uint8_t* luma) {
     const int x = mbx * 16 + p.bx * 4, y = mby * 16 + p.by * 4;
-    PredictLumaMc(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
+    if (luma)
+        for (int j = 0; j < p.bh * 4; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, luma + j * 16, static_cast<size_t>(p.bw * 4));
+    else
+        PredictLumaMc(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
     for (int c = 0; c < 2; ++c)
         PredictChromaMc(ctx.ref->Chroma(c), x / 2, y / 2, mv.x, mv.y, p.bw * 2, p.bh * 2,
                         ctx.rec->Chroma(c).Row(y / 2) + x / 2, ctx.rec->Chroma(c).width);
 }
 
 // Predicts every partition (vectors predicted in coding order, as the decoder does) and fills
-// the vectors of info and the differences of syn; samples: whether to write the prediction to rec.
+// the vectors of info and the differences of syn; samples: whether to write the prediction to rec
+// (luma16: the luma prediction of a 16x16 plan, when known).
 void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbInfo& info, MbSyntax& syn,
-                 bool samples = true) {
+                 bool samples = true, const uint8_t* luma16 = nullptr) {
     info.kind = MbKind::Inter;
     syn.shape = plan.shape;
     for (int i = 0; i < PartCount(plan.shape); ++i) {
@@ -47,19 +57,169 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
         syn.mvd[i] = Mv{plan.mv[i].x - mvp.x, plan.mv[i].y - mvp.y};
         for (int qy = p.by / 2; qy < (p.by + p.bh) / 2; ++qy)
             for (int qx = p.bx / 2; qx < (p.bx + p.bw) / 2; ++qx) info.SetMv(qy * 2 + qx, plan.mv[i]);
-        if (samples) PredictPart(ctx, mbx, mby, p, plan.mv[i]);
+        if (samples) PredictPart(ctx, mbx, mby, p, plan.mv[i], plan.shape == Shape::P16x16 ? luma16 : nullptr);
     }
 }
 
-// Codes an inter macroblock with the plan; turns it into P_Skip when that is equivalent.
-void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, MbInfo& info, MbResidual& r,
-               MbSyntax& syn) {
+// Residual is given up for its bits (cheap blocks dropped, coded macroblocks turned into skips)
+// only from this QP: at finer quantisers the small levels of natural pictures buy their PSNR for
+// fewer bits than a finer picture elsewhere would.
+constexpr int kDropFromQp = 18;
+
+// How much a 4x4 block's levels are worth keeping: a level above 1 always is (a large score);
+// isolated ones, mostly noise, count by how early in the scan they stand.
+// first: 1 for AC blocks, whose scan starts after the DC.
+int DecimateScore(const int32_t levels[16], int first = 0) {
+    static const uint8_t kRunScore[16] = {3, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int score = 0, run = 0;
+    for (int k = first; k < 16; ++k) {
+        const int32_t v = levels[kZigzag4x4[k]];
+        if (!v) {
+            ++run;
+            continue;
+        }
+        if (v > 1 || v < -1) return 9;
+        score += kRunScore[run];
+        run = 0;
+    }
+    return score;
+}
+
+// Inter luma residual without the 8x8 blocks whose levels are worth less than their bits, and
+// without any when those left are worth little together: such blocks keep the prediction (pred).
+void DropCheapLuma(SliceContext& ctx, int mbx, int mby, const uint8_t pred[256], MbResidual& r, MbInfo& info) {
+    if (!r.cbpLuma) return;
+    int score[4] = {}, total = 0;
+    for (int b = 0; b < 16; ++b)
+        if (info.nzLuma[b]) score[((b >> 3) << 1) | ((b & 3) >> 1)] += DecimateScore(r.luma[b]);
+    for (int q = 0; q < 4; ++q) total += score[q] >= 4 ? score[q] : 0;
+    for (int q = 0; q < 4; ++q) {
+        if (!(r.cbpLuma & (1 << q)) || (score[q] >= 4 && total >= 6)) continue;
+        r.cbpLuma &= ~(1 << q);
+        const int x = mbx * 16 + (q & 1) * 8, y = mby * 16 + (q >> 1) * 8;
+        for (int j = 0; j < 8; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, pred + ((q >> 1) * 8 + j) * 16 + (q & 1) * 8, 8);
+        for (int b = 0; b < 4; ++b) {
+            const int raster = ((q >> 1) * 2 + (b >> 1)) * 4 + (q & 1) * 2 + (b & 1);
+            info.nzLuma[raster] = 0;
+            std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
+        }
+    }
+}
+
+// Chroma AC of a component whose levels are worth less than their bits is left out: the
+// component keeps its prediction (pred, 8x8) and its DC.
+void DropCheapChroma(SliceContext& ctx, int mbx, int mby, int qp, const uint8_t pred[2][64], MbResidual& r, MbInfo& info) {
+    if (r.cbpChroma != 2) return;
+    bool anyAc = false, anyDc = false;
+    for (int c = 0; c < 2; ++c) {
+        for (int b = 0; b < 4; ++b) anyDc |= r.chromaDc[c][b] != 0;
+        int score = 0;
+        for (int b = 0; b < 4; ++b)
+            if (info.nzChroma[c][b]) score += DecimateScore(r.chromaAc[c][b], 1);
+        if (score >= 7) {
+            anyAc = true;
+            continue;
+        }
+        Plane& p = ctx.rec->Chroma(c);
+        for (int j = 0; j < 8; ++j) std::memcpy(p.Row(mby * 8 + j) + mbx * 8, pred[c] + j * 8, 8);
+        int32_t dc[4];
+        DequantChromaDc(r.chromaDc[c], kChromaQp[qp], dc);
+        for (int b = 0; b < 4; ++b) {
+            info.nzChroma[c][b] = 0;
+            std::memset(r.chromaAc[c][b], 0, sizeof(r.chromaAc[c][b]));
+            if (!dc[b]) continue;
+            int32_t d[16] = {dc[b]};
+            Inverse4x4Add(d, p.Row(mby * 8 + (b >> 1) * 4) + mbx * 8 + (b & 1) * 4, p.width);
+        }
+    }
+    r.cbpChroma = anyAc ? 2 : anyDc ? 1 : 0;
+}
+
+// Sum of squared differences between a block of a plane and a w x h block, rows bs apart.
+int Ssd(const Plane& a, int x, int y, const uint8_t* b, int bs, int w, int h) {
+    int s = 0;
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* p = a.Row(y + j) + x;
+        for (int i = 0; i < w; ++i) {
+            const int d = p[i] - b[j * bs + i];
+            s += d * d;
+        }
+    }
+    return s;
+}
+
+// Whether P_Skip (skipLuma: the luma prediction of the skip vector) codes a macroblock better than
+// its 16x16 coding now in rec: the skip's distortion may exceed the coded one by the bits of the
+// vector difference, of the macroblock type (one) and of the residual (residualBits), at the
+// squared lambda of squared errors.
+bool SkipIsBetter(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, const uint8_t* skipLuma, Mv mvd,
+                  int residualBits) {
+    const int x = mbx * 16, y = mby * 16;
+    int coded = Ssd(ctx.src->y, x, y, ctx.rec->y.Row(y) + x, ctx.rec->y.width, 16, 16);
+    int skipped = Ssd(ctx.src->y, x, y, skipLuma, 16, 16, 16);
+    for (int c = 0; c < 2; ++c) {
+        uint8_t pred[64];
+        PredictChromaMc(ctx.ref->Chroma(c), x / 2, y / 2, skip.x, skip.y, 8, 8, pred, 8);
+        const Plane& rec = ctx.rec->Chroma(c);
+        coded += Ssd(ctx.src->Chroma(c), x / 2, y / 2, rec.Row(y / 2) + x / 2, rec.width, 8, 8);
+        skipped += Ssd(ctx.src->Chroma(c), x / 2, y / 2, pred, 8, 8, 8);
+    }
+    const int lambda = LambdaFor(qp);
+    return skipped <= coded + lambda * lambda * (SeBits(mvd.x) + SeBits(mvd.y) + 1 + residualBits);
+}
+
+// Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip when
+// that is equivalent, or (given skipLuma) when a 16x16 coding is worth less than skip.
+void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, const uint8_t* luma16, MbInfo& info,
+               MbResidual& r, MbSyntax& syn, const uint8_t* skipLuma = nullptr) {
     const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
-    PredictPlan(ctx, mbx, mby, plan, info, syn);
+    PredictPlan(ctx, mbx, mby, plan, info, syn, true, luma16);
+    uint8_t pred[256];
+    for (int j = 0; j < 16; ++j) std::memcpy(pred + j * 16, ctx.rec->y.Row(mby * 16 + j) + mbx * 16, 16);
     CodeLumaInter(ctx, mbx, mby, qp, r, info);
+    if (qp >= kDropFromQp) DropCheapLuma(ctx, mbx, mby, pred, r, info);
+    uint8_t chromaPred[2][64];
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < 8; ++j) std::memcpy(chromaPred[c] + j * 8, ctx.rec->Chroma(c).Row(mby * 8 + j) + mbx * 8, 8);
     CodeChroma(ctx, mbx, mby, qp, false, r, info);
+    if (qp >= kDropFromQp) DropCheapChroma(ctx, mbx, mby, qp, chromaPred, r, info);
     syn.qp = qp;
-    if (plan.shape == Shape::P16x16 && plan.mv[0] == skip && r.cbpLuma == 0 && r.cbpChroma == 0) info.kind = MbKind::Skip;
+    if (plan.shape != Shape::P16x16) return;
+    const bool residual = r.cbpLuma != 0 || r.cbpChroma != 0;
+    if (!residual && plan.mv[0] == skip) {
+        info.kind = MbKind::Skip;
+        return;
+    }
+    // The residual's bits estimated from its levels: about five each, and two for the pattern.
+    int levels = 0;
+    for (int b = 0; b < 16; ++b) levels += info.nzLuma[b];
+    for (int c = 0; c < 2; ++c)
+        for (int b = 0; b < 4; ++b) levels += info.nzChroma[c][b] + (r.cbpChroma && r.chromaDc[c][b] != 0);
+    if (residual && qp < kDropFromQp) return;
+    if (!skipLuma || !SkipIsBetter(ctx, mbx, mby, qp, skip, skipLuma, syn.mvd[0], residual ? 2 + 5 * levels : 0)) return;
+    InterPlan skipped;
+    skipped.mv[0] = skip;
+    PredictPlan(ctx, mbx, mby, skipped, info, syn, true, skipLuma);
+    r.cbpLuma = r.cbpChroma = 0;
+    std::memset(info.nzLuma, 0, sizeof(info.nzLuma));
+    std::memset(info.nzChroma, 0, sizeof(info.nzChroma));
+    info.kind = MbKind::Skip;
+}
+
+// A quick guess at what intra coding would cost: the SATD of the best of the vertical,
+// horizontal and DC 16x16 predictions from the reconstructed neighbours.
+int IntraGuess(const SliceContext& ctx, int mbx, int mby) {
+    const bool left = mbx > 0, top = mby > 0;
+    const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
+    int best = -1;
+    for (int m : {kI16Vertical, kI16Horizontal, kI16Dc}) {
+        if (!Luma16Available(m, left, top)) continue;
+        uint8_t pred[256];
+        PredictLuma16(ctx.rec->y, mbx, mby, left, top, m, pred);
+        const int c = Satd(s, ctx.src->y.width, pred, 16, 16, 16);
+        best = best < 0 || c < best ? c : best;
+    }
+    return best;
 }
 
 // Tries 8x8, 16x8 and 8x16 partitions for a macroblock the 16x16 vector predicts poorly; returns
@@ -138,22 +298,31 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
     if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
         plan.mv[0] = skip;
-        CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
+        CodeInter(ctx, mbx, mby, qp, plan, skipPred, info, r, syn);
         return;
     }
+    // Where no start vector comes near what intra prediction gives (a new slide, content that
+    // scrolled in), the reference cannot predict the block: intra without a search.
+    const int intraGuess = IntraGuess(ctx, mbx, mby);
     const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
-    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda);
+    uint8_t mePred[256];
+    MotionResult me =
+        SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256, mePred);
+    if (me.abandoned) {
+        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn);
+        return;
+    }
+    const uint8_t* pred = mePred;
     if (skipCost <= me.cost) {
         me.mv = skip;
         me.cost = skipCost;
+        pred = skipPred;
     }
     plan.mv[0] = me.mv;
     int cost = me.cost;
     // Smaller partitions where one vector fits a part of the macroblock much better than the rest
     // (an edge of a moved window), not where it fits nothing (noise, new content).
     if (me.cost > 32 * lambda + 128) {
-        uint8_t pred[256];
-        PredictLumaMc(ctx.ref->y, x, y, me.mv.x, me.mv.y, 16, 16, pred, 16);
         int lo = -1, hi = 0;
         for (int q = 0; q < 4; ++q) {
             const int c = Satd(ctx.src->y.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, ctx.src->y.width,
@@ -163,9 +332,10 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         }
         if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, cands, n, &cost);
     }
-    // Intra only where the inter prediction is poor.
-    if (cost > 24 * lambda + 64 && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn)) return;
-    CodeInter(ctx, mbx, mby, qp, plan, info, r, syn);
+    // Intra only where the inter prediction is poor, and not far better than the guess at intra.
+    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))
+        return;
+    CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, info, r, syn, skipPred);
 }
 
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {

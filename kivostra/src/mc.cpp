@@ -91,6 +91,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
     // j needs b1 on every window row; b and s alone only on rows 0 .. h (index + 2).
     const int r0 = needJ ? 0 : 2, r1 = needJ ? h + 5 : h + 3;
+    const int hCols = fx == 3 ? w + 1 : w;  // h one column right (m) only for the right quarter positions
     uint8_t bh[kWin][kMaxBlock], hh[kMaxBlock][kHRow], jj[kMaxBlock][kMaxBlock];
 #ifdef __SSE2__
     // Groups of 8 columns (the unused lanes of a last group come from the zeroed window).
@@ -106,7 +107,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
             }
     if (needH)
         for (int j = 0; j < h; ++j)
-            for (int c = 0; c <= w; c += 8) {
+            for (int c = 0; c < hCols; c += 8) {
                 const __m128i v = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
                                         Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
                 Store8(&hh[j][c], _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
@@ -132,7 +133,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
             }
     if (needH)
         for (int j = 0; j < h; ++j)
-            for (int i = 0; i <= w; ++i) {
+            for (int i = 0; i < hCols; ++i) {
                 const int c = i + 2;
                 hh[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
             }
@@ -238,7 +239,7 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
 #endif
 }
 
-void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
+const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride) const {
     const int ox = (mvx >> 2) - m_cx + 2, oy = (mvy >> 2) - m_cy + 2;
     // Each quarter position is one plane or the average of two, with a one-sample offset
     // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
@@ -257,8 +258,8 @@ void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
     const uint8_t(*a)[kRow] = plane(p[0]);
     const int ax = ox + p[0].dx, ay = oy + p[0].dy;
     if (p[1].plane < 0) {
-        for (int j = 0; j < h; ++j) std::memcpy(dst + j * w, &a[ay + j][ax], static_cast<size_t>(w));
-        return;
+        *stride = kRow;
+        return &a[ay][ax];
     }
     const uint8_t(*b)[kRow] = plane(p[1]);
     const int bx = ox + p[1].dx, by = oy + p[1].dy;
@@ -267,6 +268,8 @@ void SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const {
         const uint8_t* rb = &b[by + j][bx];
         AverageRow(ra, rb, w, dst + j * w);
     }
+    *stride = w;
+    return dst;
 }
 
 void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride) {

@@ -20,8 +20,10 @@ class SubpelBlock {
 public:
     // (x, y): the block in the picture; (cx, cy): the centre vector in whole samples.
     void Build(const Plane& ref, int x, int y, int cx, int cy);
-    // mvx, mvy in quarter samples, within 4 quarter samples of the centre; w x h block, rows w apart.
-    void Predict(int mvx, int mvy, int w, int h, uint8_t* dst) const;
+    // mvx, mvy in quarter samples, within 4 quarter samples of the centre; w x h block. Returns
+    // the prediction: in dst (rows w apart) where it is the average of two planes, else where it
+    // stands in its plane, rows *stride apart.
+    const uint8_t* Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride) const;
 
 private:
     static constexpr int kN = 21;  // positions -2 .. 18 around the centre block

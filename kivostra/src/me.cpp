@@ -3,18 +3,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bitwriter.h"
 #include "mc.h"
 #include "pixel.h"
+#include "set.h"
 
 namespace kv {
 
 namespace {
 constexpr int kRange = 64;       // integer search reach around the start vectors, in samples
-constexpr int kMaxVertical = 255;  // vertical vectors stay within every level's limit (Table A-1)
-constexpr int kMaxScroll = 240;    // scroll shifts looked for, in rows
+constexpr int kMaxDrag = 240;  // window shifts looked for, in samples
+
+// The largest vertical vector component, in whole samples, that the stream's level allows (Table
+// 255.75 up to level 3, 511.75 from level 3.1). The level grows with the picture size, so
+// the size alone gives a bound that holds at every frame rate.
+int MaxVertical(const Plane& p) { return LevelFor(p.width / 16, p.height / 16, 1) >= 31 ? 511 : 255; }
 
 int MvBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
 
@@ -75,7 +81,9 @@ int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int rig
 
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
-std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector<int64_t>& ref, int reach) {
+// Profile values are sums of at most 4096 samples (every second one of a side), below 2^20: runs
+// of 1024 differences add up in 32 bits.
+std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector<int32_t>& ref, int reach) {
     std::vector<std::pair<int64_t, int>> costs;
     // The places inside the picture form one run of ref.
     int first = 0, last = static_cast<int>(ref.size());
@@ -88,8 +96,12 @@ std::vector<int> MatchProfile(const std::vector<int64_t>& cur, const std::vector
         const int64_t n = i1 > i0 ? i1 - i0 : 0;
         if (n * 2 < size) continue;
         int64_t sum = 0;
-        const int64_t* r = ref.data() + off;
-        for (int i = i0; i < i1; ++i) sum += std::abs(cur[i] - r[i]);
+        const int32_t* r = ref.data() + off;
+        for (int i = i0; i < i1; i += 1024) {
+            int32_t part = 0;
+            for (int k = i, end = std::min(i1, i + 1024); k < end; ++k) part += std::abs(cur[k] - r[k]);
+            sum += part;
+        }
         costs.emplace_back(sum / n, s);
     }
     std::sort(costs.begin(), costs.end());
@@ -127,7 +139,9 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
     const int64_t still = cost(0, INT64_MAX);
     int64_t best = still;
     int bestShift = 0;
-    for (int s = -kMaxScroll; s <= kMaxScroll; ++s) {
+    // Every shift the vectors can carry: pages scroll by more than half a screen at a time.
+    const int reach = MaxVertical(ref);
+    for (int s = -reach; s <= reach; ++s) {
         if (s == 0) continue;
         const int64_t c = cost(s, best);
         if (c < best) {
@@ -141,24 +155,24 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
 Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh, Mv scroll) {
     int left, top, right, bottom;
     if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
-    const int reach = kMaxScroll;
+    const int reach = kMaxDrag, maxVertical = MaxVertical(ref);
     // Column profiles over the box's rows (the reference's over the box widened by the reach),
     // and row profiles over the box's columns; -1 marks places outside the picture.
-    std::vector<int64_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
-    std::vector<int64_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
-    for (int x = left - reach; x < right + reach; ++x) {
-        if (x < 0 || x >= ref.width) continue;
-        int64_t c = 0, r = 0;
-        for (int y = top; y < bottom; y += 2) {
-            r += ref.Row(y)[x];
-            if (x >= left && x < right) c += src.Row(y)[x];
-        }
-        colRef[x - left + reach] = r;
-        if (x >= left && x < right) colCur[x - left] = c;
+    std::vector<int32_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
+    std::vector<int32_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
+    // Row by row, so that the picture is read in memory order.
+    const int x0 = std::max(0, left - reach), x1 = std::min(ref.width, right + reach);
+    for (int x = x0; x < x1; ++x) colRef[x - left + reach] = 0;
+    for (int y = top; y < bottom; y += 2) {
+        const uint8_t* r = ref.Row(y);
+        const uint8_t* c = src.Row(y);
+        int32_t* cr = colRef.data() + (x0 - left + reach);
+        for (int x = x0; x < x1; ++x) cr[x - x0] += r[x];
+        for (int x = left; x < right; ++x) colCur[x - left] += c[x];
     }
     for (int y = top - reach; y < bottom + reach; ++y) {
         if (y < 0 || y >= ref.height) continue;
-        int64_t c = 0, r = 0;
+        int32_t c = 0, r = 0;
         for (int x = left; x < right; x += 2) {
             r += ref.Row(y)[x];
             if (y >= top && y < bottom) c += src.Row(y)[x];
@@ -172,7 +186,7 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     Mv shift;
     for (int dx : MatchProfile(colCur, colRef, reach))
         for (int dy : MatchProfile(rowCur, rowRef, reach)) {
-            if (std::abs(dy) > kMaxVertical) continue;
+            if (std::abs(dy) > maxVertical) continue;
             const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy, best);
             if (c < best) {
                 best = c;
@@ -189,11 +203,12 @@ int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, M
 }
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda) {
+                          int count, int lambda, int abandonAbove, uint8_t* pred) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
-    const int minDy = std::max(-y - 16, -kMaxVertical), maxDy = std::min(ref.height - y, kMaxVertical);
+    const int maxVertical = MaxVertical(ref);
+    const int minDy = std::max(-y - 16, -maxVertical), maxDy = std::min(ref.height - y, maxVertical);
     auto inRange = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
     auto intCost = [&](int dx, int dy) {
         return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
@@ -216,6 +231,11 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             bx = dx;
             by = dy;
         }
+    }
+    if (abandonAbove >= 0 && best > abandonAbove) {
+        MotionResult r;
+        r.abandoned = true;
+        return r;
     }
     // Small diamond until no neighbour improves.
     const int startX = bx, startY = by;
@@ -244,27 +264,55 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     r.mv = Mv{bx * 4, by * 4};
     if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
+        if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
         return r;
     }
-    r.cost = MotionCost(src, ref, x, y, w, h, r.mv, mvp, lambda);
-    // Half, then quarter sample refinement around the best so far, from one interpolation.
+    // Half, then quarter sample refinement around the best so far, from one interpolation: small
+    // diamonds, each moving at most twice (within the interpolated neighbourhood). When the
+    // predicted vector lies next to the whole-sample result it is tried first, and if better only
+    // the quarter-sample diamond follows (a steady pan repeats its neighbours' fractional vector).
     SubpelBlock sub;
     sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
-    for (int step = 2; step >= 1; --step) {
-        Mv centre = r.mv;
-        for (int dy = -step; dy <= step; dy += step)
-            for (int dx = -step; dx <= step; dx += step) {
-                if (!dx && !dy) continue;
-                Mv m{centre.x + dx, centre.y + dy};
-                uint8_t pred[256];
-                sub.Predict(m.x, m.y, w, h, pred);
-                int c = Satd(s, src.width, pred, w, w, h) + lambda * MvBits(m, mvp);
+    auto subCost = [&](Mv m) {
+        int stride = w;
+        uint8_t pred[256];
+        const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
+        return Satd(s, src.width, p, stride, w, h) + lambda * MvBits(m, mvp);
+    };
+    r.cost = subCost(r.mv);
+    int firstStep = 2;
+    if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by) {
+        const int c = subCost(mvp);
+        if (c < r.cost) {
+            r.cost = c;
+            r.mv = mvp;
+            firstStep = 1;
+        }
+    }
+    for (int step = firstStep; step >= 1; --step) {
+        Mv from;  // the previous centre after a move: costed already, and worse
+        for (int move = 0; move < 2; ++move) {
+            const Mv centre = r.mv;
+            static const int kDiamond[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& d : kDiamond) {
+                const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
+                if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from)) continue;
+                const int c = subCost(m);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
                 }
             }
+            if (r.mv == centre) break;
+            from = centre;
+        }
+    }
+    if (pred) {
+        int stride = w;
+        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, w, h, pred, &stride);
+        if (p != pred)
+            for (int j = 0; j < h; ++j) std::memcpy(pred + j * w, p + j * stride, static_cast<size_t>(w));
     }
     return r;
 }

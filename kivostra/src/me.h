@@ -7,13 +7,17 @@ namespace kv {
 
 struct MotionResult {
     Mv mv;
-    int cost = 0;  // SATD of the prediction plus lambda times the vector bits
+    int cost = 0;            // SATD of the prediction plus lambda times the vector bits
+    bool abandoned = false;  // every start vector was worse than the limit: nothing was searched
 };
 
 // Searches the w x h block of src at pixel (x, y) in ref (w, h: 8 or 16). mvp is the predicted
 // vector (bits are counted against it); candidates are quarter-sample vectors to start from.
+// With abandonAbove >= 0 the search gives up when no start vector (nor zero) costs less (in SAD
+// plus vector bits): the reference cannot predict the block. pred, when given, receives the
+// prediction of the vector found (w x h, rows w apart).
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda);
+                          int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr);
 
 // The vertical shift (scrolling) that best maps ref onto src over the changed macroblocks
 // (changed: one flag per macroblock, mbw wide), as a whole-sample vector; zero when none beats

@@ -109,11 +109,13 @@ TEST(SubpelBlock, MatchesThePlainPrediction) {
         sub.Build(ref, c.x, c.y, c.cx, c.cy);
         for (int my = c.cy * 4 - 4; my <= c.cy * 4 + 4; ++my)
             for (int mx = c.cx * 4 - 4; mx <= c.cx * 4 + 4; ++mx) {
-                uint8_t got[256], want[256];
-                sub.Predict(mx, my, c.w, c.h, got);
+                uint8_t buf[256], want[256];
+                int stride = 0;
+                const uint8_t* got = sub.Predict(mx, my, c.w, c.h, buf, &stride);
                 kv::PredictLumaMc(ref, c.x, c.y, mx, my, c.w, c.h, want, c.w);
-                ASSERT_EQ(0, std::memcmp(got, want, static_cast<size_t>(c.w * c.h)))
-                    << "block " << c.x << "," << c.y << " vector " << mx << "," << my;
+                for (int j = 0; j < c.h; ++j)
+                    ASSERT_EQ(0, std::memcmp(got + j * stride, want + j * c.w, static_cast<size_t>(c.w)))
+                        << "block " << c.x << "," << c.y << " vector " << mx << "," << my << " row " << j;
             }
     }
 }

@@ -1,0 +1,97 @@
+// Motion search and global shift estimation on synthetic pictures: the shift or vector that made
+// the source is found, within the vector range the stream's level allows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "mc.h"
+#include "me.h"
+
+namespace {
+
+// A picture of soft texture (random values averaged over 4x4) with sharp bars every few rows,
+// like a page of text: every shift of it looks different.
+kv::Plane Page(int w, int h, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<int> raw(static_cast<size_t>(w + 3) * (h + 3));
+    for (int& v : raw) v = static_cast<int>(rng() % 256);
+    kv::Plane p;
+    p.Allocate(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int s = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) s += raw[static_cast<size_t>(y + j) * (w + 3) + x + i];
+            p.Row(y)[x] = static_cast<uint8_t>(rng() % 7 == 0 && y % 11 < 2 ? 0 : s / 16);
+        }
+    return p;
+}
+
+// src rows y come from page rows y + shift; outside the page the rows are flat.
+kv::Plane Shifted(const kv::Plane& page, int h, int shift) {
+    kv::Plane p;
+    p.Allocate(page.width, h);
+    for (int y = 0; y < h; ++y) {
+        const int from = y + shift;
+        if (from >= 0 && from < page.height) std::memcpy(p.Row(y), page.Row(from), static_cast<size_t>(page.width));
+        else std::memset(p.Row(y), 128, static_cast<size_t>(page.width));
+    }
+    return p;
+}
+
+// Scrolls farther than the old 240-row reach are found where the level allows such vectors
+// (1280x720: level 3.1, 511 rows); a small picture's level 3 keeps every result within 255 rows.
+TEST(EstimateScroll, FindsLongShiftsWithinTheLevelLimit) {
+    const struct {
+        int w, h, shift, maxRows;
+        bool found;
+    } cases[] = {{1280, 720, 300, 511, true}, {1280, 720, -420, 511, true}, {1280, 720, 37, 511, true},
+                 {640, 480, 120, 255, true},  {640, 480, 300, 255, false}};
+    for (const auto& c : cases) {
+        const kv::Plane page = Page(c.w, c.h, 7);
+        const kv::Plane src = Shifted(page, c.h, c.shift);
+        const int mbw = c.w / 16, mbh = c.h / 16;
+        std::vector<uint8_t> changed(static_cast<size_t>(mbw) * mbh, 1);
+        const kv::Mv got = kv::EstimateScroll(src, page, changed.data(), mbw, mbh);
+        EXPECT_EQ(0, got.x) << c.w << "x" << c.h << " shift " << c.shift;
+        EXPECT_LE(std::abs(got.y), c.maxRows * 4) << c.w << "x" << c.h << " shift " << c.shift;
+        if (c.found) {
+            EXPECT_EQ(c.shift * 4, got.y) << c.w << "x" << c.h << " shift " << c.shift;
+        }
+    }
+}
+
+// A block predicted from the reference at a quarter-sample vector is found exactly, from a
+// start next to it or from the predicted vector, and the prediction handed back is the one the
+// decoder forms. A block the reference cannot predict makes the search give up when asked to.
+TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
+    const kv::Plane ref = Page(256, 192, 3);
+    const struct {
+        kv::Mv truth, start, mvp;
+    } cases[] = {{{5, -3}, {4, -4}, {0, 0}}, {{-22, 13}, {-20, 12}, {0, 0}}, {{9, 6}, {0, 0}, {9, 6}},
+                 {{-2, -1}, {0, 0}, {-2, 0}}, {{40, -36}, {41, -37}, {40, -36}}};
+    for (const auto& c : cases) {
+        const int x = 96, y = 80;
+        kv::Plane src;
+        src.Allocate(ref.width, ref.height);
+        uint8_t block[256];
+        kv::PredictLumaMc(ref, x, y, c.truth.x, c.truth.y, 16, 16, block, 16);
+        for (int j = 0; j < 16; ++j) std::memcpy(src.Row(y + j) + x, block + j * 16, 16);
+        uint8_t pred[256];
+        const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 16, 16, c.mvp, &c.start, 1, 4, -1, pred);
+        EXPECT_FALSE(r.abandoned);
+        EXPECT_TRUE(r.mv == c.truth) << "found " << r.mv.x << "," << r.mv.y << " for " << c.truth.x << "," << c.truth.y;
+        EXPECT_EQ(0, std::memcmp(pred, block, sizeof(block))) << "vector " << c.truth.x << "," << c.truth.y;
+    }
+    kv::Plane fresh = Page(256, 192, 99);
+    const kv::Mv none;
+    // The limit counts vector bits too: the zero vector's two cost 8 at lambda 4.
+    EXPECT_TRUE(kv::SearchMotion(fresh, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
+    EXPECT_FALSE(kv::SearchMotion(ref, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
+}
+
+}  // namespace
