@@ -15,6 +15,10 @@ int LambdaFor(int qp);
 // except that rec luma and the luma levels of r may be overwritten).
 bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn);
 
+// A quick guess at what intra coding would cost: the SATD of the best of the vertical, horizontal
+// and DC 16x16 predictions from the reconstructed neighbours.
+int IntraGuess(const SliceContext& ctx, int mbx, int mby);
+
 void AnalyseIntra(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 

@@ -206,22 +206,6 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     info.kind = MbKind::Skip;
 }
 
-// A quick guess at what intra coding would cost: the SATD of the best of the vertical,
-// horizontal and DC 16x16 predictions from the reconstructed neighbours.
-int IntraGuess(const SliceContext& ctx, int mbx, int mby) {
-    const bool left = mbx > 0, top = mby > 0;
-    const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
-    int best = -1;
-    for (int m : {kI16Vertical, kI16Horizontal, kI16Dc}) {
-        if (!Luma16Available(m, left, top)) continue;
-        uint8_t pred[256];
-        PredictLuma16(ctx.rec->y, mbx, mby, left, top, m, pred);
-        const int c = Satd(s, ctx.src->y.width, pred, 16, 16, 16);
-        best = best < 0 || c < best ? c : best;
-    }
-    return best;
-}
-
 // Tries 8x8, 16x8 and 8x16 partitions for a macroblock the 16x16 vector predicts poorly; returns
 // the best plan and its cost (cost16 and the 16x16 plan when nothing beats them).
 InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, const InterPlan& whole, int cost16,

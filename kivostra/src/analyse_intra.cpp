@@ -21,16 +21,23 @@ void PutBlock(Plane& p, int x, int y, const uint8_t* b, int w, int h) {
 bool HasLeft(int mbx) { return mbx > 0; }
 bool HasTop(int mby) { return mby > 0; }
 
+// SATD of the vertical, horizontal and DC 16x16 predictions (the first two only where available).
+void FlatLuma16(const SliceContext& ctx, int mbx, int mby, int flat[3]) {
+    const bool l = HasLeft(mbx), t = HasTop(mby);
+    const Plane& rec = ctx.rec->y;
+    uint8_t dc[16];
+    std::memset(dc, Luma16Dc(rec, mbx, mby, l, t), sizeof(dc));
+    SatdFlat(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, 16, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr,
+             l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr, rec.width, dc, flat);
+}
+
 // Best intra 16x16 mode by SATD; returns its cost.
 int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const Plane& rec = ctx.rec->y;
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
-    uint8_t dc[16];
-    std::memset(dc, Luma16Dc(rec, mbx, mby, l, t), sizeof(dc));
     int flat[3];
-    SatdFlat(s, ctx.src->y.width, 16, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr,
-             l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr, rec.width, dc, flat);
+    FlatLuma16(ctx, mbx, mby, flat);
     int best = -1;
     for (int m = 0; m < 4; ++m) {
         if (!Luma16Available(m, l, t)) continue;
@@ -301,6 +308,15 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     IntraChroma(ctx, mbx, mby, qp, lambda, info, r, syn);
     syn.qp = qp;
     return true;
+}
+
+int IntraGuess(const SliceContext& ctx, int mbx, int mby) {
+    int flat[3];
+    FlatLuma16(ctx, mbx, mby, flat);
+    int best = flat[kI16Dc];
+    for (int m : {kI16Vertical, kI16Horizontal})
+        if (Luma16Available(m, HasLeft(mbx), HasTop(mby)) && flat[m] < best) best = flat[m];
+    return best;
 }
 
 int LambdaFor(int qp) { return kLambda[qp < 0 ? 0 : qp > 51 ? 51 : qp]; }
