@@ -11,22 +11,21 @@
 namespace kv {
 namespace {
 
-// Left shifts that bring a range of 1..511 back to 256..511.
-struct RenormShifts {
-    uint8_t v[512];
-    constexpr RenormShifts() : v() {
-        for (int r = 1; r < 512; ++r) {
-            int s = 0;
-            while ((r << s) < 256) ++s;
-            v[r] = static_cast<uint8_t>(s);
-        }
-    }
-};
-constexpr RenormShifts kRenormShift;
-
 int FloorShift4(int x) { return x >= 0 ? x >> 4 : -((-x + 15) >> 4); }
 
 }  // namespace
+
+CabacStateTables::CabacStateTables() : rangeLps(), next() {
+    for (int p = 0; p < 64; ++p)
+        for (int mps = 0; mps < 2; ++mps) {
+            const int s = PackCabacState(p, mps);
+            for (int q = 0; q < 4; ++q) rangeLps[s][q] = kCabacRangeLps[p][q];
+            next[s][mps] = PackCabacState(kCabacTransMps[p], mps);
+            next[s][1 - mps] = PackCabacState(kCabacTransLps[p], p == 0 ? 1 - mps : mps);
+        }
+}
+
+const CabacStateTables kCabacStates;
 
 uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sliceQp) {
     if (ctxIdx == kCtxTerminate) return PackCabacState(63, 0);
@@ -47,14 +46,6 @@ void CabacEncoder::RestartEngine() {
     m_low = 0;
     m_range = 510;
     m_pending = -1;
-}
-
-void CabacEncoder::Renormalise() {
-    const int shift = kRenormShift.v[m_range];
-    m_range <<= shift;
-    m_low <<= shift;
-    m_pending += shift;
-    if (m_pending >= 8) EmitByte();
 }
 
 void CabacEncoder::EmitByte() {
@@ -84,8 +75,9 @@ void CabacEncoder::EncodeTerminate(int bin) {
     // EncodeFlush: codIRange = 2, RenormE, then the register's bits 9 and 8 and a 1 for bit 7
     // (the rbsp_stop_one_bit at the end of a slice); the rest of the register is dropped.
     m_low += m_range;
-    m_range = 2;
-    Renormalise();
+    m_range = 2 << 7;  // codIRange = 2, renormalised
+    m_low <<= 7;
+    m_pending += 7;
     while (m_pending >= 8) EmitByte();
     m_low = (m_low & ~0x7Fu) | 0x80u;
     m_low <<= 3;

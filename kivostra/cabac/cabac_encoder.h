@@ -24,6 +24,29 @@
 
 namespace kv {
 
+// The engine's tables by packed state (PackCabacState): rangeTabLPS by qCodIRangeIdx, and the
+// packed state that follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap).
+struct CabacStateTables {
+    uint8_t rangeLps[128][4];
+    uint8_t next[128][2];
+    CabacStateTables();
+};
+extern const CabacStateTables kCabacStates;
+
+// Left shifts that bring a range of 4..511 back to 256..511, by range / 8.
+struct CabacRenormShifts {
+    uint8_t v[64];
+    constexpr CabacRenormShifts() : v() {
+        for (int i = 0; i < 64; ++i) {
+            int s = 0;
+            while (((i < 1 ? 4 : i * 8) << s) < 256) ++s;
+            v[i] = static_cast<uint8_t>(s);
+        }
+    }
+    constexpr uint8_t operator[](uint32_t i) const { return v[i]; }
+};
+inline constexpr CabacRenormShifts kCabacRenormShift;
+
 // The ctxIdx of the terminate bin (end_of_slice_flag, the I_PCM bin of mb_type).
 constexpr int kCtxTerminate = 276;
 
@@ -45,23 +68,20 @@ public:
     // One bin with context ctxIdx (0..kCabacContexts-1, not kCtxTerminate). bin is 0 or 1.
     void EncodeDecision(int ctxIdx, int bin) {
         const uint32_t s = m_state[ctxIdx];
-        const uint32_t p = s >> 1, mps = s & 1;
-        const uint32_t lps = kCabacRangeLps[p][(m_range >> 6) & 3];
-        m_range -= lps;
-        if (static_cast<uint32_t>(bin) == mps) {
-            m_state[ctxIdx] = static_cast<uint8_t>(kCabacTransMps[p] * 2 + mps);
-        } else {
-            m_low += m_range;
-            m_range = lps;
-            m_state[ctxIdx] = static_cast<uint8_t>(kCabacTransLps[p] * 2 + (p == 0 ? 1 - mps : mps));
-        }
+        const uint32_t lps = kCabacStates.rangeLps[s][(m_range >> 6) & 3];
+        // Without a branch (the bin's value is the least predictable thing here): an LPS adds
+        // the MPS range to the low end and keeps the LPS range.
+        const uint32_t mps = m_range - lps, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
+        m_low += mps & lpsMask;
+        m_range = mps ^ ((mps ^ lps) & lpsMask);
+        m_state[ctxIdx] = kCabacStates.next[s][bin];
         ++m_bins;
         Renormalise();
     }
 
     // One equiprobable bin (9.3.4.4).
     void EncodeBypass(int bin) {
-        m_low = (m_low << 1) + (bin ? m_range : 0);
+        m_low = (m_low << 1) + (m_range & (0u - static_cast<uint32_t>(bin)));
         ++m_pending;
         ++m_bins;
         if (m_pending >= 8) EmitByte();
@@ -97,7 +117,15 @@ public:
     uint8_t State(int ctxIdx) const { return m_state[ctxIdx]; }
 
 private:
-    void Renormalise();
+    // RenormE (9.3.4.3) for a range of 4..511: the shift from the range's top bit, one byte
+    // stored at most (the pending bits stay under 8 between bins, a shift is at most 6).
+    void Renormalise() {
+        const int shift = kCabacRenormShift[m_range >> 3];
+        m_range <<= shift;
+        m_low <<= shift;
+        m_pending += shift;
+        if (m_pending >= 8) EmitByte();
+    }
     void EmitByte();
     void RestartEngine();
 
