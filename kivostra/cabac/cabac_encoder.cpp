@@ -38,23 +38,23 @@ uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sli
 void CabacEncoder::StartSlice(bool intraSlice, int cabacInitIdc, int sliceQp) {
     for (int i = 0; i < kCabacContexts; ++i) m_state[i] = InitialCabacState(i, intraSlice, cabacInitIdc, sliceQp);
     m_out.clear();
-    m_bins = 0;
+    m_reg.bins = 0;
     RestartEngine();
 }
 
 void CabacEncoder::RestartEngine() {
-    m_low = 0;
-    m_range = 510;
-    m_pending = -1;
+    m_reg.low = 0;
+    m_reg.range = 510;
+    m_reg.pending = -1;
 }
 
 void CabacEncoder::EmitByte() {
     // The 8 oldest pending bits sit just above the newer ones and the register; above them a
     // possible carry.
-    const int below = m_pending - 8 + 10;
-    const uint32_t top = m_low >> below;
-    m_low &= (1u << below) - 1;
-    m_pending -= 8;
+    const int below = m_reg.pending - 8 + 10;
+    const uint32_t top = m_reg.low >> below;
+    m_reg.low &= (1u << below) - 1;
+    m_reg.pending -= 8;
     if (top > 0xFF) {
         // Carry into the stored bytes: ...xx FF FF + 1 = ...(xx+1) 00 00. The arithmetic keeps the
         // code value below 1, so a byte that absorbs it exists.
@@ -66,27 +66,28 @@ void CabacEncoder::EmitByte() {
 }
 
 void CabacEncoder::EncodeTerminate(int bin) {
-    ++m_bins;
-    m_range -= 2;
+    ++m_reg.bins;
+    m_reg.range -= 2;
     if (!bin) {
-        Renormalise();
+        m_reg.Renormalise();
+        if (m_reg.pending >= 8) EmitByte();
         return;
     }
     // EncodeFlush: codIRange = 2, RenormE, then the register's bits 9 and 8 and a 1 for bit 7
     // (the rbsp_stop_one_bit at the end of a slice); the rest of the register is dropped.
-    m_low += m_range;
-    m_range = 2 << 7;  // codIRange = 2, renormalised
-    m_low <<= 7;
-    m_pending += 7;
-    while (m_pending >= 8) EmitByte();
-    m_low = (m_low & ~0x7Fu) | 0x80u;
-    m_low <<= 3;
-    m_pending += 3;
-    while (m_pending >= 8) EmitByte();
-    if (m_pending > 0) {
+    m_reg.low += m_reg.range;
+    m_reg.range = 2 << 7;  // codIRange = 2, renormalised
+    m_reg.low <<= 7;
+    m_reg.pending += 7;
+    while (m_reg.pending >= 8) EmitByte();
+    m_reg.low = (m_reg.low & ~0x7Fu) | 0x80u;
+    m_reg.low <<= 3;
+    m_reg.pending += 3;
+    while (m_reg.pending >= 8) EmitByte();
+    if (m_reg.pending > 0) {
         // Zero bits up to the byte boundary: the register below bit 10 is zero now.
-        m_low <<= 8 - m_pending;
-        m_pending = 8;
+        m_reg.low <<= 8 - m_reg.pending;
+        m_reg.pending = 8;
         EmitByte();
     }
     RestartEngine();

@@ -59,6 +59,47 @@ constexpr uint8_t PackCabacState(int pStateIdx, int valMps) {
 // slice (intraSlice) or a P slice with cabac_init_idc (0..2).
 uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sliceQp);
 
+// The arithmetic coder's registers. low holds the 10 bits of codILow (bits 0..9) and above them
+// `pending` output bits not yet stored, plus one carry bit. pending starts at -1: the first bit
+// the register shifts out is always 0 and is not part of the stream. The bin functions leave
+// pending at 8 or more when a byte is due; the owner stores it then (CabacEncoder::EmitByte).
+struct CabacRegisters {
+    uint32_t low = 0;
+    uint32_t range = 510;
+    int pending = -1;
+    uint32_t bins = 0;
+
+    // One bin coded with the context variable state (PackCabacState layout), 9.3.4.2 and RenormE.
+    void Decision(uint16_t& state, int bin) {
+        const uint32_t s = state;
+        const uint32_t lps = kCabacStates.rangeLps[s][(range >> 6) & 3];
+        // Without a branch (the bin's value is the least predictable thing here): an LPS adds
+        // the MPS range to the low end and keeps the LPS range.
+        const uint32_t mps = range - lps, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
+        low += mps & lpsMask;
+        range = mps ^ ((mps ^ lps) & lpsMask);
+        state = kCabacStates.next[s][bin];
+        ++bins;
+        Renormalise();
+    }
+
+    // One equiprobable bin (9.3.4.4).
+    void Bypass(int bin) {
+        low = (low << 1) + (range & (0u - static_cast<uint32_t>(bin)));
+        ++pending;
+        ++bins;
+    }
+
+    // RenormE (9.3.4.3) for a range of 4..511: the shift from the range's top bit. Between bins
+    // pending stays under 8 and a shift is at most 6: one byte is due at most.
+    void Renormalise() {
+        const int shift = kCabacRenormShift[range >> 3];
+        range <<= shift;
+        low <<= shift;
+        pending += shift;
+    }
+};
+
 class CabacEncoder {
 public:
     // Initialises every context for the slice (9.3.1.1) and the engine (9.3.4.1), clears the
@@ -67,24 +108,14 @@ public:
 
     // One bin with context ctxIdx (0..kCabacContexts-1, not kCtxTerminate). bin is 0 or 1.
     void EncodeDecision(int ctxIdx, int bin) {
-        const uint32_t s = m_state[ctxIdx];
-        const uint32_t lps = kCabacStates.rangeLps[s][(m_range >> 6) & 3];
-        // Without a branch (the bin's value is the least predictable thing here): an LPS adds
-        // the MPS range to the low end and keeps the LPS range.
-        const uint32_t mps = m_range - lps, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
-        m_low += mps & lpsMask;
-        m_range = mps ^ ((mps ^ lps) & lpsMask);
-        m_state[ctxIdx] = kCabacStates.next[s][bin];
-        ++m_bins;
-        Renormalise();
+        m_reg.Decision(m_state[ctxIdx], bin);
+        if (m_reg.pending >= 8) EmitByte();
     }
 
     // One equiprobable bin (9.3.4.4).
     void EncodeBypass(int bin) {
-        m_low = (m_low << 1) + (m_range & (0u - static_cast<uint32_t>(bin)));
-        ++m_pending;
-        ++m_bins;
-        if (m_pending >= 8) EmitByte();
+        m_reg.Bypass(bin);
+        if (m_reg.pending >= 8) EmitByte();
     }
 
     // The count low bits of value as bypass bins, most significant first (count <= 31).
@@ -107,37 +138,58 @@ public:
     // Bits the slice data would take if the slice ended now (before the byte alignment): for
     // rate control and cost estimates. Exact: after EncodeTerminate(1) the data takes
     // (BitCount() measured just before it + 7) / 8 bytes.
-    size_t BitCount() const { return m_out.size() * 8 + static_cast<size_t>(m_pending + 10); }
+    size_t BitCount() const { return m_out.size() * 8 + static_cast<size_t>(m_reg.pending + 10); }
 
     // Bins coded since StartSlice (decisions, bypass and terminate bins), for the cabac_zero_word
     // rule.
-    uint32_t BinCount() const { return m_bins; }
+    uint32_t BinCount() const { return m_reg.bins; }
 
     // The state of one context, PackCabacState layout (for tests and cost tables).
-    uint8_t State(int ctxIdx) const { return m_state[ctxIdx]; }
+    uint8_t State(int ctxIdx) const { return static_cast<uint8_t>(m_state[ctxIdx]); }
 
 private:
-    // RenormE (9.3.4.3) for a range of 4..511: the shift from the range's top bit, one byte
-    // stored at most (the pending bits stay under 8 between bins, a shift is at most 6).
-    void Renormalise() {
-        const int shift = kCabacRenormShift[m_range >> 3];
-        m_range <<= shift;
-        m_low <<= shift;
-        m_pending += shift;
-        if (m_pending >= 8) EmitByte();
-    }
+    friend class CabacRun;
     void EmitByte();
     void RestartEngine();
 
-    // m_low holds the 10 bits of the coder's register (bits 0..9) and above them m_pending output
-    // bits not yet stored, plus one carry bit. m_pending starts at -1: the first bit the register
-    // shifts out is always 0 and is not part of the stream.
-    uint32_t m_low = 0;
-    uint32_t m_range = 510;
-    int m_pending = -1;
-    uint32_t m_bins = 0;
-    uint8_t m_state[kCabacContexts] = {};
+    CabacRegisters m_reg;
+    uint16_t m_state[kCabacContexts] = {};
     std::vector<uint8_t> m_out;
+};
+
+// Codes a run of bins (a residual block, say) with the coder's registers in local variables, which
+// the compiler keeps in machine registers; through the encoder itself they would go to memory
+// and back for every bin. The same operations as CabacEncoder; the encoder takes the registers
+// back when the run ends, and must not be used directly while a run is alive.
+class CabacRun {
+public:
+    explicit CabacRun(CabacEncoder& enc) : m_enc(enc), m_state(enc.m_state), m_reg(enc.m_reg) {}
+    ~CabacRun() { m_enc.m_reg = m_reg; }
+    CabacRun(const CabacRun&) = delete;
+    CabacRun& operator=(const CabacRun&) = delete;
+
+    void EncodeDecision(int ctxIdx, int bin) {
+        m_reg.Decision(m_state[ctxIdx], bin);
+        if (m_reg.pending >= 8) EmitByte();
+    }
+    void EncodeBypass(int bin) {
+        m_reg.Bypass(bin);
+        if (m_reg.pending >= 8) EmitByte();
+    }
+    void EncodeBypassBits(uint32_t value, int count) {
+        while (count > 0) EncodeBypass((value >> --count) & 1);
+    }
+
+private:
+    void EmitByte() {
+        m_enc.m_reg = m_reg;
+        m_enc.EmitByte();
+        m_reg = m_enc.m_reg;
+    }
+
+    CabacEncoder& m_enc;
+    uint16_t* m_state;
+    CabacRegisters m_reg;
 };
 
 // Number of cabac_zero_words (0x0000, each 3 bytes 00 00 03 in the NAL unit) to append after the

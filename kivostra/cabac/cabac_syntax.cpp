@@ -46,9 +46,9 @@ void EncodeI16x16OrPcm(CabacEncoder& enc, int mbType, const IntraBinCtx& ctx) {
 
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
-}  // namespace
-
-void EncodeExpGolombBypass(CabacEncoder& enc, uint32_t value, int k) {
+// Coder: CabacEncoder or CabacRun.
+template <class Coder>
+void ExpGolombBypass(Coder& enc, uint32_t value, int k) {
     while (value >= (1u << k)) {
         enc.EncodeBypass(1);
         value -= 1u << k;
@@ -57,6 +57,10 @@ void EncodeExpGolombBypass(CabacEncoder& enc, uint32_t value, int k) {
     enc.EncodeBypass(0);
     enc.EncodeBypassBits(value, k);
 }
+
+}  // namespace
+
+void EncodeExpGolombBypass(CabacEncoder& enc, uint32_t value, int k) { ExpGolombBypass(enc, value, k); }
 
 void EncodeMbSkipFlag(CabacEncoder& enc, bool skip, int ctxInc) {
     enc.EncodeDecision(kCtxMbSkipP + ctxInc, skip);
@@ -155,8 +159,9 @@ void EncodeCodedBlockPattern(CabacEncoder& enc, int cbp, int cbpA, int cbpB) {
     if (chroma != 0) enc.EncodeDecision(kCtxCbpChroma + 4 + (chromaA == 2) + 2 * (chromaB == 2), chroma == 2);
 }
 
-bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoeff, int ctxBlockCat,
+bool EncodeResidualBlock(CabacEncoder& coder, const int32_t* coeffs, int maxNumCoeff, int ctxBlockCat,
                          int cbfCtxInc) {
+    CabacRun enc(coder);
     int last = -1;
     for (int i = 0; i < maxNumCoeff; ++i) {
         if (coeffs[i] != 0) last = i;
@@ -187,7 +192,7 @@ bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoe
         enc.EncodeDecision(absCtx + (gt1 != 0 ? 0 : std::min(4, 1 + eq1)), prefix > 0);
         const int ctxRest = absCtx + 5 + std::min(maxGt1Inc, gt1);
         for (int b = 1; b <= prefix && b < 14; ++b) enc.EncodeDecision(ctxRest, b < prefix);
-        if (a >= 14) EncodeExpGolombBypass(enc, a - 14, 0);
+        if (a >= 14) ExpGolombBypass(enc, a - 14, 0);
         enc.EncodeBypass(coeffs[i] < 0);
         if (a == 0) {
             ++eq1;
