@@ -161,44 +161,50 @@ void EncodeCodedBlockPattern(CabacEncoder& enc, int cbp, int cbpA, int cbpB) {
 
 bool EncodeResidualBlock(CabacEncoder& coder, const int32_t* coeffs, int maxNumCoeff, int ctxBlockCat,
                          int cbfCtxInc) {
+    int last = maxNumCoeff - 1;
+    while (last >= 0 && coeffs[last] == 0) --last;
     CabacRun enc(coder);
-    int last = -1;
-    for (int i = 0; i < maxNumCoeff; ++i) {
-        if (coeffs[i] != 0) last = i;
-    }
     enc.EncodeDecision(kCtxCbf + kCbfCatOffset[ctxBlockCat] + cbfCtxInc, last >= 0);
     if (last < 0) return false;
 
     // Significance map: flags for positions 0..maxNumCoeff-2; the last position is implied.
-    // ctxIdxInc is the scan position, for chroma DC Min(position / NumC8x8, 2) with NumC8x8 = 1.
+    // ctxIdxInc is the scan position (for chroma DC Min(position / NumC8x8, 2), the position too:
+    // NumC8x8 is 1 and only positions 0..2 are flagged). The coded positions are kept for the levels.
     const int sig = kCtxSig + kSigCatOffset[ctxBlockCat], lastCtx = kCtxLast + kSigCatOffset[ctxBlockCat];
-    for (int i = 0; i < maxNumCoeff - 1; ++i) {
-        const int inc = ctxBlockCat == kCatChromaDc ? std::min(i, 2) : i;
-        enc.EncodeDecision(sig + inc, coeffs[i] != 0);
-        if (coeffs[i] == 0) continue;
-        enc.EncodeDecision(lastCtx + inc, i == last);
-        if (i == last) break;
+    int coded[16], n = 0;
+    for (int i = 0; i < last; ++i) {
+        const int nz = coeffs[i] != 0;
+        enc.EncodeDecision(sig + i, nz);
+        if (!nz) continue;
+        coded[n++] = i;
+        enc.EncodeDecision(lastCtx + i, 0);
     }
+    if (last < maxNumCoeff - 1) {
+        enc.EncodeDecision(sig + last, 1);
+        enc.EncodeDecision(lastCtx + last, 1);
+    }
+    coded[n++] = last;
 
     // Levels in reverse scan order: coeff_abs_level_minus1 as UEG0 (uCoff 14, prefix with
     // contexts, suffix bypass), then coeff_sign_flag (bypass).
     const int absCtx = kCtxAbs + kAbsCatOffset[ctxBlockCat];
     const int maxGt1Inc = ctxBlockCat == kCatChromaDc ? 3 : 4;
     int eq1 = 0, gt1 = 0;
-    for (int i = last; i >= 0; --i) {
-        if (coeffs[i] == 0) continue;
-        const uint32_t a = Magnitude(coeffs[i]) - 1;
+    while (n > 0) {
+        const int32_t level = coeffs[coded[--n]];
+        const uint32_t a = Magnitude(level) - 1;
         const int prefix = static_cast<int>(std::min<uint32_t>(a, 14));
         enc.EncodeDecision(absCtx + (gt1 != 0 ? 0 : std::min(4, 1 + eq1)), prefix > 0);
-        const int ctxRest = absCtx + 5 + std::min(maxGt1Inc, gt1);
-        for (int b = 1; b <= prefix && b < 14; ++b) enc.EncodeDecision(ctxRest, b < prefix);
-        if (a >= 14) ExpGolombBypass(enc, a - 14, 0);
-        enc.EncodeBypass(coeffs[i] < 0);
-        if (a == 0) {
-            ++eq1;
-        } else {
+        if (prefix > 0) {
+            const int ctxRest = absCtx + 5 + std::min(maxGt1Inc, gt1);
+            for (int b = 1; b < prefix; ++b) enc.EncodeDecision(ctxRest, 1);
+            if (prefix < 14) enc.EncodeDecision(ctxRest, 0);
+            else ExpGolombBypass(enc, a - 14, 0);
             ++gt1;
+        } else {
+            ++eq1;
         }
+        enc.EncodeBypass(level < 0);
     }
     return true;
 }
