@@ -65,14 +65,9 @@ void CabacEncoder::EmitByte() {
     m_out.push_back(static_cast<uint8_t>(top));
 }
 
-void CabacEncoder::EncodeTerminate(int bin) {
+void CabacEncoder::Flush() {
     ++m_reg.bins;
     m_reg.range -= 2;
-    if (!bin) {
-        m_reg.Renormalise();
-        if (m_reg.pending >= 8) EmitByte();
-        return;
-    }
     // EncodeFlush: codIRange = 2, RenormE, then the register's bits 9 and 8 and a 1 for bit 7
     // (the rbsp_stop_one_bit at the end of a slice); the rest of the register is dropped.
     m_reg.low += m_reg.range;

@@ -125,7 +125,16 @@ public:
 
     // The terminate bin (9.3.4.5). With bin 1 the engine flushes and the output is padded with
     // zero bits to a byte boundary: the slice is complete, or PCM samples may follow.
-    void EncodeTerminate(int bin);
+    void EncodeTerminate(int bin) {
+        if (bin) {
+            Flush();
+            return;
+        }
+        ++m_reg.bins;
+        m_reg.range -= 2;  // stays at 254 or more: renormalisation shifts by one at most
+        m_reg.Renormalise();
+        if (m_reg.pending >= 8) EmitByte();
+    }
 
     // Appends I_PCM samples after the flush of EncodeTerminate(1) and restarts the engine
     // (9.3.1.2). Contexts keep their states.
@@ -149,6 +158,7 @@ public:
 
 private:
     friend class CabacRun;
+    void Flush();  // EncodeTerminate(1)
     void EmitByte();
     void RestartEngine();
 

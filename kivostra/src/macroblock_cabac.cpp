@@ -27,30 +27,33 @@ void CabacSliceData::Write(const SliceContext& ctx, int mbx, int mby, MbInfo& in
                            const MbResidual& r, int& lastQp) {
     const Record* a = Left(mbx, mby);
     const Record* b = Up(mbx, mby);
+    const bool last = mbx == m_mbw - 1 && mby == m_mbh - 1;
+    if (info.kind == MbKind::Skip) {
+        // P_Skip, the common case of a screen: its record stays as Start left it (skipped).
+        EncodeMbSkipFlag(m_enc, true, MbSkipCtxInc(a, a && a->kind == MbKind::Skip, b, b && b->kind == MbKind::Skip));
+        m_prevQpDeltaNonZero = false;
+        info.qp = static_cast<uint8_t>(lastQp);
+        EncodeEndOfSlice(m_enc, last);
+        return;
+    }
     Record cur;
     cur.kind = info.kind;
     if (!m_intraSlice)
-        EncodeMbSkipFlag(m_enc, info.kind == MbKind::Skip,
-                         MbSkipCtxInc(a, a && a->kind == MbKind::Skip, b, b && b->kind == MbKind::Skip));
-    bool qpDelta = false;
-    if (info.kind != MbKind::Skip) {
-        if (info.kind == MbKind::Inter) {
-            EncodeMbTypeP(m_enc, static_cast<int>(syn.shape));  // P_L0_16x16, _L0_L0_16x8, _L0_L0_8x16, P_8x8
-        } else {
-            const int type = info.kind == MbKind::I4x4 ? kMbTypeINxN : MbTypeI16x16(syn.i16Mode, r.cbpChroma, r.cbpLuma != 0);
-            if (m_intraSlice)
-                EncodeMbTypeI(m_enc, type,
-                              MbTypeICtxInc(a, a && a->kind == MbKind::I4x4, b, b && b->kind == MbKind::I4x4));
-            else
-                EncodeMbTypeP(m_enc, kMbTypeIntraInP + type);
-        }
-        WriteMbPred(ctx, mbx, mby, info, syn, cur);
-        cur.cbp = static_cast<uint8_t>(r.cbpLuma | (r.cbpChroma << 4));
-        auto cbpOf = [](const Record* n) { return !n ? kCbpUnavailable : n->kind == MbKind::Skip ? kCbpSkip : n->cbp; };
-        if (info.kind != MbKind::I16x16) EncodeCodedBlockPattern(m_enc, cur.cbp, cbpOf(a), cbpOf(b));
-        qpDelta = cur.cbp != 0 || info.kind == MbKind::I16x16;
+        EncodeMbSkipFlag(m_enc, false, MbSkipCtxInc(a, a && a->kind == MbKind::Skip, b, b && b->kind == MbKind::Skip));
+    if (info.kind == MbKind::Inter) {
+        EncodeMbTypeP(m_enc, static_cast<int>(syn.shape));  // P_L0_16x16, _L0_L0_16x8, _L0_L0_8x16, P_8x8
+    } else {
+        const int type = info.kind == MbKind::I4x4 ? kMbTypeINxN : MbTypeI16x16(syn.i16Mode, r.cbpChroma, r.cbpLuma != 0);
+        if (m_intraSlice)
+            EncodeMbTypeI(m_enc, type, MbTypeICtxInc(a, a && a->kind == MbKind::I4x4, b, b && b->kind == MbKind::I4x4));
+        else
+            EncodeMbTypeP(m_enc, kMbTypeIntraInP + type);
     }
-    if (qpDelta) {
+    WriteMbPred(ctx, mbx, mby, info, syn, cur);
+    cur.cbp = static_cast<uint8_t>(r.cbpLuma | (r.cbpChroma << 4));
+    auto cbpOf = [](const Record* n) { return !n ? kCbpUnavailable : n->kind == MbKind::Skip ? kCbpSkip : n->cbp; };
+    if (info.kind != MbKind::I16x16) EncodeCodedBlockPattern(m_enc, cur.cbp, cbpOf(a), cbpOf(b));
+    if (cur.cbp != 0 || info.kind == MbKind::I16x16) {
         const int delta = syn.qp - lastQp;
         EncodeMbQpDelta(m_enc, delta, m_prevQpDeltaNonZero);
         m_prevQpDeltaNonZero = delta != 0;
@@ -61,7 +64,7 @@ void CabacSliceData::Write(const SliceContext& ctx, int mbx, int mby, MbInfo& in
     }
     info.qp = static_cast<uint8_t>(lastQp);
     m_rec[static_cast<size_t>(mby) * m_mbw + mbx] = cur;
-    EncodeEndOfSlice(m_enc, mbx == m_mbw - 1 && mby == m_mbh - 1);
+    EncodeEndOfSlice(m_enc, last);
 }
 
 void CabacSliceData::WriteMbPred(const SliceContext& ctx, int mbx, int mby, const MbInfo& info, const MbSyntax& syn,
