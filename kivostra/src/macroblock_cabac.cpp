@@ -157,21 +157,17 @@ void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const M
     const bool intra = info.Intra();
     const Record* a = Left(mbx, mby);
     const Record* b = Up(mbx, mby);
-    int32_t scan[16];
     if (info.kind == MbKind::I16x16) {
         auto cond = [](const Record* n) {
             return CodedBlockFlagCond(n, false, n && n->kind == MbKind::I16x16 && Bit(n->dcCoded, 0), true);
         };
-        for (int k = 0; k < 16; ++k) scan[k] = r.lumaDc[kZigzag4x4[k]];
-        if (EncodeResidualBlock(m_enc, scan, 16, kCatLumaDc, cond(a) + 2 * cond(b))) cur.dcCoded |= 1;
+        if (EncodeResidualBlock(m_enc, r.lumaDc, kZigzag4x4, 16, kCatLumaDc, cond(a) + 2 * cond(b))) cur.dcCoded |= 1;
     }
     for (int blk = 0; blk < 16; ++blk) {
         if (!(r.cbpLuma & (1 << (blk >> 2)))) continue;
         const int bx = kBlkX[blk], by = kBlkY[blk];
-        const int32_t* levels = r.luma[by * 4 + bx];
         const bool ac = info.kind == MbKind::I16x16;
-        for (int k = ac; k < 16; ++k) scan[k - ac] = levels[kZigzag4x4[k]];
-        if (EncodeResidualBlock(m_enc, scan, 16 - ac, ac ? kCatLumaAc : kCatLuma4x4,
+        if (EncodeResidualBlock(m_enc, r.luma[by * 4 + bx], kZigzag4x4 + ac, 16 - ac, ac ? kCatLumaAc : kCatLuma4x4,
                                 LumaCbfInc(mbx, mby, cur, intra, bx, by)))
             cur.lumaCoded = static_cast<uint16_t>(cur.lumaCoded | (1 << (by * 4 + bx)));
     }
@@ -185,8 +181,8 @@ void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const M
         for (int c = 0; c < 2; ++c)
             for (int blk = 0; blk < 4; ++blk) {
                 const int bx = blk & 1, by = blk >> 1;
-                for (int k = 1; k < 16; ++k) scan[k - 1] = r.chromaAc[c][blk][kZigzag4x4[k]];
-                if (EncodeResidualBlock(m_enc, scan, 15, kCatChromaAc, ChromaCbfInc(mbx, mby, cur, intra, c, bx, by)))
+                if (EncodeResidualBlock(m_enc, r.chromaAc[c][blk], kZigzag4x4 + 1, 15, kCatChromaAc,
+                                        ChromaCbfInc(mbx, mby, cur, intra, c, bx, by)))
                     cur.chromaCoded = static_cast<uint8_t>(cur.chromaCoded | (1 << (c * 4 + blk)));
             }
 }
