@@ -398,7 +398,9 @@ bool EdgeThresholds(int qpAvg, EdgeParams& p) {
     p.alpha = kAlpha[index];
     p.beta = kBeta[index];
     if (p.alpha == 0 || p.beta == 0) return false;
-    for (int k = 0; k < 4; ++k) p.tc0[k] = p.bS[k] > 0 && p.bS[k] < 4 ? kTc0[index][p.bS[k] - 1] : 0;
+    const uint8_t* t = kTc0[index];
+    const int byBs[5] = {0, t[0], t[1], t[2], 0};  // tC0 by bS (unused for 0 and 4)
+    for (int k = 0; k < 4; ++k) p.tc0[k] = byBs[p.bS[k]];
     return true;
 }
 
