@@ -15,11 +15,16 @@ int FloorShift4(int x) { return x >= 0 ? x >> 4 : -((-x + 15) >> 4); }
 
 }  // namespace
 
-CabacStateTables::CabacStateTables() : rangeLps(), next() {
+CabacStateTables::CabacStateTables() : lps(), next() {
     for (int p = 0; p < 64; ++p)
         for (int mps = 0; mps < 2; ++mps) {
             const int s = PackCabacState(p, mps);
-            for (int q = 0; q < 4; ++q) rangeLps[s][q] = kCabacRangeLps[p][q];
+            for (int q = 0; q < 4; ++q) {
+                Lps& l = lps[s][q];
+                l.range = kCabacRangeLps[p][q];
+                l.shift = kCabacRenormShift[l.range >> 3];
+                l.renormed = static_cast<uint16_t>(l.range << l.shift);
+            }
             next[s][mps] = PackCabacState(kCabacTransMps[p], mps);
             next[s][1 - mps] = PackCabacState(kCabacTransLps[p], p == 0 ? 1 - mps : mps);
         }
@@ -48,13 +53,11 @@ void CabacEncoder::RestartEngine() {
     m_reg.pending = -1;
 }
 
-void CabacEncoder::EmitByte() {
+uint32_t CabacEncoder::PutByte(uint32_t low, int pending) {
     // The 8 oldest pending bits sit just above the newer ones and the register; above them a
     // possible carry.
-    const int below = m_reg.pending - 8 + 10;
-    const uint32_t top = m_reg.low >> below;
-    m_reg.low &= (1u << below) - 1;
-    m_reg.pending -= 8;
+    const int below = pending - 8 + 10;
+    const uint32_t top = low >> below;
     if (top > 0xFF) {
         // Carry into the stored bytes: ...xx FF FF + 1 = ...(xx+1) 00 00. The arithmetic keeps the
         // code value below 1, so a byte that absorbs it exists.
@@ -63,6 +66,7 @@ void CabacEncoder::EmitByte() {
         }
     }
     m_out.push_back(static_cast<uint8_t>(top));
+    return low & ((1u << below) - 1);
 }
 
 void CabacEncoder::Flush() {

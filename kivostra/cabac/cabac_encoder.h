@@ -24,10 +24,16 @@
 
 namespace kv {
 
-// The engine's tables by packed state (PackCabacState): rangeTabLPS by qCodIRangeIdx, and the
-// packed state that follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap).
+// The engine's tables by packed state (PackCabacState): for each qCodIRangeIdx rangeTabLPS and
+// the renormalisation of an LPS (the shift, and the range after it), and the packed state that
+// follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap).
 struct CabacStateTables {
-    uint8_t rangeLps[128][4];
+    struct Lps {
+        uint16_t range;       // rangeTabLPS
+        uint16_t renormed;    // range << shift, in 256..511
+        uint32_t shift;
+    };
+    Lps lps[128][4];
     uint8_t next[128][2];
     CabacStateTables();
 };
@@ -62,7 +68,7 @@ uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sli
 // The arithmetic coder's registers. low holds the 10 bits of codILow (bits 0..9) and above them
 // `pending` output bits not yet stored, plus one carry bit. pending starts at -1: the first bit
 // the register shifts out is always 0 and is not part of the stream. The bin functions leave
-// pending at 8 or more when a byte is due; the owner stores it then (CabacEncoder::EmitByte).
+// pending at 8 or more when a byte is due; the owner stores it then (CabacEncoder::PutByte).
 struct CabacRegisters {
     uint32_t low = 0;
     uint32_t range = 510;
@@ -70,17 +76,21 @@ struct CabacRegisters {
     uint32_t bins = 0;
 
     // One bin coded with the context variable state (PackCabacState layout), 9.3.4.2 and RenormE.
+    // Without a branch (the bin's value is the least predictable thing here), and with the
+    // renormalisation of an LPS from the table: the range's dependency chain from one bin to the
+    // next is one table look-up and a few operations.
     void Decision(uint16_t& state, int bin) {
         const uint32_t s = state;
-        const uint32_t lps = kCabacStates.rangeLps[s][(range >> 6) & 3];
-        // Without a branch (the bin's value is the least predictable thing here): an LPS adds
-        // the MPS range to the low end and keeps the LPS range.
-        const uint32_t mps = range - lps, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
-        low += mps & lpsMask;
-        range = mps ^ ((mps ^ lps) & lpsMask);
+        const CabacStateTables::Lps& l = kCabacStates.lps[s][(range >> 6) & 3];
+        const uint32_t mps = range - l.range, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
+        const uint32_t mpsShift = mps < 256 ? 1 : 0;  // an MPS leaves at least 256 - 240
+        const uint32_t shift = mpsShift ^ ((mpsShift ^ l.shift) & lpsMask);
+        low = (low + (mps & lpsMask)) << shift;
+        const uint32_t mpsRange = mps << mpsShift;
+        range = mpsRange ^ ((mpsRange ^ l.renormed) & lpsMask);
+        pending += static_cast<int>(shift);
         state = kCabacStates.next[s][bin];
         ++bins;
-        Renormalise();
     }
 
     // One equiprobable bin (9.3.4.4).
@@ -159,7 +169,13 @@ public:
 private:
     friend class CabacRun;
     void Flush();  // EncodeTerminate(1)
-    void EmitByte();
+    // Stores the 8 oldest of the pending bits of low (pending >= 8) and returns low without them;
+    // by value, so that a run's registers need not go through memory.
+    uint32_t PutByte(uint32_t low, int pending);
+    void EmitByte() {
+        m_reg.low = PutByte(m_reg.low, m_reg.pending);
+        m_reg.pending -= 8;
+    }
     void RestartEngine();
 
     CabacRegisters m_reg;
@@ -173,8 +189,19 @@ private:
 // back when the run ends, and must not be used directly while a run is alive.
 class CabacRun {
 public:
-    explicit CabacRun(CabacEncoder& enc) : m_enc(enc), m_state(enc.m_state), m_reg(enc.m_reg) {}
-    ~CabacRun() { m_enc.m_reg = m_reg; }
+    // Field by field: a copy of the whole struct would keep it in memory.
+    explicit CabacRun(CabacEncoder& enc) : m_enc(enc), m_state(enc.m_state) {
+        m_reg.low = enc.m_reg.low;
+        m_reg.range = enc.m_reg.range;
+        m_reg.pending = enc.m_reg.pending;
+        m_reg.bins = enc.m_reg.bins;
+    }
+    ~CabacRun() {
+        m_enc.m_reg.low = m_reg.low;
+        m_enc.m_reg.range = m_reg.range;
+        m_enc.m_reg.pending = m_reg.pending;
+        m_enc.m_reg.bins = m_reg.bins;
+    }
     CabacRun(const CabacRun&) = delete;
     CabacRun& operator=(const CabacRun&) = delete;
 
@@ -192,9 +219,8 @@ public:
 
 private:
     void EmitByte() {
-        m_enc.m_reg = m_reg;
-        m_enc.EmitByte();
-        m_reg = m_enc.m_reg;
+        m_reg.low = m_enc.PutByte(m_reg.low, m_reg.pending);
+        m_reg.pending -= 8;
     }
 
     CabacEncoder& m_enc;
