@@ -83,7 +83,7 @@ struct CabacRegisters {
         const uint32_t s = state;
         const CabacStateTables::Lps& l = kCabacStates.lps[s][(range >> 6) & 3];
         const uint32_t mps = range - l.range, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
-        const uint32_t mpsShift = mps < 256 ? 1 : 0;  // an MPS leaves at least 256 - 240
+        const uint32_t mpsShift = mps < 256 ? 1 : 0;  // an MPS leaves 128 or more: one shift at most
         const uint32_t shift = mpsShift ^ ((mpsShift ^ l.shift) & lpsMask);
         low = (low + (mps & lpsMask)) << shift;
         const uint32_t mpsRange = mps << mpsShift;
