@@ -8,7 +8,7 @@ namespace kv {
 namespace {
 
 // ctxIdxOffset of each syntax element (Table 9-34), frame coded.
-constexpr int kCtxMbTypeI = 3, kCtxMbSkipP = 11, kCtxMbTypePPrefix = 14, kCtxMbTypePSuffix = 17;
+constexpr int kCtxMbTypeI = 3, kCtxMbTypePPrefix = 14, kCtxMbTypePSuffix = 17;
 constexpr int kCtxSubMbTypeP = 21, kCtxMvdX = 40, kCtxMvdY = 47, kCtxRefIdx = 54, kCtxQpDelta = 60;
 constexpr int kCtxChromaPred = 64, kCtxPrevIntraFlag = 68, kCtxRemIntraMode = 69;
 constexpr int kCtxCbpLuma = 73, kCtxCbpChroma = 77, kCtxCbf = 85, kCtxSig = 105, kCtxLast = 166;
@@ -61,10 +61,6 @@ void ExpGolombBypass(Coder& enc, uint32_t value, int k) {
 }  // namespace
 
 void EncodeExpGolombBypass(CabacEncoder& enc, uint32_t value, int k) { ExpGolombBypass(enc, value, k); }
-
-void EncodeMbSkipFlag(CabacEncoder& enc, bool skip, int ctxInc) {
-    enc.EncodeDecision(kCtxMbSkipP + ctxInc, skip);
-}
 
 void EncodeMbTypeI(CabacEncoder& enc, int mbType, int ctxInc) {
     enc.EncodeDecision(kCtxMbTypeI + ctxInc, mbType != kMbTypeINxN);

@@ -18,7 +18,9 @@ namespace kv {
 
 // ---- mb_skip_flag (ctxIdx 11..13) -------------------------------------------------------------
 // ctxInc = condA + condB, condN = 1 when macroblock N is available and not skipped.
-void EncodeMbSkipFlag(CabacEncoder& enc, bool skip, int ctxInc);
+// Inline: a picture of a screen is mostly skipped macroblocks, this is coded for every one.
+constexpr int kCtxMbSkipP = 11;
+inline void EncodeMbSkipFlag(CabacEncoder& enc, bool skip, int ctxInc) { enc.EncodeDecision(kCtxMbSkipP + ctxInc, skip); }
 inline int MbSkipCtxInc(bool availA, bool skipA, bool availB, bool skipB) {
     return (availA && !skipA) + (availB && !skipB);
 }
