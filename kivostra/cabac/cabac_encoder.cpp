@@ -11,22 +11,26 @@
 namespace kv {
 namespace {
 
-// Left shifts that bring a range of 1..511 back to 256..511.
-struct RenormShifts {
-    uint8_t v[512];
-    constexpr RenormShifts() : v() {
-        for (int r = 1; r < 512; ++r) {
-            int s = 0;
-            while ((r << s) < 256) ++s;
-            v[r] = static_cast<uint8_t>(s);
-        }
-    }
-};
-constexpr RenormShifts kRenormShift;
-
 int FloorShift4(int x) { return x >= 0 ? x >> 4 : -((-x + 15) >> 4); }
 
 }  // namespace
+
+CabacStateTables::CabacStateTables() : lps(), next() {
+    for (int p = 0; p < 64; ++p)
+        for (int mps = 0; mps < 2; ++mps) {
+            const int s = PackCabacState(p, mps);
+            for (int q = 0; q < 4; ++q) {
+                Lps& l = lps[s][q];
+                l.range = kCabacRangeLps[p][q];
+                l.shift = kCabacRenormShift[l.range >> 3];
+                l.renormed = static_cast<uint16_t>(l.range << l.shift);
+            }
+            next[s][mps] = PackCabacState(kCabacTransMps[p], mps);
+            next[s][1 - mps] = PackCabacState(kCabacTransLps[p], p == 0 ? 1 - mps : mps);
+        }
+}
+
+const CabacStateTables kCabacStates;
 
 uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sliceQp) {
     if (ctxIdx == kCtxTerminate) return PackCabacState(63, 0);
@@ -39,31 +43,21 @@ uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sli
 void CabacEncoder::StartSlice(bool intraSlice, int cabacInitIdc, int sliceQp) {
     for (int i = 0; i < kCabacContexts; ++i) m_state[i] = InitialCabacState(i, intraSlice, cabacInitIdc, sliceQp);
     m_out.clear();
-    m_bins = 0;
+    m_reg.bins = 0;
     RestartEngine();
 }
 
 void CabacEncoder::RestartEngine() {
-    m_low = 0;
-    m_range = 510;
-    m_pending = -1;
+    m_reg.low = 0;
+    m_reg.range = 510;
+    m_reg.pending = -1;
 }
 
-void CabacEncoder::Renormalise() {
-    const int shift = kRenormShift.v[m_range];
-    m_range <<= shift;
-    m_low <<= shift;
-    m_pending += shift;
-    if (m_pending >= 8) EmitByte();
-}
-
-void CabacEncoder::EmitByte() {
+uint32_t CabacEncoder::PutByte(uint32_t low, int pending) {
     // The 8 oldest pending bits sit just above the newer ones and the register; above them a
     // possible carry.
-    const int below = m_pending - 8 + 10;
-    const uint32_t top = m_low >> below;
-    m_low &= (1u << below) - 1;
-    m_pending -= 8;
+    const int below = pending - 8 + 10;
+    const uint32_t top = low >> below;
     if (top > 0xFF) {
         // Carry into the stored bytes: ...xx FF FF + 1 = ...(xx+1) 00 00. The arithmetic keeps the
         // code value below 1, so a byte that absorbs it exists.
@@ -72,29 +66,27 @@ void CabacEncoder::EmitByte() {
         }
     }
     m_out.push_back(static_cast<uint8_t>(top));
+    return low & ((1u << below) - 1);
 }
 
-void CabacEncoder::EncodeTerminate(int bin) {
-    ++m_bins;
-    m_range -= 2;
-    if (!bin) {
-        Renormalise();
-        return;
-    }
+void CabacEncoder::Flush() {
+    ++m_reg.bins;
+    m_reg.range -= 2;
     // EncodeFlush: codIRange = 2, RenormE, then the register's bits 9 and 8 and a 1 for bit 7
     // (the rbsp_stop_one_bit at the end of a slice); the rest of the register is dropped.
-    m_low += m_range;
-    m_range = 2;
-    Renormalise();
-    while (m_pending >= 8) EmitByte();
-    m_low = (m_low & ~0x7Fu) | 0x80u;
-    m_low <<= 3;
-    m_pending += 3;
-    while (m_pending >= 8) EmitByte();
-    if (m_pending > 0) {
+    m_reg.low += m_reg.range;
+    m_reg.range = 2 << 7;  // codIRange = 2, renormalised
+    m_reg.low <<= 7;
+    m_reg.pending += 7;
+    while (m_reg.pending >= 8) EmitByte();
+    m_reg.low = (m_reg.low & ~0x7Fu) | 0x80u;
+    m_reg.low <<= 3;
+    m_reg.pending += 3;
+    while (m_reg.pending >= 8) EmitByte();
+    if (m_reg.pending > 0) {
         // Zero bits up to the byte boundary: the register below bit 10 is zero now.
-        m_low <<= 8 - m_pending;
-        m_pending = 8;
+        m_reg.low <<= 8 - m_reg.pending;
+        m_reg.pending = 8;
         EmitByte();
     }
     RestartEngine();

@@ -24,6 +24,35 @@
 
 namespace kv {
 
+// The engine's tables by packed state (PackCabacState): for each qCodIRangeIdx rangeTabLPS and
+// the renormalisation of an LPS (the shift, and the range after it), and the packed state that
+// follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap).
+struct CabacStateTables {
+    struct Lps {
+        uint16_t range;       // rangeTabLPS
+        uint16_t renormed;    // range << shift, in 256..511
+        uint32_t shift;
+    };
+    Lps lps[128][4];
+    uint8_t next[128][2];
+    CabacStateTables();
+};
+extern const CabacStateTables kCabacStates;
+
+// Left shifts that bring a range of 4..511 back to 256..511, by range / 8.
+struct CabacRenormShifts {
+    uint8_t v[64];
+    constexpr CabacRenormShifts() : v() {
+        for (int i = 0; i < 64; ++i) {
+            int s = 0;
+            while (((i < 1 ? 4 : i * 8) << s) < 256) ++s;
+            v[i] = static_cast<uint8_t>(s);
+        }
+    }
+    constexpr uint8_t operator[](uint32_t i) const { return v[i]; }
+};
+inline constexpr CabacRenormShifts kCabacRenormShift;
+
 // The ctxIdx of the terminate bin (end_of_slice_flag, the I_PCM bin of mb_type).
 constexpr int kCtxTerminate = 276;
 
@@ -36,6 +65,51 @@ constexpr uint8_t PackCabacState(int pStateIdx, int valMps) {
 // slice (intraSlice) or a P slice with cabac_init_idc (0..2).
 uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sliceQp);
 
+// The arithmetic coder's registers. low holds the 10 bits of codILow (bits 0..9) and above them
+// `pending` output bits not yet stored, plus one carry bit. pending starts at -1: the first bit
+// the register shifts out is always 0 and is not part of the stream. The bin functions leave
+// pending at 8 or more when a byte is due; the owner stores it then (CabacEncoder::PutByte).
+struct CabacRegisters {
+    uint32_t low = 0;
+    uint32_t range = 510;
+    int pending = -1;
+    uint32_t bins = 0;
+
+    // One bin coded with the context variable state (PackCabacState layout), 9.3.4.2 and RenormE.
+    // Without a branch (the bin's value is the least predictable thing here), and with the
+    // renormalisation of an LPS from the table: the range's dependency chain from one bin to the
+    // next is one table look-up and a few operations.
+    void Decision(uint16_t& state, int bin) {
+        const uint32_t s = state;
+        const CabacStateTables::Lps& l = kCabacStates.lps[s][(range >> 6) & 3];
+        const uint32_t mps = range - l.range, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
+        const uint32_t mpsShift = mps < 256 ? 1 : 0;  // an MPS leaves 128 or more: one shift at most
+        const uint32_t shift = mpsShift ^ ((mpsShift ^ l.shift) & lpsMask);
+        low = (low + (mps & lpsMask)) << shift;
+        const uint32_t mpsRange = mps << mpsShift;
+        range = mpsRange ^ ((mpsRange ^ l.renormed) & lpsMask);
+        pending += static_cast<int>(shift);
+        state = kCabacStates.next[s][bin];
+        ++bins;
+    }
+
+    // One equiprobable bin (9.3.4.4).
+    void Bypass(int bin) {
+        low = (low << 1) + (range & (0u - static_cast<uint32_t>(bin)));
+        ++pending;
+        ++bins;
+    }
+
+    // RenormE (9.3.4.3) for a range of 4..511: the shift from the range's top bit. Between bins
+    // pending stays under 8 and a shift is at most 6: one byte is due at most.
+    void Renormalise() {
+        const int shift = kCabacRenormShift[range >> 3];
+        range <<= shift;
+        low <<= shift;
+        pending += shift;
+    }
+};
+
 class CabacEncoder {
 public:
     // Initialises every context for the slice (9.3.1.1) and the engine (9.3.4.1), clears the
@@ -44,27 +118,14 @@ public:
 
     // One bin with context ctxIdx (0..kCabacContexts-1, not kCtxTerminate). bin is 0 or 1.
     void EncodeDecision(int ctxIdx, int bin) {
-        const uint32_t s = m_state[ctxIdx];
-        const uint32_t p = s >> 1, mps = s & 1;
-        const uint32_t lps = kCabacRangeLps[p][(m_range >> 6) & 3];
-        m_range -= lps;
-        if (static_cast<uint32_t>(bin) == mps) {
-            m_state[ctxIdx] = static_cast<uint8_t>(kCabacTransMps[p] * 2 + mps);
-        } else {
-            m_low += m_range;
-            m_range = lps;
-            m_state[ctxIdx] = static_cast<uint8_t>(kCabacTransLps[p] * 2 + (p == 0 ? 1 - mps : mps));
-        }
-        ++m_bins;
-        Renormalise();
+        m_reg.Decision(m_state[ctxIdx], bin);
+        if (m_reg.pending >= 8) EmitByte();
     }
 
     // One equiprobable bin (9.3.4.4).
     void EncodeBypass(int bin) {
-        m_low = (m_low << 1) + (bin ? m_range : 0);
-        ++m_pending;
-        ++m_bins;
-        if (m_pending >= 8) EmitByte();
+        m_reg.Bypass(bin);
+        if (m_reg.pending >= 8) EmitByte();
     }
 
     // The count low bits of value as bypass bins, most significant first (count <= 31).
@@ -74,7 +135,16 @@ public:
 
     // The terminate bin (9.3.4.5). With bin 1 the engine flushes and the output is padded with
     // zero bits to a byte boundary: the slice is complete, or PCM samples may follow.
-    void EncodeTerminate(int bin);
+    void EncodeTerminate(int bin) {
+        if (bin) {
+            Flush();
+            return;
+        }
+        ++m_reg.bins;
+        m_reg.range -= 2;  // stays at 254 or more: renormalisation shifts by one at most
+        m_reg.Renormalise();
+        if (m_reg.pending >= 8) EmitByte();
+    }
 
     // Appends I_PCM samples after the flush of EncodeTerminate(1) and restarts the engine
     // (9.3.1.2). Contexts keep their states.
@@ -87,29 +157,75 @@ public:
     // Bits the slice data would take if the slice ended now (before the byte alignment): for
     // rate control and cost estimates. Exact: after EncodeTerminate(1) the data takes
     // (BitCount() measured just before it + 7) / 8 bytes.
-    size_t BitCount() const { return m_out.size() * 8 + static_cast<size_t>(m_pending + 10); }
+    size_t BitCount() const { return m_out.size() * 8 + static_cast<size_t>(m_reg.pending + 10); }
 
     // Bins coded since StartSlice (decisions, bypass and terminate bins), for the cabac_zero_word
     // rule.
-    uint32_t BinCount() const { return m_bins; }
+    uint32_t BinCount() const { return m_reg.bins; }
 
     // The state of one context, PackCabacState layout (for tests and cost tables).
-    uint8_t State(int ctxIdx) const { return m_state[ctxIdx]; }
+    uint8_t State(int ctxIdx) const { return static_cast<uint8_t>(m_state[ctxIdx]); }
 
 private:
-    void Renormalise();
-    void EmitByte();
+    friend class CabacRun;
+    void Flush();  // EncodeTerminate(1)
+    // Stores the 8 oldest of the pending bits of low (pending >= 8) and returns low without them;
+    // by value, so that a run's registers need not go through memory.
+    uint32_t PutByte(uint32_t low, int pending);
+    void EmitByte() {
+        m_reg.low = PutByte(m_reg.low, m_reg.pending);
+        m_reg.pending -= 8;
+    }
     void RestartEngine();
 
-    // m_low holds the 10 bits of the coder's register (bits 0..9) and above them m_pending output
-    // bits not yet stored, plus one carry bit. m_pending starts at -1: the first bit the register
-    // shifts out is always 0 and is not part of the stream.
-    uint32_t m_low = 0;
-    uint32_t m_range = 510;
-    int m_pending = -1;
-    uint32_t m_bins = 0;
-    uint8_t m_state[kCabacContexts] = {};
+    CabacRegisters m_reg;
+    uint16_t m_state[kCabacContexts] = {};
     std::vector<uint8_t> m_out;
+};
+
+// Codes a run of bins (a residual block, say) with the coder's registers in local variables, which
+// the compiler keeps in machine registers; through the encoder itself they would go to memory
+// and back for every bin. The same operations as CabacEncoder; the encoder takes the registers
+// back when the run ends, and must not be used directly while a run is alive.
+class CabacRun {
+public:
+    // Field by field: a copy of the whole struct would keep it in memory.
+    explicit CabacRun(CabacEncoder& enc) : m_enc(enc), m_state(enc.m_state) {
+        m_reg.low = enc.m_reg.low;
+        m_reg.range = enc.m_reg.range;
+        m_reg.pending = enc.m_reg.pending;
+        m_reg.bins = enc.m_reg.bins;
+    }
+    ~CabacRun() {
+        m_enc.m_reg.low = m_reg.low;
+        m_enc.m_reg.range = m_reg.range;
+        m_enc.m_reg.pending = m_reg.pending;
+        m_enc.m_reg.bins = m_reg.bins;
+    }
+    CabacRun(const CabacRun&) = delete;
+    CabacRun& operator=(const CabacRun&) = delete;
+
+    void EncodeDecision(int ctxIdx, int bin) {
+        m_reg.Decision(m_state[ctxIdx], bin);
+        if (m_reg.pending >= 8) EmitByte();
+    }
+    void EncodeBypass(int bin) {
+        m_reg.Bypass(bin);
+        if (m_reg.pending >= 8) EmitByte();
+    }
+    void EncodeBypassBits(uint32_t value, int count) {
+        while (count > 0) EncodeBypass((value >> --count) & 1);
+    }
+
+private:
+    void EmitByte() {
+        m_reg.low = m_enc.PutByte(m_reg.low, m_reg.pending);
+        m_reg.pending -= 8;
+    }
+
+    CabacEncoder& m_enc;
+    uint16_t* m_state;
+    CabacRegisters m_reg;
 };
 
 // Number of cabac_zero_words (0x0000, each 3 bytes 00 00 03 in the NAL unit) to append after the

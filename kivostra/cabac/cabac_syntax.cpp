@@ -8,7 +8,7 @@ namespace kv {
 namespace {
 
 // ctxIdxOffset of each syntax element (Table 9-34), frame coded.
-constexpr int kCtxMbTypeI = 3, kCtxMbSkipP = 11, kCtxMbTypePPrefix = 14, kCtxMbTypePSuffix = 17;
+constexpr int kCtxMbTypeI = 3, kCtxMbTypePPrefix = 14, kCtxMbTypePSuffix = 17;
 constexpr int kCtxSubMbTypeP = 21, kCtxMvdX = 40, kCtxMvdY = 47, kCtxRefIdx = 54, kCtxQpDelta = 60;
 constexpr int kCtxChromaPred = 64, kCtxPrevIntraFlag = 68, kCtxRemIntraMode = 69;
 constexpr int kCtxCbpLuma = 73, kCtxCbpChroma = 77, kCtxCbf = 85, kCtxSig = 105, kCtxLast = 166;
@@ -46,9 +46,9 @@ void EncodeI16x16OrPcm(CabacEncoder& enc, int mbType, const IntraBinCtx& ctx) {
 
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
-}  // namespace
-
-void EncodeExpGolombBypass(CabacEncoder& enc, uint32_t value, int k) {
+// Coder: CabacEncoder or CabacRun (which the syntax elements of several bins use).
+template <class Coder>
+void ExpGolombBypass(Coder& enc, uint32_t value, int k) {
     while (value >= (1u << k)) {
         enc.EncodeBypass(1);
         value -= 1u << k;
@@ -58,9 +58,9 @@ void EncodeExpGolombBypass(CabacEncoder& enc, uint32_t value, int k) {
     enc.EncodeBypassBits(value, k);
 }
 
-void EncodeMbSkipFlag(CabacEncoder& enc, bool skip, int ctxInc) {
-    enc.EncodeDecision(kCtxMbSkipP + ctxInc, skip);
-}
+}  // namespace
+
+void EncodeExpGolombBypass(CabacEncoder& enc, uint32_t value, int k) { ExpGolombBypass(enc, value, k); }
 
 void EncodeMbTypeI(CabacEncoder& enc, int mbType, int ctxInc) {
     enc.EncodeDecision(kCtxMbTypeI + ctxInc, mbType != kMbTypeINxN);
@@ -91,7 +91,8 @@ void EncodeSubMbTypeP(CabacEncoder& enc, int subMbType) {
     if (subMbType != 1) enc.EncodeDecision(kCtxSubMbTypeP + 2, subMbType == 2);
 }
 
-void EncodeRefIdx(CabacEncoder& enc, int refIdx, int ctxInc) {
+void EncodeRefIdx(CabacEncoder& coder, int refIdx, int ctxInc) {
+    CabacRun enc(coder);
     // Unary; bins 0, 1, 2+ use ctxIdxInc ctxInc, 4, 5.
     for (int i = 0; i <= refIdx; ++i) {
         const int inc = i == 0 ? ctxInc : (i == 1 ? 4 : 5);
@@ -99,7 +100,8 @@ void EncodeRefIdx(CabacEncoder& enc, int refIdx, int ctxInc) {
     }
 }
 
-void EncodeMvd(CabacEncoder& enc, int mvd, int absMvdSum, int comp) {
+void EncodeMvd(CabacEncoder& coder, int mvd, int absMvdSum, int comp) {
+    CabacRun enc(coder);
     // UEG3, signed, uCoff 9: truncated unary prefix (bins 0..8), Exp-Golomb k=3 suffix, sign.
     const int base = comp == 0 ? kCtxMvdX : kCtxMvdY;
     const uint32_t a = Magnitude(mvd);
@@ -108,11 +110,12 @@ void EncodeMvd(CabacEncoder& enc, int mvd, int absMvdSum, int comp) {
         const int inc = i == 0 ? (absMvdSum < 3 ? 0 : (absMvdSum <= 32 ? 1 : 2)) : std::min(i + 2, 6);
         enc.EncodeDecision(base + inc, i < prefix);
     }
-    if (a >= 9) EncodeExpGolombBypass(enc, a - 9, 3);
+    if (a >= 9) ExpGolombBypass(enc, a - 9, 3);
     if (a != 0) enc.EncodeBypass(mvd < 0);
 }
 
-void EncodeMbQpDelta(CabacEncoder& enc, int qpDelta, bool prevNonZero) {
+void EncodeMbQpDelta(CabacEncoder& coder, int qpDelta, bool prevNonZero) {
+    CabacRun enc(coder);
     // Mapped as Table 9-3 (k > 0: 2k - 1, else -2k), unary; bins 0, 1, 2+ use ctxIdxInc
     // prevNonZero, 2, 3.
     const int mapped = qpDelta > 0 ? 2 * qpDelta - 1 : -2 * qpDelta;
@@ -122,19 +125,22 @@ void EncodeMbQpDelta(CabacEncoder& enc, int qpDelta, bool prevNonZero) {
     }
 }
 
-void EncodeIntraChromaPredMode(CabacEncoder& enc, int mode, int ctxInc) {
+void EncodeIntraChromaPredMode(CabacEncoder& coder, int mode, int ctxInc) {
+    CabacRun enc(coder);
     // Truncated unary, cMax 3; bins after the first use ctxIdxInc 3.
     for (int i = 0; i <= mode && i < 3; ++i) enc.EncodeDecision(kCtxChromaPred + (i == 0 ? ctxInc : 3), i < mode);
 }
 
-void EncodeIntra4x4PredMode(CabacEncoder& enc, int remMode) {
+void EncodeIntra4x4PredMode(CabacEncoder& coder, int remMode) {
+    CabacRun enc(coder);
     enc.EncodeDecision(kCtxPrevIntraFlag, remMode < 0);
     if (remMode < 0) return;
     // Fixed length, 3 bins, least significant bit first.
     for (int b = 0; b < 3; ++b) enc.EncodeDecision(kCtxRemIntraMode, (remMode >> b) & 1);
 }
 
-void EncodeCodedBlockPattern(CabacEncoder& enc, int cbp, int cbpA, int cbpB) {
+void EncodeCodedBlockPattern(CabacEncoder& coder, int cbp, int cbpA, int cbpB) {
+    CabacRun enc(coder);
     // Prefix: one bin per 8x8 luma block b8 (raster order). condTermFlagN = 1 when the bit of the
     // neighbouring 8x8 block is 0. Left and upper neighbours of each b8, as (macroblock, b8):
     // b8 0: A (left, 1), B (above, 2); b8 1: A (current, 0), B (above, 3);
@@ -155,47 +161,67 @@ void EncodeCodedBlockPattern(CabacEncoder& enc, int cbp, int cbpA, int cbpB) {
     if (chroma != 0) enc.EncodeDecision(kCtxCbpChroma + 4 + (chromaA == 2) + 2 * (chromaB == 2), chroma == 2);
 }
 
-bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoeff, int ctxBlockCat,
-                         int cbfCtxInc) {
-    int last = -1;
-    for (int i = 0; i < maxNumCoeff; ++i) {
-        if (coeffs[i] != 0) last = i;
-    }
+namespace {
+// coeff(i): the level at scan position i.
+template <class Coeff>
+bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlockCat, int cbfCtxInc) {
+    int last = maxNumCoeff - 1;
+    while (last >= 0 && coeff(last) == 0) --last;
+    CabacRun enc(coder);
     enc.EncodeDecision(kCtxCbf + kCbfCatOffset[ctxBlockCat] + cbfCtxInc, last >= 0);
     if (last < 0) return false;
 
     // Significance map: flags for positions 0..maxNumCoeff-2; the last position is implied.
-    // ctxIdxInc is the scan position, for chroma DC Min(position / NumC8x8, 2) with NumC8x8 = 1.
+    // ctxIdxInc is the scan position (for chroma DC Min(position / NumC8x8, 2), the position too:
+    // NumC8x8 is 1 and only positions 0..2 are flagged). The coded positions are kept for the levels.
     const int sig = kCtxSig + kSigCatOffset[ctxBlockCat], lastCtx = kCtxLast + kSigCatOffset[ctxBlockCat];
-    for (int i = 0; i < maxNumCoeff - 1; ++i) {
-        const int inc = ctxBlockCat == kCatChromaDc ? std::min(i, 2) : i;
-        enc.EncodeDecision(sig + inc, coeffs[i] != 0);
-        if (coeffs[i] == 0) continue;
-        enc.EncodeDecision(lastCtx + inc, i == last);
-        if (i == last) break;
+    int coded[16], n = 0;
+    for (int i = 0; i < last; ++i) {
+        const int nz = coeff(i) != 0;
+        enc.EncodeDecision(sig + i, nz);
+        if (!nz) continue;
+        coded[n++] = i;
+        enc.EncodeDecision(lastCtx + i, 0);
     }
+    if (last < maxNumCoeff - 1) {
+        enc.EncodeDecision(sig + last, 1);
+        enc.EncodeDecision(lastCtx + last, 1);
+    }
+    coded[n++] = last;
 
     // Levels in reverse scan order: coeff_abs_level_minus1 as UEG0 (uCoff 14, prefix with
     // contexts, suffix bypass), then coeff_sign_flag (bypass).
     const int absCtx = kCtxAbs + kAbsCatOffset[ctxBlockCat];
     const int maxGt1Inc = ctxBlockCat == kCatChromaDc ? 3 : 4;
     int eq1 = 0, gt1 = 0;
-    for (int i = last; i >= 0; --i) {
-        if (coeffs[i] == 0) continue;
-        const uint32_t a = Magnitude(coeffs[i]) - 1;
+    while (n > 0) {
+        const int32_t level = coeff(coded[--n]);
+        const uint32_t a = Magnitude(level) - 1;
         const int prefix = static_cast<int>(std::min<uint32_t>(a, 14));
         enc.EncodeDecision(absCtx + (gt1 != 0 ? 0 : std::min(4, 1 + eq1)), prefix > 0);
-        const int ctxRest = absCtx + 5 + std::min(maxGt1Inc, gt1);
-        for (int b = 1; b <= prefix && b < 14; ++b) enc.EncodeDecision(ctxRest, b < prefix);
-        if (a >= 14) EncodeExpGolombBypass(enc, a - 14, 0);
-        enc.EncodeBypass(coeffs[i] < 0);
-        if (a == 0) {
-            ++eq1;
-        } else {
+        if (prefix > 0) {
+            const int ctxRest = absCtx + 5 + std::min(maxGt1Inc, gt1);
+            for (int b = 1; b < prefix; ++b) enc.EncodeDecision(ctxRest, 1);
+            if (prefix < 14) enc.EncodeDecision(ctxRest, 0);
+            else ExpGolombBypass(enc, a - 14, 0);
             ++gt1;
+        } else {
+            ++eq1;
         }
+        enc.EncodeBypass(level < 0);
     }
     return true;
+}
+}  // namespace
+
+bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoeff, int ctxBlockCat,
+                         int cbfCtxInc) {
+    return ResidualBlock(enc, [coeffs](int i) { return coeffs[i]; }, maxNumCoeff, ctxBlockCat, cbfCtxInc);
+}
+
+bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* levels, const uint8_t* order, int maxNumCoeff,
+                         int ctxBlockCat, int cbfCtxInc) {
+    return ResidualBlock(enc, [levels, order](int i) { return levels[order[i]]; }, maxNumCoeff, ctxBlockCat, cbfCtxInc);
 }
 
 }  // namespace kv

@@ -18,7 +18,9 @@ namespace kv {
 
 // ---- mb_skip_flag (ctxIdx 11..13) -------------------------------------------------------------
 // ctxInc = condA + condB, condN = 1 when macroblock N is available and not skipped.
-void EncodeMbSkipFlag(CabacEncoder& enc, bool skip, int ctxInc);
+// Inline: a picture of a screen is mostly skipped macroblocks, this is coded for every one.
+constexpr int kCtxMbSkipP = 11;
+inline void EncodeMbSkipFlag(CabacEncoder& enc, bool skip, int ctxInc) { enc.EncodeDecision(kCtxMbSkipP + ctxInc, skip); }
 inline int MbSkipCtxInc(bool availA, bool skipA, bool availB, bool skipB) {
     return (availA && !skipA) + (availB && !skipB);
 }
@@ -115,6 +117,10 @@ enum CtxBlockCat {
 // condN.
 bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoeff, int ctxBlockCat,
                          int cbfCtxInc);
+// The same with the levels where the transform left them: scan position i holds levels[order[i]]
+// (order: the zig-zag scan, from position 1 on for AC blocks). Saves copying them in scan order.
+bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* levels, const uint8_t* order, int maxNumCoeff,
+                         int ctxBlockCat, int cbfCtxInc);
 
 // condTermFlagN of coded_block_flag (9.3.3.1.1.9) for neighbour N of a block:
 //  mbAvailable  macroblock N (the current one for blocks inside it) is available;

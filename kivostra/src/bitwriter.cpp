@@ -13,11 +13,9 @@ void BitWriter::Put(uint32_t value, int bits) {
 }
 
 void BitWriter::Ue(uint32_t v) {
-    uint64_t x = static_cast<uint64_t>(v) + 1;
-    int len = 0;
-    while ((x >> len) > 1) ++len;
+    const int len = UePrefix(v);
     Put(0, len);
-    Put(static_cast<uint32_t>(x), len + 1);
+    Put(static_cast<uint32_t>(static_cast<uint64_t>(v) + 1), len + 1);
 }
 
 void BitWriter::Se(int32_t v) { Ue(v > 0 ? static_cast<uint32_t>(2 * v - 1) : static_cast<uint32_t>(-2 * static_cast<int64_t>(v))); }
@@ -30,15 +28,6 @@ void BitWriter::TrailingBits() {
 void BitWriter::AlignWithOnes() {
     if (m_bits) Put(0xFF, 8 - m_bits);
 }
-
-int UeBits(uint32_t v) {
-    uint64_t x = static_cast<uint64_t>(v) + 1;
-    int len = 0;
-    while ((x >> len) > 1) ++len;
-    return 2 * len + 1;
-}
-
-int SeBits(int32_t v) { return UeBits(v > 0 ? 2 * v - 1 : -2 * v); }
 
 void AppendNal(std::vector<uint8_t>& out, int nalRefIdc, int nalType, const std::vector<uint8_t>& rbsp) {
     out.insert(out.end(), {0, 0, 0, 1, static_cast<uint8_t>((nalRefIdc << 5) | nalType)});

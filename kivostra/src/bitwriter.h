@@ -25,9 +25,12 @@ private:
     int m_bits = 0;
 };
 
-// Bits of ue(v) / se(v) for a value, for cost estimates.
-int UeBits(uint32_t v);
-int SeBits(int32_t v);
+// Leading zero bits of ue(v): floor(log2(v + 1)).
+inline int UePrefix(uint32_t v) { return 63 - __builtin_clzll(static_cast<uint64_t>(v) + 1); }
+
+// Bits of ue(v) / se(v) for a value, for cost estimates (the motion search's inner loop).
+inline int UeBits(uint32_t v) { return 2 * UePrefix(v) + 1; }
+inline int SeBits(int32_t v) { return UeBits(v > 0 ? 2 * v - 1 : -2 * v); }
 
 // Appends start code 00 00 00 01, the NAL header byte and the payload with emulation prevention.
 // A payload that ends in a zero byte (cabac_zero_words) gets the final 0x03 a NAL unit then needs.

@@ -1,5 +1,7 @@
 // BGR to YCbCr 4:2:0, BT.709 limited range (Y 16..235, Cb/Cr 16..240), rounded to nearest.
-// Chroma comes from the average of each 2x2 pixel group (centre sited). Plain reference kernel.
+// Chroma comes from the average of each 2x2 pixel group (centre sited). The macroblock
+// conversion has a plain reference kernel and, where the compiler targets SSE2 (both builds do),
+// a vector kernel giving the same samples; tests compare every table with the reference.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,5 +24,13 @@ void ChromaOfSum4(int sb, int sg, int sr, uint8_t* cb, uint8_t* cr);
 // Converts the 16x16 macroblock at (mbx, mby) (top-down): pixels beyond the picture repeat the
 // last column / row. Outputs luma 16x16 and chroma 8x8 planes, rows of 16 and 8 bytes.
 void ConvertMacroblock(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]);
+
+struct ColourKernels {
+    void (*convertMacroblock)(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]);
+};
+
+const ColourKernels& ReferenceColourKernels();
+// Every table of this build, the reference first and the active (fastest) one last; count in *n.
+const ColourKernels* const* AllColourKernels(int* n);
 
 }  // namespace kv

@@ -27,30 +27,33 @@ void CabacSliceData::Write(const SliceContext& ctx, int mbx, int mby, MbInfo& in
                            const MbResidual& r, int& lastQp) {
     const Record* a = Left(mbx, mby);
     const Record* b = Up(mbx, mby);
+    const bool last = mbx == m_mbw - 1 && mby == m_mbh - 1;
+    if (info.kind == MbKind::Skip) {
+        // P_Skip, the common case of a screen: its record stays as Start left it (skipped).
+        EncodeMbSkipFlag(m_enc, true, MbSkipCtxInc(a, a && a->kind == MbKind::Skip, b, b && b->kind == MbKind::Skip));
+        m_prevQpDeltaNonZero = false;
+        info.qp = static_cast<uint8_t>(lastQp);
+        EncodeEndOfSlice(m_enc, last);
+        return;
+    }
     Record cur;
     cur.kind = info.kind;
     if (!m_intraSlice)
-        EncodeMbSkipFlag(m_enc, info.kind == MbKind::Skip,
-                         MbSkipCtxInc(a, a && a->kind == MbKind::Skip, b, b && b->kind == MbKind::Skip));
-    bool qpDelta = false;
-    if (info.kind != MbKind::Skip) {
-        if (info.kind == MbKind::Inter) {
-            EncodeMbTypeP(m_enc, static_cast<int>(syn.shape));  // P_L0_16x16, _L0_L0_16x8, _L0_L0_8x16, P_8x8
-        } else {
-            const int type = info.kind == MbKind::I4x4 ? kMbTypeINxN : MbTypeI16x16(syn.i16Mode, r.cbpChroma, r.cbpLuma != 0);
-            if (m_intraSlice)
-                EncodeMbTypeI(m_enc, type,
-                              MbTypeICtxInc(a, a && a->kind == MbKind::I4x4, b, b && b->kind == MbKind::I4x4));
-            else
-                EncodeMbTypeP(m_enc, kMbTypeIntraInP + type);
-        }
-        WriteMbPred(ctx, mbx, mby, info, syn, cur);
-        cur.cbp = static_cast<uint8_t>(r.cbpLuma | (r.cbpChroma << 4));
-        auto cbpOf = [](const Record* n) { return !n ? kCbpUnavailable : n->kind == MbKind::Skip ? kCbpSkip : n->cbp; };
-        if (info.kind != MbKind::I16x16) EncodeCodedBlockPattern(m_enc, cur.cbp, cbpOf(a), cbpOf(b));
-        qpDelta = cur.cbp != 0 || info.kind == MbKind::I16x16;
+        EncodeMbSkipFlag(m_enc, false, MbSkipCtxInc(a, a && a->kind == MbKind::Skip, b, b && b->kind == MbKind::Skip));
+    if (info.kind == MbKind::Inter) {
+        EncodeMbTypeP(m_enc, static_cast<int>(syn.shape));  // P_L0_16x16, _L0_L0_16x8, _L0_L0_8x16, P_8x8
+    } else {
+        const int type = info.kind == MbKind::I4x4 ? kMbTypeINxN : MbTypeI16x16(syn.i16Mode, r.cbpChroma, r.cbpLuma != 0);
+        if (m_intraSlice)
+            EncodeMbTypeI(m_enc, type, MbTypeICtxInc(a, a && a->kind == MbKind::I4x4, b, b && b->kind == MbKind::I4x4));
+        else
+            EncodeMbTypeP(m_enc, kMbTypeIntraInP + type);
     }
-    if (qpDelta) {
+    WriteMbPred(ctx, mbx, mby, info, syn, cur);
+    cur.cbp = static_cast<uint8_t>(r.cbpLuma | (r.cbpChroma << 4));
+    auto cbpOf = [](const Record* n) { return !n ? kCbpUnavailable : n->kind == MbKind::Skip ? kCbpSkip : n->cbp; };
+    if (info.kind != MbKind::I16x16) EncodeCodedBlockPattern(m_enc, cur.cbp, cbpOf(a), cbpOf(b));
+    if (cur.cbp != 0 || info.kind == MbKind::I16x16) {
         const int delta = syn.qp - lastQp;
         EncodeMbQpDelta(m_enc, delta, m_prevQpDeltaNonZero);
         m_prevQpDeltaNonZero = delta != 0;
@@ -61,7 +64,7 @@ void CabacSliceData::Write(const SliceContext& ctx, int mbx, int mby, MbInfo& in
     }
     info.qp = static_cast<uint8_t>(lastQp);
     m_rec[static_cast<size_t>(mby) * m_mbw + mbx] = cur;
-    EncodeEndOfSlice(m_enc, mbx == m_mbw - 1 && mby == m_mbh - 1);
+    EncodeEndOfSlice(m_enc, last);
 }
 
 void CabacSliceData::WriteMbPred(const SliceContext& ctx, int mbx, int mby, const MbInfo& info, const MbSyntax& syn,
@@ -154,21 +157,17 @@ void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const M
     const bool intra = info.Intra();
     const Record* a = Left(mbx, mby);
     const Record* b = Up(mbx, mby);
-    int32_t scan[16];
     if (info.kind == MbKind::I16x16) {
         auto cond = [](const Record* n) {
             return CodedBlockFlagCond(n, false, n && n->kind == MbKind::I16x16 && Bit(n->dcCoded, 0), true);
         };
-        for (int k = 0; k < 16; ++k) scan[k] = r.lumaDc[kZigzag4x4[k]];
-        if (EncodeResidualBlock(m_enc, scan, 16, kCatLumaDc, cond(a) + 2 * cond(b))) cur.dcCoded |= 1;
+        if (EncodeResidualBlock(m_enc, r.lumaDc, kZigzag4x4, 16, kCatLumaDc, cond(a) + 2 * cond(b))) cur.dcCoded |= 1;
     }
     for (int blk = 0; blk < 16; ++blk) {
         if (!(r.cbpLuma & (1 << (blk >> 2)))) continue;
         const int bx = kBlkX[blk], by = kBlkY[blk];
-        const int32_t* levels = r.luma[by * 4 + bx];
         const bool ac = info.kind == MbKind::I16x16;
-        for (int k = ac; k < 16; ++k) scan[k - ac] = levels[kZigzag4x4[k]];
-        if (EncodeResidualBlock(m_enc, scan, 16 - ac, ac ? kCatLumaAc : kCatLuma4x4,
+        if (EncodeResidualBlock(m_enc, r.luma[by * 4 + bx], kZigzag4x4 + ac, 16 - ac, ac ? kCatLumaAc : kCatLuma4x4,
                                 LumaCbfInc(mbx, mby, cur, intra, bx, by)))
             cur.lumaCoded = static_cast<uint16_t>(cur.lumaCoded | (1 << (by * 4 + bx)));
     }
@@ -182,8 +181,8 @@ void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const M
         for (int c = 0; c < 2; ++c)
             for (int blk = 0; blk < 4; ++blk) {
                 const int bx = blk & 1, by = blk >> 1;
-                for (int k = 1; k < 16; ++k) scan[k - 1] = r.chromaAc[c][blk][kZigzag4x4[k]];
-                if (EncodeResidualBlock(m_enc, scan, 15, kCatChromaAc, ChromaCbfInc(mbx, mby, cur, intra, c, bx, by)))
+                if (EncodeResidualBlock(m_enc, r.chromaAc[c][blk], kZigzag4x4 + 1, 15, kCatChromaAc,
+                                        ChromaCbfInc(mbx, mby, cur, intra, c, bx, by)))
                     cur.chromaCoded = static_cast<uint8_t>(cur.chromaCoded | (1 << (c * 4 + blk)));
             }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "colour.h"
@@ -76,6 +77,44 @@ TEST(Colour, MacroblocksOfEdgeSizedPicturesMatchThePerPixelFormula) {
                     }
             }
     }
+}
+
+TEST(Colour, EveryTableMatchesTheReference) {
+    // Widths that leave the right macroblock partial, rows with padding, and pixel patterns from
+    // random to the extremes of every channel (the largest sums and products).
+    const int sizes[][2] = {{1, 1}, {15, 3}, {16, 16}, {17, 17}, {33, 18}, {50, 35}, {64, 16}};
+    int n = 0;
+    const kv::ColourKernels* const* all = kv::AllColourKernels(&n);
+    ASSERT_GE(n, 1);
+    const kv::ColourKernels& ref = kv::ReferenceColourKernels();
+    uint32_t seed = 11;
+    auto rnd = [&]() { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (int t = 0; t < n; ++t)
+        for (int pattern = 0; pattern < 4; ++pattern)
+            for (const auto& s : sizes) {
+                const int w = s[0], h = s[1];
+                std::vector<uint8_t> bgr(static_cast<size_t>(w) * h * 3);
+                for (size_t i = 0; i < bgr.size(); ++i) {
+                    const size_t px = i / 3, ch = i % 3;
+                    switch (pattern) {
+                    case 0: bgr[i] = static_cast<uint8_t>(rnd()); break;
+                    case 1: bgr[i] = 255; break;
+                    case 2: bgr[i] = ((px + ch) & 1) ? 255 : 0; break;  // one channel full, the others empty
+                    default: bgr[i] = (rnd() & 1) ? 255 : 0; break;
+                    }
+                }
+                std::vector<uint8_t> canvas = kvtest::BottomUpCanvas(bgr, w, h);
+                const kv::Canvas c{canvas.data(), ((w * 24 + 31) / 32) * 4, w, h};
+                for (int my = 0; my < (h + 15) / 16; ++my)
+                    for (int mx = 0; mx < (w + 15) / 16; ++mx) {
+                        uint8_t y0[256], u0[64], v0[64], y1[256], u1[64], v1[64];
+                        ref.convertMacroblock(c, mx, my, y0, u0, v0);
+                        all[t]->convertMacroblock(c, mx, my, y1, u1, v1);
+                        ASSERT_EQ(0, std::memcmp(y0, y1, 256)) << "table " << t << " " << w << "x" << h << " pattern " << pattern;
+                        ASSERT_EQ(0, std::memcmp(u0, u1, 64)) << "table " << t << " " << w << "x" << h << " pattern " << pattern;
+                        ASSERT_EQ(0, std::memcmp(v0, v1, 64)) << "table " << t << " " << w << "x" << h << " pattern " << pattern;
+                    }
+            }
 }
 
 }  // namespace

@@ -339,6 +339,24 @@ TEST(Residual, SignificanceMapAndLevelContexts) {
         EXPECT_EQ(decoded, c.coeffs) << c.what;
         EXPECT_EQ(bins, c.bins) << c.what << ": " << Show(bins);
     }
+    // The same bytes from the levels read through a scan order (here: backwards).
+    for (const auto& c : cases) {
+        std::vector<uint8_t> order(c.maxNum);
+        std::vector<int32_t> levels(c.maxNum);
+        for (int i = 0; i < c.maxNum; ++i) {
+            order[i] = static_cast<uint8_t>(c.maxNum - 1 - i);
+            levels[c.maxNum - 1 - i] = c.coeffs[i];
+        }
+        CabacEncoder scanned, ordered;
+        scanned.StartSlice(false, 0, 28);
+        ordered.StartSlice(false, 0, 28);
+        EXPECT_EQ(EncodeResidualBlock(scanned, c.coeffs.data(), c.maxNum, c.cat, c.cbfInc),
+                  EncodeResidualBlock(ordered, levels.data(), order.data(), c.maxNum, c.cat, c.cbfInc))
+            << c.what;
+        scanned.EncodeTerminate(1);
+        ordered.EncodeTerminate(1);
+        EXPECT_EQ(scanned.Bytes(), ordered.Bytes()) << c.what;
+    }
 }
 
 TEST(Residual, CodedBlockFlagNeighbourTerms) {
