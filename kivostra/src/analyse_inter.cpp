@@ -177,4 +177,8 @@ void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, Mb
     syn.qp = qp;
 }
 
+void CodeRefresh(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+    CodeInter(ctx, mbx, mby, qp, InterPlan{}, info, r, syn);
+}
+
 }  // namespace kv
