@@ -25,6 +25,7 @@ enum MbCode : uint8_t {
 // refresh QP; at most 1/kRefreshShare of the picture is refreshed per frame (bounded coding time).
 constexpr int kRefreshGap = 3;
 constexpr int kRefreshShare = 4;
+constexpr int kChangeSpread = 6;
 }  // namespace
 
 int Encoder::Configure(const EncoderConfig& cfg) {
@@ -327,7 +328,12 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     UpdateMaskOffsets(in, first || !m_cfg.exactRects);
 
     std::vector<uint8_t> slice;
-    int qp = m_rc.FrameQp(idr, rcMbs), qpSum = 0, refreshQp = qp;
+    // Changed content comes at most kChangeSpread finer than the picture around it stands: a few
+    // sharp macroblocks in a coarse picture cost many bits for little.
+    int recQpSum = 0;
+    for (int i = 0; i < mbCount; ++i) recQpSum += m_recQp[i];
+    const int minQp = idr ? RateControl::kMinQp : recQpSum / mbCount - kChangeSpread;
+    int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
     Mv global[2];
     if (!idr && m_changedCount > 0) {
         global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
@@ -359,7 +365,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 bits = EncodePicture(idr, qp, global, slice, qpSum);
                 continue;
             }
-            const int retry = m_rc.RetryQp(idr, qp, bits, idr && attempt == 0);
+            const int retry = m_rc.RetryQp(qp, bits, idr && attempt == 0);
             if (retry < 0) break;
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum);

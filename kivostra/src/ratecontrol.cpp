@@ -51,25 +51,24 @@ int64_t RateControl::FrameCap() const {
     return m_bitrate / 2 > perFrame ? m_bitrate / 2 : perFrame;
 }
 
-int64_t RateControl::FrameTarget(bool idr) const {
+int64_t RateControl::FrameTarget() const {
     // A frame's share, plus half of what the window has left beyond it (a leaky bucket that
-    // settles at one share per frame under steady load); an IDR picture takes a third, leaving
-    // the frames after it room should they change as much (what it codes coarse, refresh improves).
+    // settles at one share per frame under steady load).
     const int64_t perFrame = m_bitrate / m_fps;
-    int64_t target = perFrame + (WindowRemaining() - perFrame) / (idr ? 3 : 2);
+    int64_t target = perFrame + (WindowRemaining() - perFrame) / 2;
     if (target < perFrame / 4) target = perFrame / 4;
     const int64_t cap = FrameCap();
     return target > cap ? cap : target;
 }
 
-int RateControl::FrameQp(bool idr, int changedMbs) const {
+int RateControl::FrameQp(bool idr, int changedMbs, int minQp) const {
     if (m_mode == 0) return kConstantQp;
     if (changedMbs == 0) return m_lastQp;
     const MbCost kind = idr ? MbCost::Intra : MbCost::Inter;
-    const int64_t target = FrameTarget(idr);
+    const int64_t target = FrameTarget();
     // Past kMaxQp only when even kMaxQp would overspend the window: then the rate wins.
     const int maxQp = EstimateBits(kind, changedMbs, kMaxQp) > WindowRemaining() ? 51 : kMaxQp;
-    int qp = kMinQp;
+    int qp = minQp > kMinQp ? minQp : kMinQp;
     while (qp < maxQp && EstimateBits(kind, changedMbs, qp) > target) ++qp;
     return qp;
 }
@@ -78,12 +77,12 @@ int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
     if (m_mode == 0 || idr) return 0;
     // Only the frame's own share: what the window saved up stays for changes to come.
     const int64_t perFrame = m_bitrate / m_fps;
-    const int64_t target = FrameTarget(false);
+    const int64_t target = FrameTarget();
     const int64_t left = (target < perFrame ? target : perFrame) - EstimateBits(MbCost::Inter, changedMbs, qp);
     return left > 0 ? left : 0;
 }
 
-int RateControl::RetryQp(bool idr, int qp, int64_t bits, bool allowLower) const {
+int RateControl::RetryQp(int qp, int64_t bits, bool allowLower) const {
     const int64_t cap = FrameCap();
     if (cap == 0) return -1;
     if (bits > cap) {
@@ -95,7 +94,7 @@ int RateControl::RetryQp(bool idr, int qp, int64_t bits, bool allowLower) const 
     }
     // Far below the target: spend the bits on quality, aiming at 70 % of the target, at most 6
     // steps down (bits may grow much faster than the model has it at low QPs).
-    const int64_t target = FrameTarget(idr);
+    const int64_t target = FrameTarget();
     if (!allowLower || qp <= kMinQp || bits * 4 > target) return -1;
     int next = qp;
     while (next > kMinQp && next > qp - 6 && ((bits * Pow2Sixth(qp - next + 1)) >> 8) * 10 <= target * 7) --next;

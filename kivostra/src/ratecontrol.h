@@ -15,13 +15,14 @@ class RateControl {
 public:
     // mode: 0 constant QP, 1 every window at the target, 2 the target on average.
     void Configure(int64_t bitrate, int fps, int mode);
-    // QP for the next frame with changedMbs macroblocks to code (all of them for an IDR picture).
-    int FrameQp(bool idr, int changedMbs) const;
+    // QP for the next frame with changedMbs macroblocks to code (all of them for an IDR picture),
+    // minQp at least.
+    int FrameQp(bool idr, int changedMbs, int minQp = kMinQp) const;
     // Largest size in bits the next frame may have (0: no cap).
     int64_t FrameCap() const;
     // QP to code a frame again with that came out at `bits` with `qp`: higher when over the cap,
     // lower (when allowLower, by at most 6) when far under the frame's target; -1 when it stands.
-    int RetryQp(bool idr, int qp, int64_t bits, bool allowLower) const;
+    int RetryQp(int qp, int64_t bits, bool allowLower) const;
     // Bits the next frame may spend on refreshing still macroblocks beside its changed ones
     // (coded at qp): what is left of one frame's share. 0 in constant-QP mode.
     int64_t RefreshBudget(bool idr, int changedMbs, int qp) const;
@@ -39,7 +40,7 @@ public:
 
 private:
     int64_t WindowRemaining() const;
-    int64_t FrameTarget(bool idr) const;
+    int64_t FrameTarget() const;
     void Learn(MbCost kind, int mbs, int qp, int64_t bits);
 
     int64_t m_bitrate = 0;
