@@ -25,7 +25,7 @@ enum MbCode : uint8_t {
 // refresh QP; at most 1/kRefreshShare of the picture is refreshed per frame (bounded coding time).
 constexpr int kRefreshGap = 3;
 constexpr int kRefreshShare = 4;
-constexpr int kChangeSpread = 6;
+constexpr int kChangeSpread = 3;
 }  // namespace
 
 int Encoder::Configure(const EncoderConfig& cfg) {
@@ -360,6 +360,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         // pictures what came out coarse is refreshed later instead.
         for (int attempt = 0; attempt < 8; ++attempt) {
             if (refreshed && bits > m_rc.FrameCap()) {
+                m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
                 DropRefresh();
                 refreshed = 0;
                 bits = EncodePicture(idr, qp, global, slice, qpSum);

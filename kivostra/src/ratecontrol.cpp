@@ -113,6 +113,18 @@ void RateControl::Learn(MbCost kind, int mbs, int qp, int64_t bits) {
     m_measured[t] = true;
 }
 
+// The frame's bits shared between its changed and refreshed macroblocks as estimated; returns
+// the changed ones' share.
+int64_t RateControl::ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const {
+    const int64_t ec = changedMbs ? EstimateBits(MbCost::Inter, changedMbs, qp) : 0;
+    const int64_t er = refreshMbs ? EstimateBits(MbCost::Refresh, refreshMbs, refreshQp) : 0;
+    return ec + er > 0 ? bits * ec / (ec + er) : 0;
+}
+
+void RateControl::LearnRefresh(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) {
+    if (refreshMbs > 0) Learn(MbCost::Refresh, refreshMbs, refreshQp, bits - ChangedShare(changedMbs, qp, refreshMbs, refreshQp, bits));
+}
+
 void RateControl::Update(bool idr, int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) {
     if (idr && changedMbs > 0) {
         Learn(MbCost::Intra, changedMbs, qp, bits);
@@ -123,10 +135,7 @@ void RateControl::Update(bool idr, int changedMbs, int qp, int refreshMbs, int r
         }
         m_lastQp = qp;
     } else if (changedMbs > 0 || refreshMbs > 0) {
-        // The frame's bits shared between its changed and refreshed macroblocks as estimated.
-        const int64_t ec = changedMbs ? EstimateBits(MbCost::Inter, changedMbs, qp) : 0;
-        const int64_t er = refreshMbs ? EstimateBits(MbCost::Refresh, refreshMbs, refreshQp) : 0;
-        const int64_t bc = ec + er > 0 ? bits * ec / (ec + er) : 0;
+        const int64_t bc = ChangedShare(changedMbs, qp, refreshMbs, refreshQp, bits);
         if (changedMbs) {
             Learn(MbCost::Inter, changedMbs, qp, bc);
             m_lastQp = qp;

@@ -31,6 +31,8 @@ public:
     int LastQp() const { return m_lastQp; }
     // After each frame: its changed (or, IDR, all) macroblocks at qp, refreshed ones at refreshQp.
     void Update(bool idr, int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
+    // After an attempt whose refresh is dropped (over the cap): learns what the refresh cost.
+    void LearnRefresh(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
 
     static constexpr int kMinQp = 4;   // a 4:2:0 picture at this QP is within a few hundredths of a
                                        // dB of its conversion's ceiling: below it bits buy nothing
@@ -42,6 +44,7 @@ private:
     int64_t WindowRemaining() const;
     int64_t FrameTarget() const;
     void Learn(MbCost kind, int mbs, int qp, int64_t bits);
+    int64_t ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;
 
     int64_t m_bitrate = 0;
     int m_fps = 1;
