@@ -106,7 +106,8 @@ void DeblockReach(const uint8_t* changed, int mbw, int mbh, uint8_t* reach) {
         }
 }
 
-void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int mbh, const uint8_t* changed) {
+void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int mbh, const uint8_t* changed,
+                    int chromaQpOffset) {
     const int ls = pic.y.width, cs = pic.u.width;
     for (int my = 0; my < mbh; ++my)
         for (int mx = 0; mx < mbw; ++mx) {
@@ -143,7 +144,7 @@ void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int m
                     int lx = mx * 16 + (dir == 0 ? e * 4 : 0), ly = my * 16 + (dir == 1 ? e * 4 : 0);
                     FilterEdge<false>(pic.y.Row(ly) + lx, across, along, s, (P.qp + Q.qp + 1) >> 1);
                     if ((e & 1) == 0) {  // chroma edges 0 and 4 follow luma edges 0 and 8
-                        int qpc = (kChromaQp[P.qp] + kChromaQp[Q.qp] + 1) >> 1;
+                        int qpc = (ChromaQp(P.qp, chromaQpOffset) + ChromaQp(Q.qp, chromaQpOffset) + 1) >> 1;
                         int cx = mx * 8 + (dir == 0 ? e * 2 : 0), cy = my * 8 + (dir == 1 ? e * 2 : 0);
                         FilterEdge<true>(pic.u.Row(cy) + cx, cAcross, cAlong, s, qpc);
                         FilterEdge<true>(pic.v.Row(cy) + cx, cAcross, cAlong, s, qpc);

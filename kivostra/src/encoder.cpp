@@ -14,7 +14,10 @@ namespace kv {
 
 namespace {
 constexpr int kMaxRects = 1 << 16;
-constexpr int kMaskQpOffset = -3;  // synthetic content (text, UI) is coded finer
+constexpr int kMaskQpOffset = -4;  // synthetic content (text, UI) is coded finer
+// Chroma a few QP finer than luma: coloured text and UI keep their edges (and the RGB error falls
+// more than the chroma bits cost).
+constexpr int kChromaQpOffset = -4;
 // Values of m_changed: what the picture does with a macroblock.
 enum MbCode : uint8_t {
     kKeep = 0,     // unchanged: the reference stays
@@ -61,6 +64,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
     m_layout.mbHeight = m_mbh;
     m_layout.fps = cfg.fps;
     m_layout.cabac = cfg.cabac;
+    m_layout.chromaQpOffset = kChromaQpOffset;
     m_rc.Configure(cfg.bitrate, cfg.fps, cfg.rateMode);
     m_started = false;
     m_frameNumber = 0;
@@ -263,6 +267,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     ctx.mbh = m_mbh;
     ctx.global[0] = global[0];
     ctx.global[1] = global[1];
+    ctx.chromaQpOffset = m_layout.chromaQpOffset;
     qpSum = 0;
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
@@ -283,6 +288,19 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     return static_cast<int64_t>(slice.size()) * 8;
 }
 
+// The parameter set units an IDR picture carries, as NAL unit type and RBSP.
+std::vector<std::pair<int, std::vector<uint8_t>>> Encoder::ParameterSets() const {
+    std::vector<std::pair<int, std::vector<uint8_t>>> sets{{7, SpsRbsp(m_layout)}, {8, PpsRbsp(m_layout)}};
+    if (m_layout.cabac) sets.emplace_back(8, PpsRbsp(SkipLayout(m_layout)));
+    return sets;
+}
+
+int64_t Encoder::ParameterSetBytes() const {
+    std::vector<uint8_t> units;
+    for (const auto& s : ParameterSets()) AppendNal(units, 3, s.first, s.second);
+    return static_cast<int64_t>(units.size());
+}
+
 void Encoder::EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out) {
     out.data.clear();
     out.unitLengths.clear();
@@ -291,11 +309,8 @@ void Encoder::EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput
         AppendNal(out.data, refIdc, type, rbsp);
         out.unitLengths.push_back(static_cast<uint32_t>(out.data.size() - before));
     };
-    if (idr) {
-        add(3, 7, SpsRbsp(m_layout));
-        add(3, 8, PpsRbsp(m_layout));
-        if (m_layout.cabac) add(3, 8, PpsRbsp(SkipLayout(m_layout)));
-    }
+    if (idr)
+        for (const auto& s : ParameterSets()) add(3, s.first, s.second);
     add(idr ? 3 : 2, idr ? 5 : 1, slice);
     out.sliceUnits = 1;
     out.parameterSets = idr;
@@ -342,6 +357,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     for (int i = 0; i < mbCount; ++i)
         m_still[i] = m_changed[i] == kChanged ? 0 : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
     int refreshed = PlanRefresh(m_rc.RefreshBudget(idr, rcMbs, qp), m_rc.LastQp(), refreshQp);
+    // What the frame's units cost beside the slice data: the cap holds for the whole frame.
+    const int64_t overhead = 8 * (5 + (idr ? ParameterSetBytes() : 0));
     int64_t bits;
     if (!idr && m_changedCount == 0 && refreshed == 0) {
         // Nothing to code: every macroblock is P_Skip (one mb_skip_run) and the reference stays as it is.
@@ -354,7 +371,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         bits = static_cast<int64_t>(slice.size()) * 8;
         qpSum = qp * mbCount;
     } else {
-        bits = EncodePicture(idr, qp, global, slice, qpSum);
+        bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
         // Over the cap the refresh goes first; then the QP rises until under the cap (or at 51).
         // An IDR picture far under the target (its first guess knows least), once lower; in P
         // pictures what came out coarse is refreshed later instead.
@@ -363,15 +380,15 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
                 DropRefresh();
                 refreshed = 0;
-                bits = EncodePicture(idr, qp, global, slice, qpSum);
+                bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
                 continue;
             }
             const int retry = m_rc.RetryQp(qp, bits, idr && attempt == 0);
             if (retry < 0) break;
             qp = retry;
-            bits = EncodePicture(idr, qp, global, slice, qpSum);
+            bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
         }
-        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data());
+        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data(), m_layout.chromaQpOffset);
         UpdateReference();
         for (int i = 0; i < mbCount; ++i)
             if (m_changed[i] != kKeep) m_recQp[i] = m_changed[i] == kRefresh ? m_refreshQp[i] : static_cast<uint8_t>(MbQp(i, qp));

@@ -2,6 +2,7 @@
 // reference pictures, and produces the NAL units of each frame. Portable C++.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "colour.h"
@@ -74,6 +75,8 @@ private:
     void DropRefresh();
     int64_t EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum);
     void UpdateReference();
+    std::vector<std::pair<int, std::vector<uint8_t>>> ParameterSets() const;
+    int64_t ParameterSetBytes() const;
     void EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out);
 
     EncoderConfig m_cfg;

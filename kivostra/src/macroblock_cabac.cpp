@@ -51,7 +51,7 @@ void CabacSliceData::Write(const SliceContext& ctx, int mbx, int mby, MbInfo& in
         qpDelta = cur.cbp != 0 || info.kind == MbKind::I16x16;
     }
     if (qpDelta) {
-        const int delta = syn.qp - lastQp;
+        const int delta = MbQpDelta(syn.qp, lastQp);
         EncodeMbQpDelta(m_enc, delta, m_prevQpDeltaNonZero);
         m_prevQpDeltaNonZero = delta != 0;
         lastQp = syn.qp;

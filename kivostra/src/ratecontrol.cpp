@@ -87,7 +87,9 @@ int RateControl::RetryQp(int qp, int64_t bits, bool allowLower) const {
     if (cap == 0) return -1;
     if (bits > cap) {
         if (qp >= 51) return -1;
-        // Aimed at 7/8 of the cap: a second retry costs a whole analysis again.
+        // Aimed at 7/8 of the cap: a second retry costs a whole analysis again. (Bits halving
+        // every 6 steps: at high rates they fall slower, so this may take another retry, but
+        // never goes far past the QP that fits.)
         int next = qp + 2;
         while (next < 51 && ((bits << 8) / Pow2Sixth(next - qp)) * 8 > cap * 7) ++next;
         return next > 51 ? 51 : next;

@@ -105,7 +105,7 @@ std::vector<uint8_t> PpsRbsp(const StreamLayout& s) {
     bw.Put(0, 2);  // weighted_bipred_idc
     bw.Se(0);      // pic_init_qp_minus26
     bw.Se(0);      // pic_init_qs_minus26
-    bw.Se(0);      // chroma_qp_index_offset
+    bw.Se(s.chromaQpOffset);  // chroma_qp_index_offset
     bw.Put(1, 1);  // deblocking_filter_control_present_flag
     bw.Put(0, 1);  // constrained_intra_pred_flag
     bw.Put(0, 1);  // redundant_pic_cnt_present_flag

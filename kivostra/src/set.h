@@ -14,6 +14,7 @@ struct StreamLayout {
     int log2MaxFrameNum = 16;
     bool cabac = false;  // CABAC entropy coding (Main profile), else CAVLC (Constrained Baseline)
     int ppsId = 0;       // the picture parameter set the slices refer to
+    int chromaQpOffset = 0;  // chroma_qp_index_offset: chroma QP relative to luma
 };
 
 // With CABAC, pictures where nothing changed use a second picture parameter set that selects

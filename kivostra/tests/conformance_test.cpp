@@ -26,6 +26,7 @@ struct Case {
     bool exactRects;  // false: the encoder is told nothing and compares every macroblock itself
     int bitrate;
     bool mask = false;  // mark dark pixels (the scene's text) as synthetic content
+    int rateMode = KV_RATE_AVERAGE;
 };
 
 // The mask plane the stage would pass: bottom-up rows, non-zero where the pixel is text-dark.
@@ -58,6 +59,7 @@ Encoded EncodeCase(const Case& c, Entropy entropy = Entropy::Cabac) {
     cfg.fps = 5;
     cfg.bitrate = c.bitrate;
     cfg.exactRects = c.exactRects;
+    cfg.rateMode = c.rateMode;
     EXPECT_EQ(0, enc.Configure(cfg));
     enc.SetVerifyRects(true);
     kvtest::Scene scene(c.width, c.height, c.content, c.style);
@@ -208,12 +210,14 @@ TEST(Screen, WithoutRectanglesUnchangedMacroblocksAreFound) {
     EXPECT_TRUE(withRects.stream == without.stream);
 }
 
-// Macroblocks the mask marks as synthetic are coded with a lower QP: in the first picture, where
-// both streams start from the same rate model (later the rate control evens out their bits).
+// Macroblocks the mask marks as synthetic are coded with a lower QP (at a constant QP, where the
+// rate control does not even out the bits of the two streams).
 TEST(Screen, MaskedMacroblocksAreCodedFiner) {
-    Encoded plain = EncodeCase({"p", 160, 96, 1, 300, Content::Full, RectStyle::Full, true, 200000, false});
-    Encoded masked = EncodeCase({"m", 160, 96, 1, 300, Content::Full, RectStyle::Full, true, 200000, true});
-    EXPECT_LT(masked.frames[0].qp, plain.frames[0].qp);
+    Case c{"p", 160, 96, 3, 300, Content::Full, RectStyle::Full, true, 200000, false, KV_RATE_CONSTANT_QP};
+    Encoded plain = EncodeCase(c);
+    c.mask = true;
+    Encoded masked = EncodeCase(c);
+    for (size_t i = 0; i < plain.frames.size(); ++i) EXPECT_LT(masked.frames[i].qp, plain.frames[i].qp) << "frame " << i;
 }
 
 // A scrolled page or a dragged window is predicted from the reference moved by the shift: the
