@@ -256,7 +256,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     h.idr = idr;
     h.frameNum = m_frameNum;
     h.idrPicId = m_idrPicId;
-    h.qp = qp;
+    h.qp = std::min(qp, 51);
     SliceWriter sw(m_layout, h);
     SliceContext ctx;
     ctx.src = &m_src;
@@ -285,7 +285,10 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
             qpSum += info.qp;
         }
     slice = sw.Finish();
-    return static_cast<int64_t>(slice.size()) * 8;
+    // The slice's unit as it goes out: start code, header and emulation prevention included.
+    std::vector<uint8_t> unit;
+    AppendNal(unit, 2, 1, slice);
+    return static_cast<int64_t>(unit.size()) * 8;
 }
 
 // The parameter set units an IDR picture carries, as NAL unit type and RBSP.
@@ -357,19 +360,19 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     for (int i = 0; i < mbCount; ++i)
         m_still[i] = m_changed[i] == kChanged ? 0 : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
     int refreshed = PlanRefresh(m_rc.RefreshBudget(idr, rcMbs, qp), m_rc.LastQp(), refreshQp);
-    // What the frame's units cost beside the slice data: the cap holds for the whole frame.
-    const int64_t overhead = 8 * (5 + (idr ? ParameterSetBytes() : 0));
+    // What the frame's other units cost: the cap holds for the whole frame.
+    const int64_t overhead = idr ? 8 * ParameterSetBytes() : 0;
     int64_t bits;
     if (!idr && m_changedCount == 0 && refreshed == 0) {
         // Nothing to code: every macroblock is P_Skip (one mb_skip_run) and the reference stays as it is.
         SliceHeader h;
         h.frameNum = m_frameNum;
-        h.qp = qp;
+        h.qp = std::min(qp, 51);
         SliceWriter sw(SkipLayout(m_layout), h);
         for (int i = 0; i < mbCount; ++i) sw.WriteSkip(i % m_mbw, i / m_mbw);
         slice = sw.Finish();
         bits = static_cast<int64_t>(slice.size()) * 8;
-        qpSum = qp * mbCount;
+        qpSum = std::min(qp, 51) * mbCount;
     } else {
         bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
         // Over the cap the refresh goes first; then the QP rises until under the cap (or at 51).
@@ -383,7 +386,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
                 continue;
             }
-            const int retry = m_rc.RetryQp(qp, bits, idr && attempt == 0);
+            // Over the cap at QP 51 the masked macroblocks go to 51 as well.
+            const int retry = m_rc.RetryQp(qp, bits, idr && attempt == 0, 51 - kMaskQpOffset);
             if (retry < 0) break;
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;

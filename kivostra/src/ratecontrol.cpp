@@ -82,17 +82,17 @@ int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
     return left > 0 ? left : 0;
 }
 
-int RateControl::RetryQp(int qp, int64_t bits, bool allowLower) const {
+int RateControl::RetryQp(int qp, int64_t bits, bool allowLower, int maxQp) const {
     const int64_t cap = FrameCap();
     if (cap == 0) return -1;
     if (bits > cap) {
-        if (qp >= 51) return -1;
+        if (qp >= maxQp) return -1;
         // Aimed at 7/8 of the cap: a second retry costs a whole analysis again. (Bits halving
         // every 6 steps: at high rates they fall slower, so this may take another retry, but
         // never goes far past the QP that fits.)
         int next = qp + 2;
-        while (next < 51 && ((bits << 8) / Pow2Sixth(next - qp)) * 8 > cap * 7) ++next;
-        return next > 51 ? 51 : next;
+        while (next < maxQp && ((bits << 8) / Pow2Sixth(next - qp)) * 8 > cap * 7) ++next;
+        return next > maxQp ? maxQp : next;
     }
     // Far below the target: spend the bits on quality, aiming at 70 % of the target, at most 6
     // steps down (bits may grow much faster than the model has it at low QPs).

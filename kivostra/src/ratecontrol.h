@@ -22,7 +22,9 @@ public:
     int64_t FrameCap() const;
     // QP to code a frame again with that came out at `bits` with `qp`: higher when over the cap,
     // lower (when allowLower, by at most 6) when far under the frame's target; -1 when it stands.
-    int RetryQp(int qp, int64_t bits, bool allowLower) const;
+    // maxQp: the highest frame QP to go to (past 51 where macroblocks are coded finer than the
+    // frame QP; they are clamped to 51).
+    int RetryQp(int qp, int64_t bits, bool allowLower, int maxQp) const;
     // Bits the next frame may spend on refreshing still macroblocks beside its changed ones
     // (coded at qp): what is left of one frame's share. 0 in constant-QP mode.
     int64_t RefreshBudget(bool idr, int changedMbs, int qp) const;
