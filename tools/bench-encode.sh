@@ -174,7 +174,8 @@ release_build() {
   cmake -S "$snap" -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_SANITIZE= >/dev/null
   local t
   for t in kivostra-corpus kivostra-encode; do
-    ninja -C "$rel" -t targets all 2>/dev/null | grep -q "^$t:" || continue
+    # (grep reads the whole list: with pipefail, grep -q would stop ninja with SIGPIPE)
+    ninja -C "$rel" -t targets all 2>/dev/null | grep "^$t:" > /dev/null || continue
     if ! cmake --build "$rel" -j "$jobs" --target "$t" > "$rel/$t.log" 2>&1; then
       echo "bench encode: building $t failed (see $rel/$t.log)" >&2
       rm -f "$rel/bin/$t"

@@ -29,6 +29,12 @@ enum MbCode : uint8_t {
 constexpr int kRefreshGap = 3;
 constexpr int kRefreshShare = 4;
 constexpr int kChangeSpread = 3;
+void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {
+    for (int j = 0; j < 16; ++j) std::memcpy(to.y.Row(my * 16 + j) + mx * 16, from.y.Row(my * 16 + j) + mx * 16, 16);
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < 8; ++j)
+            std::memcpy(to.Chroma(c).Row(my * 8 + j) + mx * 8, from.Chroma(c).Row(my * 8 + j) + mx * 8, 8);
+}
 }  // namespace
 
 int Encoder::Configure(const EncoderConfig& cfg) {
@@ -231,9 +237,14 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     return n;
 }
 
+// The refreshed macroblocks become unchanged again; the attempt that coded them left its samples
+// in m_rec, where the reference's must stand (neighbours predict and filter from them).
 void Encoder::DropRefresh() {
-    for (uint8_t& c : m_changed)
-        if (c == kRefresh) c = kKeep;
+    for (int i = 0; i < m_mbw * m_mbh; ++i) {
+        if (m_changed[i] != kRefresh) continue;
+        m_changed[i] = kKeep;
+        CopyMacroblock(m_ref, m_rec, i % m_mbw, i / m_mbw);
+    }
 }
 
 // m_rec equals m_ref outside the macroblocks coded in the current picture (unchanged ones are not
@@ -242,12 +253,7 @@ void Encoder::UpdateReference() {
     DeblockReach(m_changed.data(), m_mbw, m_mbh, m_reach.data());
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
-            if (!m_reach[static_cast<size_t>(my) * m_mbw + mx]) continue;
-            for (int j = 0; j < 16; ++j)
-                std::memcpy(m_ref.y.Row(my * 16 + j) + mx * 16, m_rec.y.Row(my * 16 + j) + mx * 16, 16);
-            for (int c = 0; c < 2; ++c)
-                for (int j = 0; j < 8; ++j)
-                    std::memcpy(m_ref.Chroma(c).Row(my * 8 + j) + mx * 8, m_rec.Chroma(c).Row(my * 8 + j) + mx * 8, 8);
+            if (m_reach[static_cast<size_t>(my) * m_mbw + mx]) CopyMacroblock(m_rec, m_ref, mx, my);
         }
 }
 

@@ -133,6 +133,8 @@ const Case kCases[] = {
     {"no_rects", 200, 120, 8, 300, Content::Ui, RectStyle::Full, false, 4000000},
     {"static", 160, 90, 10, 300, Content::Static, RectStyle::Exact, true, 4000000},
     {"refreshed_still", 96, 64, 12, 300, Content::StillNoise, RectStyle::Exact, true, 100000},
+    // A refresh over the cap is dropped (its macroblocks' samples put back) and the frame coded again.
+    {"refresh_over_the_cap", 640, 360, 12, 300, Content::Ui, RectStyle::Exact, true, 300000, true},
     {"refreshed_masked", 250, 150, 12, 300, Content::Static, RectStyle::Exact, true, 60000, true},
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
