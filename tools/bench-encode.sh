@@ -10,7 +10,7 @@
 # includes. kivostra's CPU time is that of its process minus the cost of reading its input file
 # (cat to /dev/null), as the library gets its frames in memory. Every stream is decoded by ffmpeg
 # and converted to RGB the same way for the metrics. kivostra-norects is kivostra at 4 Mbit/s without
-# the rectangle list (it must find the unchanged macroblocks itself).
+# the rectangle list (it must find the unchanged macroblocks itself). Both get the mask plane.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -35,7 +35,8 @@ run_job() {
   case "$enc" in
     kivostra|kivostra-norects)
       yref=$src.ours.yuv
-      local args=(--size "${w}x$h" --fps $fps --bitrate $((rate * 1000)))
+      # --mask: the mask plane the encoding stage passes (halvik31's marks of each changed rectangle).
+      local args=(--size "${w}x$h" --fps $fps --bitrate $((rate * 1000)) --mask)
       [ "$enc" = kivostra ] && args+=(--rects "$src.rects")
       timed "$(reps "$rate")" "$dir/time" "$KV_ENCODE" "${args[@]}" "$src.bgr" "$out" \
         > "$dir/summary" 2> "$dir/stderr" || { echo "kivostra-encode failed on $seq at $rate kbit/s:" >&2; cat "$dir/stderr" >&2; return 0; }

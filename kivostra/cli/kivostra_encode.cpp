@@ -1,11 +1,13 @@
 // kivostra-encode: encodes raw top-down BGR24 frames into an H.264 Annex B stream.
 //   kivostra-encode --size WxH --fps N [--bitrate B] [--entropy cabac|cavlc] [--rects FILE] [--recon FILE.yuv]
-//                   [--stats] IN.bgr OUT.264
+//                   [--mask] [--stats] IN.bgr OUT.264
 // --entropy: the entropy coder, CABAC (Main profile, the default) or CAVLC (Constrained Baseline).
 // --rects: one line per frame, rectangles "left,top,right,bottom" (top-down, right/bottom
 // exclusive) separated by spaces; an empty line is a frame where nothing changed. Without it (and
 // for frames past its last line) every frame counts as wholly changed and the encoder finds the
 // unchanged macroblocks itself.
+// --mask: hands the encoder a mask plane kept as the encoding stage keeps it: each changed
+// rectangle's synthetic blocks as halvik31's routine marks them.
 //
 // A native tool (POSIX file reading): each input row is read straight into its place in the
 // bottom-up canvas the encoder takes, so a frame is copied once, by the kernel, into a buffer
@@ -29,13 +31,14 @@
 #include <vector>
 
 #include "encoder.h"
+#include "mask_plane.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: kivostra-encode --size WxH --fps N [--bitrate B] [--entropy cabac|cavlc] [--rects FILE] "
-                 "[--recon FILE.yuv] [--stats] IN.bgr OUT.264\n");
+                 "[--recon FILE.yuv] [--mask] [--stats] IN.bgr OUT.264\n");
     return 2;
 }
 
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
     int w = 0, h = 0, fps = 0;
     long long bitrate = 4000000;
     std::string rectsPath, reconPath, inPath, outPath;
-    bool stats = false, cabac = true;
+    bool stats = false, cabac = true, useMask = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -138,6 +141,8 @@ int main(int argc, char** argv) {
         } else if (a == "--recon") {
             if (!(v = next())) return Usage();
             reconPath = v;
+        } else if (a == "--mask") {
+            useMask = true;
         } else if (a == "--stats") {
             stats = true;
         } else if (inPath.empty()) {
@@ -186,6 +191,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> region;
     std::vector<KvRect> list;
     kv::FrameOutput fo;
+    MaskPlane mask(w, h);
     long long totalBytes = 0;
     int frames = 0;
     double cpuMs = 0;
@@ -210,6 +216,10 @@ int main(int argc, char** argv) {
         fi.height = h;
         fi.rects = reinterpret_cast<const KvRect*>(region.data() + sizeof(hdr));
         fi.rectCount = static_cast<int>(list.size());
+        if (useMask) {
+            mask.Update(canvas.data.get(), stride, list);
+            fi.mask = mask.Data();
+        }
         const std::clock_t t0 = std::clock();
         if (enc.Encode(fi, fo) != 0) {
             std::fprintf(stderr, "kivostra-encode: frame %d refused\n", frames);

@@ -27,4 +27,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
 // the encoder keeps it equal to the reference outside the macroblocks coded in this picture.
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 
+// Codes a macroblock whose source did not change again at a finer QP: the zero vector (its own
+// reconstruction as the prediction) with the residual at qp; P_Skip when that codes nothing.
+void CodeRefresh(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
+
 }  // namespace kv

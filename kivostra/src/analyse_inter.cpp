@@ -123,7 +123,7 @@ void DropCheapChroma(SliceContext& ctx, int mbx, int mby, int qp, const uint8_t 
         Plane& p = ctx.rec->Chroma(c);
         for (int j = 0; j < 8; ++j) std::memcpy(p.Row(mby * 8 + j) + mbx * 8, pred[c] + j * 8, 8);
         int32_t dc[4];
-        DequantChromaDc(r.chromaDc[c], kChromaQp[qp], dc);
+        DequantChromaDc(r.chromaDc[c], ChromaQp(qp, ctx.chromaQpOffset), dc);
         for (int b = 0; b < 4; ++b) {
             info.nzChroma[c][b] = 0;
             std::memset(r.chromaAc[c][b], 0, sizeof(r.chromaAc[c][b]));
@@ -329,6 +329,10 @@ void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, Mb
     if (skip == Mv{}) info.kind = MbKind::Skip;
     r.cbpLuma = r.cbpChroma = 0;
     syn.qp = qp;
+}
+
+void CodeRefresh(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+    CodeInter(ctx, mbx, mby, qp, InterPlan{}, nullptr, info, r, syn);
 }
 
 }  // namespace kv

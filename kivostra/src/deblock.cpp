@@ -431,7 +431,8 @@ void DeblockReach(const uint8_t* changed, int mbw, int mbh, uint8_t* reach) {
         }
 }
 
-void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int mbh, const uint8_t* changed) {
+void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int mbh, const uint8_t* changed,
+                    int chromaQpOffset) {
     const DeblockKernels& k = Active();
     const int ls = pic.y.width, cs = pic.u.width;
     for (int my = 0; my < mbh; ++my)
@@ -450,7 +451,7 @@ void DeblockPicture(Picture& pic, const std::vector<MbInfo>& mbs, int mbw, int m
                         (dir == 0 ? k.lumaV : k.lumaH)(y, ls, p);
                     }
                     // Chroma edges 0 and 4 follow luma edges 0 and 8.
-                    if ((e & 1) == 0 && EdgeThresholds((kChromaQp[P.qp] + kChromaQp[Q.qp] + 1) >> 1, p)) {
+                    if ((e & 1) == 0 && EdgeThresholds((ChromaQp(P.qp, chromaQpOffset) + ChromaQp(Q.qp, chromaQpOffset) + 1) >> 1, p)) {
                         const size_t at = static_cast<size_t>(my * 8 + (dir == 1 ? e * 2 : 0)) * cs + mx * 8 + (dir == 0 ? e * 2 : 0);
                         (dir == 0 ? k.chromaV : k.chromaH)(pic.u.data.data() + at, pic.v.data.data() + at, cs, p);
                     }

@@ -14,7 +14,27 @@ namespace kv {
 
 namespace {
 constexpr int kMaxRects = 1 << 16;
-constexpr int kMaskQpOffset = -3;  // synthetic content (text, UI) is coded finer
+constexpr int kMaskQpOffset = -4;  // synthetic content (text, UI) is coded finer
+// Chroma a few QP finer than luma: coloured text and UI keep their edges (and the RGB error falls
+// more than the chroma bits cost).
+constexpr int kChromaQpOffset = -4;
+// Values of m_changed: what the picture does with a macroblock.
+enum MbCode : uint8_t {
+    kKeep = 0,     // unchanged: the reference stays
+    kChanged = 1,  // new content: analysed and coded
+    kRefresh = 2,  // unchanged but coded coarser than the frame could afford: its residual coded again
+};
+// A still macroblock is refreshed when its reconstruction's QP is at least this much above the
+// refresh QP; at most 1/kRefreshShare of the picture is refreshed per frame (bounded coding time).
+constexpr int kRefreshGap = 3;
+constexpr int kRefreshShare = 4;
+constexpr int kChangeSpread = 3;
+void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {
+    for (int j = 0; j < 16; ++j) std::memcpy(to.y.Row(my * 16 + j) + mx * 16, from.y.Row(my * 16 + j) + mx * 16, 16);
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < 8; ++j)
+            std::memcpy(to.Chroma(c).Row(my * 8 + j) + mx * 8, from.Chroma(c).Row(my * 8 + j) + mx * 8, 8);
+}
 }  // namespace
 
 int Encoder::Configure(const EncoderConfig& cfg) {
@@ -38,6 +58,9 @@ int Encoder::Configure(const EncoderConfig& cfg) {
         m_changed.assign(n, 0);
         m_reach.assign(n, 0);
         m_qpOffset.assign(n, 0);
+        m_recQp.assign(n, 51);
+        m_refreshQp.assign(n, 51);
+        m_still.assign(n, 0);
         m_canvas.assign(cfg.exactRects ? 0 : static_cast<size_t>(cfg.codedWidth) * 3 * cfg.codedHeight, 0);
     } catch (const std::bad_alloc&) {
         return -2;
@@ -47,12 +70,14 @@ int Encoder::Configure(const EncoderConfig& cfg) {
     m_layout.mbHeight = m_mbh;
     m_layout.fps = cfg.fps;
     m_layout.cabac = cfg.cabac;
+    m_layout.chromaQpOffset = kChromaQpOffset;
     m_rc.Configure(cfg.bitrate, cfg.fps, cfg.rateMode);
     m_started = false;
     m_frameNumber = 0;
     m_sinceIdr = 0;
     m_frameNum = 0;
     m_idrPicId = 0;
+    m_refreshCursor = 0;
     m_violations = 0;
 #ifndef NDEBUG
     m_verify = true;
@@ -133,13 +158,15 @@ void Encoder::ConvertTouched(const Canvas& c) {
         }
 }
 
-void Encoder::ComputeMaskOffsets(const FrameInput& in) {
-    std::fill(m_qpOffset.begin(), m_qpOffset.end(), static_cast<int8_t>(0));
-    if (!in.mask) return;
+// Macroblocks at least a quarter marked synthetic get kMaskQpOffset. Only those the frame's
+// rectangles touch (all: every one) are looked at: elsewhere the mask plane did not change.
+void Encoder::UpdateMaskOffsets(const FrameInput& in, bool all) {
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
             const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
-            if (!m_changed[idx]) continue;
+            if (!all && !m_touched[idx]) continue;
+            m_qpOffset[idx] = 0;
+            if (!in.mask) continue;
             const int x0 = mx * 16, x1 = std::min(in.width, x0 + 16);
             const int y0 = my * 16, y1 = std::min(in.height, y0 + 16);
             int marked = 0;
@@ -151,18 +178,82 @@ void Encoder::ComputeMaskOffsets(const FrameInput& in) {
         }
 }
 
+int Encoder::MbQp(size_t idx, int qp) const {
+    return std::min(51, std::max(RateControl::kMinQp, qp + m_qpOffset[idx]));
+}
+
+// The QP a still macroblock would be refreshed at with refresh QP rq: macroblocks still for less
+// than a second come no finer than the last changed content (changeQp), as they may well be
+// replaced soon.
+int Encoder::RefreshTarget(size_t idx, int rq, int changeQp) const {
+    return MbQp(idx, m_still[idx] < m_cfg.fps ? std::max(rq, changeQp) : rq);
+}
+
+// Chooses the still macroblocks to refresh within budget bits: the finest refresh QP at which the
+// candidates (reconstruction at least kRefreshGap coarser than their refresh target, at most
+// 1/kRefreshShare of the picture, the coarsest first, ties in raster order from the cursor) fit
+// the budget. Marks them kRefresh with their QP in m_refreshQp; returns their count.
+int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
+    if (budget <= 0) return 0;
+    const int mbCount = m_mbw * m_mbh;
+    const int most = std::max(1, mbCount / kRefreshShare);
+    auto candidates = [&](int rq) {
+        int n = 0;
+        for (int i = 0; i < mbCount; ++i)
+            n += m_changed[i] == kKeep && m_recQp[i] >= RefreshTarget(i, rq, changeQp) + kRefreshGap;
+        return std::min(n, most);
+    };
+    auto fits = [&](int rq) { return m_rc.EstimateBits(MbCost::Refresh, candidates(rq), rq) <= budget; };
+    // Both the count and the bits fall as rq rises: the finest rq that fits, by bisection.
+    int lo = RateControl::kMinQp, hi = 51;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (fits(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    const int rq = lo, n = candidates(rq);
+    if (n == 0) return 0;
+    // Candidates by how much coarser they are than their target: the coarsest whole, the last
+    // step in part.
+    int count[52] = {};
+    for (int i = 0; i < mbCount; ++i) {
+        const int t = RefreshTarget(i, rq, changeQp);
+        m_refreshQp[i] = static_cast<uint8_t>(t);
+        if (m_changed[i] == kKeep && m_recQp[i] >= t + kRefreshGap) ++count[m_recQp[i] - t];
+    }
+    int cut = 51, taken = 0;
+    while (taken + count[cut] < n) taken += count[cut--];
+    int partial = n - taken;
+    for (int j = 0; j < mbCount; ++j) {
+        const int i = (m_refreshCursor + j) % mbCount;
+        if (m_changed[i] != kKeep || m_recQp[i] < m_refreshQp[i] + kRefreshGap) continue;
+        const int excess = m_recQp[i] - m_refreshQp[i];
+        if (excess > cut || (excess == cut && partial > 0)) {
+            m_changed[i] = kRefresh;
+            if (excess == cut && --partial == 0) m_refreshCursor = (i + 1) % mbCount;
+        }
+    }
+    refreshQp = rq;
+    return n;
+}
+
+// The refreshed macroblocks become unchanged again; the attempt that coded them left its samples
+// in m_rec, where the reference's must stand (neighbours predict and filter from them).
+void Encoder::DropRefresh() {
+    for (int i = 0; i < m_mbw * m_mbh; ++i) {
+        if (m_changed[i] != kRefresh) continue;
+        m_changed[i] = kKeep;
+        CopyMacroblock(m_ref, m_rec, i % m_mbw, i / m_mbw);
+    }
+}
+
 // m_rec equals m_ref outside the macroblocks coded in the current picture (unchanged ones are not
 // written): only what the picture and its deblocking altered goes to the reference.
 void Encoder::UpdateReference() {
     DeblockReach(m_changed.data(), m_mbw, m_mbh, m_reach.data());
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
-            if (!m_reach[static_cast<size_t>(my) * m_mbw + mx]) continue;
-            for (int j = 0; j < 16; ++j)
-                std::memcpy(m_ref.y.Row(my * 16 + j) + mx * 16, m_rec.y.Row(my * 16 + j) + mx * 16, 16);
-            for (int c = 0; c < 2; ++c)
-                for (int j = 0; j < 8; ++j)
-                    std::memcpy(m_ref.Chroma(c).Row(my * 8 + j) + mx * 8, m_rec.Chroma(c).Row(my * 8 + j) + mx * 8, 8);
+            if (m_reach[static_cast<size_t>(my) * m_mbw + mx]) CopyMacroblock(m_rec, m_ref, mx, my);
         }
 }
 
@@ -171,7 +262,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     h.idr = idr;
     h.frameNum = m_frameNum;
     h.idrPicId = m_idrPicId;
-    h.qp = qp;
+    h.qp = std::min(qp, 51);
     SliceWriter sw(m_layout, h);
     SliceContext ctx;
     ctx.src = &m_src;
@@ -182,6 +273,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     ctx.mbh = m_mbh;
     ctx.global[0] = global[0];
     ctx.global[1] = global[1];
+    ctx.chromaQpOffset = m_layout.chromaQpOffset;
     qpSum = 0;
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
@@ -189,16 +281,33 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
             MbInfo info;
             MbResidual r;
             MbSyntax syn;
-            const int mqp = std::min(51, std::max(0, qp + m_qpOffset[idx]));
+            const int mqp = m_changed[idx] == kRefresh ? m_refreshQp[idx] : MbQp(idx, qp);
             if (idr) AnalyseIntra(ctx, mx, my, mqp, info, r, syn);
-            else if (!m_changed[idx]) CodeUnchanged(ctx, mx, my, mqp, info, r, syn);
+            else if (m_changed[idx] == kKeep) CodeUnchanged(ctx, mx, my, mqp, info, r, syn);
+            else if (m_changed[idx] == kRefresh) CodeRefresh(ctx, mx, my, mqp, info, r, syn);
             else AnalyseInter(ctx, mx, my, mqp, info, r, syn);
             sw.Write(ctx, mx, my, info, syn, r);
             m_mbs[idx] = info;
             qpSum += info.qp;
         }
     slice = sw.Finish();
-    return static_cast<int64_t>(slice.size()) * 8;
+    // The slice's unit as it goes out: start code, header and emulation prevention included.
+    std::vector<uint8_t> unit;
+    AppendNal(unit, 2, 1, slice);
+    return static_cast<int64_t>(unit.size()) * 8;
+}
+
+// The parameter set units an IDR picture carries, as NAL unit type and RBSP.
+std::vector<std::pair<int, std::vector<uint8_t>>> Encoder::ParameterSets() const {
+    std::vector<std::pair<int, std::vector<uint8_t>>> sets{{7, SpsRbsp(m_layout)}, {8, PpsRbsp(m_layout)}};
+    if (m_layout.cabac) sets.emplace_back(8, PpsRbsp(SkipLayout(m_layout)));
+    return sets;
+}
+
+int64_t Encoder::ParameterSetBytes() const {
+    std::vector<uint8_t> units;
+    for (const auto& s : ParameterSets()) AppendNal(units, 3, s.first, s.second);
+    return static_cast<int64_t>(units.size());
 }
 
 void Encoder::EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out) {
@@ -209,10 +318,8 @@ void Encoder::EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput
         AppendNal(out.data, refIdc, type, rbsp);
         out.unitLengths.push_back(static_cast<uint32_t>(out.data.size() - before));
     };
-    if (idr) {
-        add(3, 7, SpsRbsp(m_layout));
-        add(3, 8, PpsRbsp(m_layout));
-    }
+    if (idr)
+        for (const auto& s : ParameterSets()) add(3, s.first, s.second);
     add(idr ? 3 : 2, idr ? 5 : 1, slice);
     out.sliceUnits = 1;
     out.parameterSets = idr;
@@ -241,40 +348,62 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     if (idr) m_frameNum = 0;
     const int mbCount = m_mbw * m_mbh;
     const int rcMbs = idr ? mbCount : m_changedCount;
-    if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(1));
-    ComputeMaskOffsets(in);
+    if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
+    UpdateMaskOffsets(in, first || !m_cfg.exactRects);
 
     std::vector<uint8_t> slice;
-    int qp = m_rc.FrameQp(idr, rcMbs), qpSum = 0;
+    // Changed content comes at most kChangeSpread finer than the picture around it stands: a few
+    // sharp macroblocks in a coarse picture cost many bits for little.
+    int recQpSum = 0;
+    for (int i = 0; i < mbCount; ++i) recQpSum += m_recQp[i];
+    const int minQp = idr ? RateControl::kMinQp : recQpSum / mbCount - kChangeSpread;
+    int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
+    Mv global[2];
+    if (!idr && m_changedCount > 0) {
+        global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
+        global[1] = EstimateDrag(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh, global[0]);
+    }
+    for (int i = 0; i < mbCount; ++i)
+        m_still[i] = m_changed[i] == kChanged ? 0 : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
+    int refreshed = PlanRefresh(m_rc.RefreshBudget(idr, rcMbs, qp), m_rc.LastQp(), refreshQp);
+    // What the frame's other units cost: the cap holds for the whole frame.
+    const int64_t overhead = idr ? 8 * ParameterSetBytes() : 0;
     int64_t bits;
-    if (!idr && m_changedCount == 0) {
-        // Nothing changed: every macroblock is P_Skip and the reference stays as it is.
+    if (!idr && m_changedCount == 0 && refreshed == 0) {
+        // Nothing to code: every macroblock is P_Skip (one mb_skip_run) and the reference stays as it is.
         SliceHeader h;
         h.frameNum = m_frameNum;
-        h.qp = qp;
-        SliceWriter sw(m_layout, h);
+        h.qp = std::min(qp, 51);
+        SliceWriter sw(SkipLayout(m_layout), h);
         for (int i = 0; i < mbCount; ++i) sw.WriteSkip(i % m_mbw, i / m_mbw);
         slice = sw.Finish();
         bits = static_cast<int64_t>(slice.size()) * 8;
-        qpSum = qp * mbCount;
+        qpSum = std::min(qp, 51) * mbCount;
     } else {
-        Mv global[2];
-        if (!idr) {
-            global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
-            global[1] = EstimateDrag(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh, global[0]);
-        }
-        bits = EncodePicture(idr, qp, global, slice, qpSum);
-        // Once lower when far under the target; higher until under the cap (or at QP 51).
+        bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+        // Over the cap the refresh goes first; then the QP rises until under the cap (or at 51).
+        // An IDR picture far under the target (its first guess knows least), once lower; in P
+        // pictures what came out coarse is refreshed later instead.
         for (int attempt = 0; attempt < 8; ++attempt) {
-            const int retry = m_rc.RetryQp(qp, bits, attempt == 0);
+            if (refreshed && bits > m_rc.FrameCap()) {
+                m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
+                DropRefresh();
+                refreshed = 0;
+                bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+                continue;
+            }
+            // Over the cap at QP 51 the masked macroblocks go to 51 as well.
+            const int retry = m_rc.RetryQp(qp, bits, idr && attempt == 0, 51 - kMaskQpOffset);
             if (retry < 0) break;
             qp = retry;
-            bits = EncodePicture(idr, qp, global, slice, qpSum);
+            bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
         }
-        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data());
+        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data(), m_layout.chromaQpOffset);
         UpdateReference();
+        for (int i = 0; i < mbCount; ++i)
+            if (m_changed[i] != kKeep) m_recQp[i] = m_changed[i] == kRefresh ? m_refreshQp[i] : static_cast<uint8_t>(MbQp(i, qp));
     }
-    m_rc.Update(idr, rcMbs, qp, bits);
+    m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
     EmitFrame(idr, slice, out);
     out.qp = static_cast<uint8_t>(qpSum / mbCount);
     out.changedMbs = rcMbs;

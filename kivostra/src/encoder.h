@@ -2,6 +2,7 @@
 // reference pictures, and produces the NAL units of each frame. Portable C++.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "colour.h"
@@ -67,9 +68,15 @@ private:
     void MarkTouched(const FrameInput& in, bool all);
     void ConvertTouched(const Canvas& c);
     bool CanvasBlock(const Canvas& c, int mx, int my, bool store);
-    void ComputeMaskOffsets(const FrameInput& in);
+    void UpdateMaskOffsets(const FrameInput& in, bool all);
+    int MbQp(size_t idx, int qp) const;
+    int RefreshTarget(size_t idx, int rq, int changeQp) const;
+    int PlanRefresh(int64_t budget, int changeQp, int& refreshQp);
+    void DropRefresh();
     int64_t EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum);
     void UpdateReference();
+    std::vector<std::pair<int, std::vector<uint8_t>>> ParameterSets() const;
+    int64_t ParameterSetBytes() const;
     void EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out);
 
     EncoderConfig m_cfg;
@@ -80,8 +87,13 @@ private:
     int m_mbw = 0, m_mbh = 0;
     Picture m_src, m_rec, m_ref;
     std::vector<MbInfo> m_mbs;
+    // m_changed: per macroblock, what this picture codes (an MbCode).
     std::vector<uint8_t> m_touched, m_changed, m_reach;
-    std::vector<int8_t> m_qpOffset;
+    std::vector<int8_t> m_qpOffset;  // from the mask, kept from the frame that last touched the macroblock
+    std::vector<uint8_t> m_recQp;      // QP the macroblock's reconstruction was last coded with
+    std::vector<uint8_t> m_refreshQp;  // QP of a refreshed macroblock in this picture
+    std::vector<uint8_t> m_still;      // frames since the macroblock last changed (at most 255)
+    int m_refreshCursor = 0;         // where the next refresh round starts, in raster order
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)
     int m_changedCount = 0;
     uint32_t m_frameNumber = 0;  // frames since configuration

@@ -113,7 +113,7 @@ void CodeLumaInter(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, M
 }
 
 void CodeChroma(SliceContext& ctx, int mbx, int mby, int qp, bool intra, MbResidual& r, MbInfo& info) {
-    const int qpc = kChromaQp[qp];
+    const int qpc = ChromaQp(qp, ctx.chromaQpOffset);
     int32_t coef[2][4][16];
     int nAc[2][4];
     bool anyAc = false, anyDc = false;
@@ -203,7 +203,7 @@ void WriteMacroblock(BitWriter& bw, const SliceContext& ctx, int mbx, int mby, b
         info.qp = static_cast<uint8_t>(lastQp);
         return;
     }
-    bw.Se(syn.qp - lastQp);
+    bw.Se(MbQpDelta(syn.qp, lastQp));
     lastQp = syn.qp;
     info.qp = static_cast<uint8_t>(syn.qp);
 

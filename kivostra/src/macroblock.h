@@ -17,6 +17,7 @@ struct SliceContext {
     MbInfo* mbs = nullptr;  // per macroblock: this picture's before the current one, the previous picture's after
     int mbw = 0, mbh = 0;
     Mv global[2];  // the picture's estimated scroll and drag shifts: start vectors for the search
+    int chromaQpOffset = 0;  // the picture parameter set's chroma_qp_index_offset
     const MbInfo* At(int x, int y) const { return x >= 0 && y >= 0 && x < mbw && y < mbh ? &mbs[y * mbw + x] : nullptr; }
 };
 
@@ -47,6 +48,10 @@ struct MbSyntax {
     Mv mvd[4];                    // per partition, in coding order
     int qp = 26;                  // QP the residual was quantised with
 };
+
+// mb_qp_delta taking QP_Y,PRED pred to qp, within its range [-26, 25]: the decoder adds it
+// modulo 52, so any two QPs are a delta apart.
+inline int MbQpDelta(int qp, int pred) { return (qp - pred + 26 + 52) % 52 - 26; }
 
 // Writes macroblock_layer() of a coded (non-skipped) macroblock in CAVLC. lastQp is QP_Y,PRED and is
 // updated; info.qp is set to the QP the decoder derives.

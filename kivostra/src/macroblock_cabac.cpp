@@ -54,7 +54,7 @@ void CabacSliceData::Write(const SliceContext& ctx, int mbx, int mby, MbInfo& in
     auto cbpOf = [](const Record* n) { return !n ? kCbpUnavailable : n->kind == MbKind::Skip ? kCbpSkip : n->cbp; };
     if (info.kind != MbKind::I16x16) EncodeCodedBlockPattern(m_enc, cur.cbp, cbpOf(a), cbpOf(b));
     if (cur.cbp != 0 || info.kind == MbKind::I16x16) {
-        const int delta = syn.qp - lastQp;
+        const int delta = MbQpDelta(syn.qp, lastQp);
         EncodeMbQpDelta(m_enc, delta, m_prevQpDeltaNonZero);
         m_prevQpDeltaNonZero = delta != 0;
         lastQp = syn.qp;

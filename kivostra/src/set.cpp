@@ -83,9 +83,18 @@ std::vector<uint8_t> SpsRbsp(const StreamLayout& s) {
     return bw.Bytes();
 }
 
+StreamLayout SkipLayout(const StreamLayout& s) {
+    StreamLayout k = s;
+    if (s.cabac) {
+        k.cabac = false;
+        k.ppsId = kSkipPpsId;
+    }
+    return k;
+}
+
 std::vector<uint8_t> PpsRbsp(const StreamLayout& s) {
     BitWriter bw;
-    bw.Ue(0);      // pic_parameter_set_id
+    bw.Ue(static_cast<uint32_t>(s.ppsId));  // pic_parameter_set_id
     bw.Ue(0);      // seq_parameter_set_id
     bw.Put(s.cabac, 1);  // entropy_coding_mode_flag
     bw.Put(0, 1);  // bottom_field_pic_order_in_frame_present_flag
@@ -96,7 +105,7 @@ std::vector<uint8_t> PpsRbsp(const StreamLayout& s) {
     bw.Put(0, 2);  // weighted_bipred_idc
     bw.Se(0);      // pic_init_qp_minus26
     bw.Se(0);      // pic_init_qs_minus26
-    bw.Se(0);      // chroma_qp_index_offset
+    bw.Se(s.chromaQpOffset);  // chroma_qp_index_offset
     bw.Put(1, 1);  // deblocking_filter_control_present_flag
     bw.Put(0, 1);  // constrained_intra_pred_flag
     bw.Put(0, 1);  // redundant_pic_cnt_present_flag
@@ -107,7 +116,7 @@ std::vector<uint8_t> PpsRbsp(const StreamLayout& s) {
 void WriteSliceHeader(BitWriter& bw, const StreamLayout& s, const SliceHeader& h) {
     bw.Ue(0);                  // first_mb_in_slice
     bw.Ue(h.idr ? 7 : 5);      // slice_type: I or P, all slices of the picture alike
-    bw.Ue(0);                  // pic_parameter_set_id
+    bw.Ue(static_cast<uint32_t>(s.ppsId));  // pic_parameter_set_id
     bw.Put(static_cast<uint32_t>(h.frameNum), s.log2MaxFrameNum);
     if (h.idr) bw.Ue(static_cast<uint32_t>(h.idrPicId));
     if (!h.idr) {

@@ -13,11 +13,21 @@ struct StreamLayout {
     int fps = 1;
     int log2MaxFrameNum = 16;
     bool cabac = false;  // CABAC entropy coding (Main profile), else CAVLC (Constrained Baseline)
+    int ppsId = 0;       // the picture parameter set the slices refer to
+    int chromaQpOffset = 0;  // chroma_qp_index_offset: chroma QP relative to luma
 };
+
+// With CABAC, pictures where nothing changed use a second picture parameter set that selects
+// CAVLC: their mb_skip_run codes every macroblock in a few bits, where CABAC needs two bins per
+// macroblock. Main profile allows either coder per picture parameter set.
+constexpr int kSkipPpsId = 1;
+// The layout of the all-skip pictures of a stream with this layout.
+StreamLayout SkipLayout(const StreamLayout& s);
 
 // Level (times 10) for a picture of this many macroblocks at this frame rate.
 int LevelFor(int mbWidth, int mbHeight, int fps);
 std::vector<uint8_t> SpsRbsp(const StreamLayout& s);
+// The picture parameter set s.ppsId, with s's entropy coder.
 std::vector<uint8_t> PpsRbsp(const StreamLayout& s);
 
 struct SliceHeader {

@@ -24,6 +24,11 @@ int PositionClass(int rasterIdx);
 
 // QPc from qPi (chroma_qp_index_offset 0).
 extern const uint8_t kChromaQp[52];
+// QPc of a macroblock of luma QP qp under the picture parameter set's chroma_qp_index_offset (8.5.8).
+inline int ChromaQp(int qp, int offset) {
+    const int qpi = qp + offset;
+    return kChromaQp[qpi < 0 ? 0 : qpi > 51 ? 51 : qpi];
+}
 
 // Deblocking thresholds by indexA / indexB, and tC0 by indexA and bS 1..3.
 extern const uint8_t kAlpha[52];

@@ -85,12 +85,14 @@ TEST_F(Api, FramesReachTheSinkOnceEachWithEveryUnit) {
         const Delivery& d = sink.deliveries.back();
         const bool idr = i % 3 == 0;
         EXPECT_EQ(idr ? KV_FRAME_IDR : KV_FRAME_P, d.info.nFrameType);
-        EXPECT_EQ(idr ? 3 : 1, d.info.nUnits);
+        // An IDR picture: SPS, the picture parameter sets of CABAC and of the all-skip pictures
+        // (CAVLC), and the slice.
+        EXPECT_EQ(idr ? 4 : 1, d.info.nUnits);
         EXPECT_EQ(1, d.info.nSliceUnits);
         EXPECT_EQ(idr ? 1 : 0, d.info.bParameterSets);
         EXPECT_EQ(static_cast<uint32_t>(i), d.info.dwFrameNumber);
         EXPECT_EQ(static_cast<uint32_t>(i * 200), d.info.dwTimestampMs);
-        EXPECT_GE(d.info.nQp, 10);
+        EXPECT_GE(d.info.nQp, 4);
         EXPECT_LE(d.info.nQp, 51);
         uint32_t sum = 0;
         for (size_t u = 0; u < d.lengths.size(); ++u) {
@@ -98,7 +100,7 @@ TEST_F(Api, FramesReachTheSinkOnceEachWithEveryUnit) {
             const uint8_t* s = d.data.data() + sum;
             EXPECT_TRUE(s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 1) << "unit " << u << " has its start code";
             const int type = s[4] & 31;
-            const int expected = idr ? (u == 0 ? 7 : u == 1 ? 8 : 5) : 1;
+            const int expected = idr ? (u == 0 ? 7 : u <= 2 ? 8 : 5) : 1;
             EXPECT_EQ(expected, type) << "unit " << u;
             sum += d.lengths[u];
         }

@@ -1,8 +1,10 @@
 // Every stream the encoder makes, with either entropy coder, decodes with ffmpeg's and with
 // OpenH264's decoder to exactly the encoder's own reconstruction: sizes that need cropping, several
-// IDR pictures, static input, whole-frame changes, noise, and rectangle lists of every kind.
+// IDR pictures, static input (all-skip pictures, with CABAC under their own CAVLC picture parameter
+// set), still pictures refreshed finer, whole-frame changes, noise, and rectangle lists of every kind.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
@@ -24,6 +26,7 @@ struct Case {
     bool exactRects;  // false: the encoder is told nothing and compares every macroblock itself
     int bitrate;
     bool mask = false;  // mark dark pixels (the scene's text) as synthetic content
+    int rateMode = KV_RATE_AVERAGE;
 };
 
 // The mask plane the stage would pass: bottom-up rows, non-zero where the pixel is text-dark.
@@ -56,6 +59,7 @@ Encoded EncodeCase(const Case& c, Entropy entropy = Entropy::Cabac) {
     cfg.fps = 5;
     cfg.bitrate = c.bitrate;
     cfg.exactRects = c.exactRects;
+    cfg.rateMode = c.rateMode;
     EXPECT_EQ(0, enc.Configure(cfg));
     enc.SetVerifyRects(true);
     kvtest::Scene scene(c.width, c.height, c.content, c.style);
@@ -108,11 +112,13 @@ TEST_P(Conformance, BothDecodersReproduceTheReconstruction) {
     EXPECT_EQ(e.recon.size(), oh.yuv.size());
     EXPECT_TRUE(oh.yuv == e.recon) << "OpenH264's decode differs from the reconstruction";
 
-    // IDR pictures exactly at the key-frame interval, parameter sets with each.
+    // IDR pictures exactly at the key-frame interval, parameter sets with each (with CABAC, the
+    // all-skip pictures' CAVLC set as well).
+    const size_t idrUnits = entropy == Entropy::Cabac ? 4 : 3;
     for (size_t i = 0; i < e.frames.size(); ++i) {
         const bool idr = i % c.keyInterval == 0;
         EXPECT_EQ(idr ? KV_FRAME_IDR : KV_FRAME_P, e.frames[i].frameType) << "frame " << i;
-        EXPECT_EQ(idr ? 3u : 1u, e.frames[i].unitLengths.size()) << "frame " << i;
+        EXPECT_EQ(idr ? idrUnits : 1u, e.frames[i].unitLengths.size()) << "frame " << i;
     }
     if (!HasFailure()) std::filesystem::remove_all(dir);
 }
@@ -126,6 +132,10 @@ const Case kCases[] = {
     {"overlapping_rects", 203, 121, 8, 300, Content::Ui, RectStyle::Overlapping, true, 4000000},
     {"no_rects", 200, 120, 8, 300, Content::Ui, RectStyle::Full, false, 4000000},
     {"static", 160, 90, 10, 300, Content::Static, RectStyle::Exact, true, 4000000},
+    {"refreshed_still", 96, 64, 12, 300, Content::StillNoise, RectStyle::Exact, true, 100000},
+    // A refresh over the cap is dropped (its macroblocks' samples put back) and the frame coded again.
+    {"refresh_over_the_cap", 640, 360, 12, 300, Content::Ui, RectStyle::Exact, true, 300000, true},
+    {"refreshed_masked", 250, 150, 12, 300, Content::Static, RectStyle::Exact, true, 60000, true},
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
     {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
@@ -143,20 +153,50 @@ INSTANTIATE_TEST_SUITE_P(Streams, Conformance,
                              return std::string(std::get<0>(i.param).name) + "_" + EntropyName(std::get<1>(i.param));
                          });
 
-// Static input: after the first picture every frame is a tiny all-skip P picture. With CABAC each
-// macroblock still costs an mb_skip_flag and an end_of_slice_flag; their probable bins come out as
-// zero bytes, a third of which emulation prevention adds again: about 70 bytes at 1080p.
+// Static input: once the first picture is refreshed to the finest QP, every frame is a tiny
+// all-skip P picture: one mb_skip_run in CAVLC, also in CABAC streams (their second picture
+// parameter set selects CAVLC, where CABAC would take about 70 bytes at 1080p).
 TEST(Screen, UnchangedFramesAreTinyAllSkipPictures) {
-    const struct {
-        Entropy entropy;
-        size_t maxBytes;
-    } kBounds[] = {{Entropy::Cavlc, 24}, {Entropy::Cabac, 80}};
-    for (const auto& b : kBounds) {
-        Encoded e = EncodeCase({"static_hd", 1920, 1080, 4, 300, Content::Static, RectStyle::Exact, true, 4000000}, b.entropy);
+    for (Entropy entropy : {Entropy::Cavlc, Entropy::Cabac}) {
+        Encoded e = EncodeCase({"static_hd", 1920, 1080, 12, 300, Content::Static, RectStyle::Exact, true, 4000000}, entropy);
+        int tiny = 0;
         for (size_t i = 1; i < e.frames.size(); ++i) {
-            EXPECT_LE(e.frames[i].data.size(), b.maxBytes) << "frame " << i << " " << EntropyName(b.entropy);
             EXPECT_EQ(0, e.frames[i].changedMbs);
+            tiny += e.frames[i].data.size() <= 16;
         }
+        EXPECT_GE(tiny, 6) << EntropyName(entropy);
+        EXPECT_LE(e.frames.back().data.size(), 16u) << EntropyName(entropy);
+    }
+}
+
+// Luma PSNR (dB) of a reconstruction's first frame-sized picture against the source's luma.
+double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, int h) {
+    double sse = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const int b = bgr[i * 3], g = bgr[i * 3 + 1], r = bgr[i * 3 + 2];
+        const int y = (11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16;
+        sse += (y - recon[i]) * (y - recon[i]);
+    }
+    return sse == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 * w * h / sse);
+}
+
+// A still picture first coded coarse (its first frame takes a third of a second's bits) is
+// refreshed, once it has stood still for a second, while the rate allows, until it stands close
+// to its source; then the frames are all-skip again.
+TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
+    const Case c{"still", 96, 64, 20, 300, Content::StillNoise, RectStyle::Exact, true, 60000};
+    kvtest::Scene scene(c.width, c.height, c.content, c.style);
+    const std::vector<uint8_t> source = scene.Next().bgr;
+    for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
+        Encoded e = EncodeCase(c, entropy);
+        const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
+        const double first = LumaPsnr(source, e.recon.data(), c.width, c.height);
+        const double last = LumaPsnr(source, e.recon.data() + (e.frames.size() - 1) * frameBytes, c.width, c.height);
+        EXPECT_LT(first, 35.0) << EntropyName(entropy);
+        EXPECT_GT(last, first + 15.0) << EntropyName(entropy);
+        for (size_t i = 1; i < 5; ++i) EXPECT_LE(e.frames[i].data.size(), 16u) << "not yet refreshed, frame " << i;
+        EXPECT_GT(e.frames[5].data.size(), 100u) << "refreshed after a second " << EntropyName(entropy);
+        EXPECT_LE(e.frames.back().data.size(), 16u) << "converged " << EntropyName(entropy);
     }
 }
 
@@ -172,10 +212,13 @@ TEST(Screen, WithoutRectanglesUnchangedMacroblocksAreFound) {
     EXPECT_TRUE(withRects.stream == without.stream);
 }
 
-// Macroblocks the mask marks as synthetic are coded with a lower QP.
+// Macroblocks the mask marks as synthetic are coded with a lower QP (at a constant QP, where the
+// rate control does not even out the bits of the two streams).
 TEST(Screen, MaskedMacroblocksAreCodedFiner) {
-    Encoded plain = EncodeCase({"p", 160, 96, 3, 300, Content::Full, RectStyle::Full, true, 4000000, false});
-    Encoded masked = EncodeCase({"m", 160, 96, 3, 300, Content::Full, RectStyle::Full, true, 4000000, true});
+    Case c{"p", 160, 96, 3, 300, Content::Full, RectStyle::Full, true, 200000, false, KV_RATE_CONSTANT_QP};
+    Encoded plain = EncodeCase(c);
+    c.mask = true;
+    Encoded masked = EncodeCase(c);
     for (size_t i = 0; i < plain.frames.size(); ++i) EXPECT_LT(masked.frames[i].qp, plain.frames[i].qp) << "frame " << i;
 }
 

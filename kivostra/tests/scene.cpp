@@ -86,6 +86,8 @@ const Frame& Scene::Next() {
     const int i = m_index++;
     switch (m_content) {
     case Content::Noise:
+    case Content::StillNoise:
+        if (m_content == Content::StillNoise && i > 0) break;
         for (uint8_t& v : m_frame.bgr) v = static_cast<uint8_t>(Rand());
         Mark(0, 0, m_w, m_h);
         break;

@@ -15,6 +15,7 @@ enum class Content {
     Noise,   // random pixels every frame
     Scroll,  // a page of text scrolled up by 37 rows per frame
     Drag,    // a window of text dragged by (29, 13) samples per frame over a still background
+    StillNoise,  // random pixels in the first frame, then nothing changes
 };
 
 enum class RectStyle {

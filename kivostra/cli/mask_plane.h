@@ -1,0 +1,20 @@
+// The mask plane the encoding stage hands the encoder: it keeps one byte per pixel of the canvas
+// (bottom-up rows) and, for every changed rectangle, replaces that rectangle's part with the mask
+// halvik31 computes for it (16 x 16 blocks laid from the rectangle's top-left corner).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "kivostra.h"
+
+class MaskPlane {
+public:
+    MaskPlane(int width, int height);
+    // canvas: bottom-up BGR24 rows, stride bytes apart; rects: top-down, clipped here.
+    void Update(const uint8_t* canvas, int stride, const std::vector<KvRect>& rects);
+    const uint8_t* Data() const { return m_plane.data(); }
+
+private:
+    int m_w, m_h;
+    std::vector<uint8_t> m_plane, m_pixels, m_mask;
+};
