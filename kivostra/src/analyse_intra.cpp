@@ -205,13 +205,20 @@ int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, int predMode, in
         }
     Satd4x4n(src, stride, flat[0], nf, flatCosts);
     for (int k = 0; k < nf; ++k) consider(flatList[k], flatCosts[k]);
-    // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), of the directional
-    // modes only the predicted one can win; none can once the best cost is below its bits.
+    // Of the directional modes only those next to the two best flat ones in direction are measured
+    // (vertical: vertical left / right; horizontal: horizontal down / up; DC: the two diagonals),
+    // and the predicted mode. Once vertical, horizontal or DC predicts exactly (flat areas,
+    // strokes), only the predicted one can win; none can once the best cost is below its bits.
+    static const uint16_t kNear[3] = {1 << 5 | 1 << 7, 1 << 6 | 1 << 8, 1 << 3 | 1 << 4};
     const bool exact = bestDist == 0;
+    int second = -1;
+    for (int k = 0; k < nf; ++k)
+        if (flatList[k] != bestMode && (second < 0 || flatCosts[k] < flatCosts[second])) second = k;
+    const int tryMask = (exact ? 0 : kNear[bestMode] | (second >= 0 ? kNear[flatList[second]] : 0)) | 1 << predMode;
     uint8_t preds[6][16];
     int list[6], n = 0;
     for (int m = 3; m < 9; ++m)
-        if (Mode4x4Available(e, m) && best > bits(m) && (!exact || m == predMode)) {
+        if (Mode4x4Available(e, m) && best > bits(m) && (tryMask >> m & 1)) {
             Predict4x4(e, m, preds[n]);
             list[n++] = m;
         }
