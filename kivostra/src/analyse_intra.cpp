@@ -267,7 +267,7 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
         PutBlock(ctx.rec->y, px, py, pred, 4, 4);
         // An exact prediction leaves no residual: the prediction is the reconstruction.
         int n = 0;
-        if (dist == 0) std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
+        if (dist < 4 * lambda) std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
         else n = CodeLuma4x4Block(ctx, mbx, mby, raster, qp, true, r);
         info.nzLuma[raster] = static_cast<uint8_t>(n);
         if (n) r.cbpLuma |= 1 << (blk >> 2);
