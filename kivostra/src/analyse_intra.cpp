@@ -131,19 +131,21 @@ int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
 // Chooses the chroma intra mode and codes chroma with it.
 void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
-    const int exact = ExactChroma(ctx, mbx, mby, lambda);
-    if (exact >= 0) {  // no residual: the prediction is the reconstruction
-        syn.chromaMode = exact;
+    // No residual where the prediction is exact or so close that its levels would all be zero:
+    // the prediction is the reconstruction.
+    auto predictOnly = [&](int mode) {
+        syn.chromaMode = mode;
         for (int c = 0; c < 2; ++c) {
             Plane& p = ctx.rec->Chroma(c);
-            PredictChroma(p, mbx, mby, l, t, exact, p.Row(mby * 8) + mbx * 8, p.width);
+            PredictChroma(p, mbx, mby, l, t, mode, p.Row(mby * 8) + mbx * 8, p.width);
         }
         std::memset(r.chromaDc, 0, sizeof(r.chromaDc));
         std::memset(r.chromaAc, 0, sizeof(r.chromaAc));
         r.cbpChroma = 0;
         std::memset(info.nzChroma, 0, sizeof(info.nzChroma));
-        return;
-    }
+    };
+    const int exact = ExactChroma(ctx, mbx, mby, lambda);
+    if (exact >= 0) return predictOnly(exact);
     // Vertical, horizontal, DC of both planes.
     int flat[3] = {0, 0, 0};
     for (int c = 0; c < 2; ++c) {
@@ -176,6 +178,7 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
             syn.chromaMode = m;
         }
     }
+    if (best < 8 * lambda) return predictOnly(syn.chromaMode);
     for (int c = 0; c < 2; ++c) {
         Plane& p = ctx.rec->Chroma(c);
         PredictChroma(p, mbx, mby, l, t, syn.chromaMode, p.Row(mby * 8) + mbx * 8, p.width);
@@ -311,7 +314,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
     if (cost4 < cost16) info = i4;
-    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16, info, r, syn);
+    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16 || cost16 < 16 * lambda, info, r, syn);
     IntraChroma(ctx, mbx, mby, qp, lambda, info, r, syn);
     syn.qp = qp;
     return true;
