@@ -302,9 +302,10 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const bool exact16 = mode16 >= 0;
     const int cost16 =
         (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, &mode16)) + 2 * lambda;
-    // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is near perfect
-    // (flat areas) or the inter prediction is clearly better than it (then 4x4 rarely wins).
-    const bool flat = exact16 || cost16 <= 4 * lambda + 32;
+    // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
+    // lambda per 4x4 block or less: smooth areas, where 4x4 all but never wins) or the inter
+    // prediction is clearly better than it (then 4x4 rarely wins).
+    const bool flat = exact16 || cost16 <= 48 * lambda + 64;
     const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16);
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
