@@ -43,6 +43,9 @@ int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode)
         if (!Luma16Available(m, l, t)) continue;
         int d;
         if (m == kI16Plane) {
+            // Plane fits smooth ramps: where the flat modes cost over about 12 lambda a 4x4 block
+            // (text, detail) it rarely wins, and intra 4x4 usually beats both.
+            if (best > 192 * lambda + 256) break;
             uint8_t pred[256];
             PredictLuma16(rec, mbx, mby, l, t, m, pred, 16);
             d = Satd(s, ctx.src->y.width, pred, 16, 16, 16);
@@ -164,6 +167,7 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
         if (!ChromaAvailable(m, l, t)) continue;
         int d = m == kChromaVertical ? flat[0] : m == kChromaHorizontal ? flat[1] : flat[2];
         if (m == kChromaPlane) {
+            if (best > 96 * lambda + 128) break;  // as for luma: detail, not a ramp
             d = 0;
             for (int c = 0; c < 2; ++c) {
                 const Plane& src = ctx.src->Chroma(c);
