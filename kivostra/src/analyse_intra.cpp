@@ -134,21 +134,19 @@ int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
 // Chooses the chroma intra mode and codes chroma with it.
 void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
-    // No residual where the prediction is exact or so close that its levels would all be zero:
-    // the prediction is the reconstruction.
-    auto predictOnly = [&](int mode) {
-        syn.chromaMode = mode;
+    const int exact = ExactChroma(ctx, mbx, mby, lambda);
+    if (exact >= 0) {  // no residual: the prediction is the reconstruction
+        syn.chromaMode = exact;
         for (int c = 0; c < 2; ++c) {
             Plane& p = ctx.rec->Chroma(c);
-            PredictChroma(p, mbx, mby, l, t, mode, p.Row(mby * 8) + mbx * 8, p.width);
+            PredictChroma(p, mbx, mby, l, t, exact, p.Row(mby * 8) + mbx * 8, p.width);
         }
         std::memset(r.chromaDc, 0, sizeof(r.chromaDc));
         std::memset(r.chromaAc, 0, sizeof(r.chromaAc));
         r.cbpChroma = 0;
         std::memset(info.nzChroma, 0, sizeof(info.nzChroma));
-    };
-    const int exact = ExactChroma(ctx, mbx, mby, lambda);
-    if (exact >= 0) return predictOnly(exact);
+        return;
+    }
     // Vertical, horizontal, DC of both planes.
     int flat[3] = {0, 0, 0};
     for (int c = 0; c < 2; ++c) {
@@ -182,7 +180,6 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
             syn.chromaMode = m;
         }
     }
-    if (best < 8 * lambda) return predictOnly(syn.chromaMode);
     for (int c = 0; c < 2; ++c) {
         Plane& p = ctx.rec->Chroma(c);
         PredictChroma(p, mbx, mby, l, t, syn.chromaMode, p.Row(mby * 8) + mbx * 8, p.width);
@@ -272,7 +269,8 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
         total += cost;
         info.i4Mode[raster] = static_cast<int8_t>(mode);
         PutBlock(ctx.rec->y, px, py, pred, 4, 4);
-        // An exact prediction leaves no residual: the prediction is the reconstruction.
+        // A prediction within 4 lambda of SATD of the source leaves no residual (its levels all
+        // but never survive quantisation): the prediction is the reconstruction.
         int n = 0;
         if (dist < 4 * lambda) std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
         else n = CodeLuma4x4Block(ctx, mbx, mby, raster, qp, true, r);
@@ -282,14 +280,15 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
     return total;
 }
 
-// Codes the luma as intra 16x16 with the mode; exact: the mode predicts it exactly (no residual).
-void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool exact, MbInfo& info, MbResidual& r,
+// Codes the luma as intra 16x16 with the mode; noResidual: the prediction is taken as the
+// reconstruction (exact, or so close that no level would survive quantisation).
+void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool noResidual, MbInfo& info, MbResidual& r,
                  MbSyntax& syn) {
     info.kind = MbKind::I16x16;
     syn.i16Mode = mode;
     Plane& y = ctx.rec->y;
     PredictLuma16(y, mbx, mby, HasLeft(mbx), HasTop(mby), mode, y.Row(mby * 16) + mbx * 16, y.width);
-    if (!exact) {
+    if (!noResidual) {
         CodeLuma16(ctx, mbx, mby, qp, r, info);
         return;
     }
@@ -319,7 +318,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
     if (cost4 < cost16) info = i4;
-    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16 || cost16 < 16 * lambda, info, r, syn);
+    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16 || cost16 < 16 * lambda, info, r, syn);  // 1 lambda a block
     IntraChroma(ctx, mbx, mby, qp, lambda, info, r, syn);
     syn.qp = qp;
     return true;
