@@ -43,9 +43,6 @@ int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode)
         if (!Luma16Available(m, l, t)) continue;
         int d;
         if (m == kI16Plane) {
-            // Plane fits smooth ramps: where the flat modes cost over about 12 lambda a 4x4 block
-            // (text, detail) it rarely wins, and intra 4x4 usually beats both.
-            if (best > 192 * lambda + 256) break;
             uint8_t pred[256];
             PredictLuma16(rec, mbx, mby, l, t, m, pred, 16);
             d = Satd(s, ctx.src->y.width, pred, 16, 16, 16);
@@ -165,7 +162,6 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
         if (!ChromaAvailable(m, l, t)) continue;
         int d = m == kChromaVertical ? flat[0] : m == kChromaHorizontal ? flat[1] : flat[2];
         if (m == kChromaPlane) {
-            if (best > 96 * lambda + 128) break;  // as for luma: detail, not a ramp
             d = 0;
             for (int c = 0; c < 2; ++c) {
                 const Plane& src = ctx.src->Chroma(c);
@@ -209,20 +205,13 @@ int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, int predMode, in
         }
     Satd4x4n(src, stride, flat[0], nf, flatCosts);
     for (int k = 0; k < nf; ++k) consider(flatList[k], flatCosts[k]);
-    // Of the directional modes only those next to the two best flat ones in direction are measured
-    // (vertical: vertical left / right; horizontal: horizontal down / up; DC: the two diagonals),
-    // and the predicted mode. Once vertical, horizontal or DC predicts exactly (flat areas,
-    // strokes), only the predicted one can win; none can once the best cost is below its bits.
-    static const uint16_t kNear[3] = {1 << 5 | 1 << 7, 1 << 6 | 1 << 8, 1 << 3 | 1 << 4};
+    // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), of the directional
+    // modes only the predicted one can win; none can once the best cost is below its bits.
     const bool exact = bestDist == 0;
-    int second = -1;
-    for (int k = 0; k < nf; ++k)
-        if (flatList[k] != bestMode && (second < 0 || flatCosts[k] < flatCosts[second])) second = k;
-    const int tryMask = (exact ? 0 : kNear[bestMode] | (second >= 0 ? kNear[flatList[second]] : 0)) | 1 << predMode;
     uint8_t preds[6][16];
     int list[6], n = 0;
     for (int m = 3; m < 9; ++m)
-        if (Mode4x4Available(e, m) && best > bits(m) && (tryMask >> m & 1)) {
+        if (Mode4x4Available(e, m) && best > bits(m) && (!exact || m == predMode)) {
             Predict4x4(e, m, preds[n]);
             list[n++] = m;
         }
