@@ -258,9 +258,10 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
         total += cost;
         info.i4Mode[raster] = static_cast<int8_t>(mode);
         PutBlock(ctx.rec->y, px, py, pred, 4, 4);
-        // An exact prediction leaves no residual: the prediction is the reconstruction.
+        // A prediction within 4 lambda of SATD of the source leaves no residual (its levels all
+        // but never survive quantisation): the prediction is the reconstruction.
         int n = 0;
-        if (dist == 0) std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
+        if (dist < 4 * lambda) std::memset(r.luma[raster], 0, sizeof(r.luma[raster]));
         else n = CodeLuma4x4Block(ctx, mbx, mby, raster, qp, true, r);
         info.nzLuma[raster] = static_cast<uint8_t>(n);
         if (n) r.cbpLuma |= 1 << (blk >> 2);
@@ -268,14 +269,15 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
     return total;
 }
 
-// Codes the luma as intra 16x16 with the mode; exact: the mode predicts it exactly (no residual).
-void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool exact, MbInfo& info, MbResidual& r,
+// Codes the luma as intra 16x16 with the mode; noResidual: the prediction is taken as the
+// reconstruction (exact, or so close that no level would survive quantisation).
+void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool noResidual, MbInfo& info, MbResidual& r,
                  MbSyntax& syn) {
     info.kind = MbKind::I16x16;
     syn.i16Mode = mode;
     Plane& y = ctx.rec->y;
     PredictLuma16(y, mbx, mby, HasLeft(mbx), HasTop(mby), mode, y.Row(mby * 16) + mbx * 16, y.width);
-    if (!exact) {
+    if (!noResidual) {
         CodeLuma16(ctx, mbx, mby, qp, r, info);
         return;
     }
@@ -292,9 +294,10 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const bool exact16 = mode16 >= 0;
     const int cost16 =
         (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, &mode16)) + 2 * lambda;
-    // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is near perfect
-    // (flat areas) or the inter prediction is clearly better than it (then 4x4 rarely wins).
-    const bool flat = exact16 || cost16 <= 4 * lambda + 32;
+    // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
+    // lambda per 4x4 block or less: smooth areas, where 4x4 all but never wins) or the inter
+    // prediction is clearly better than it (then 4x4 rarely wins).
+    const bool flat = exact16 || cost16 <= 48 * lambda + 64;
     const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16);
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
@@ -304,7 +307,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
     if (cost4 < cost16) info = i4;
-    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16, info, r, syn);
+    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16 || cost16 < 16 * lambda, info, r, syn);  // 1 lambda a block
     IntraChroma(ctx, mbx, mby, qp, lambda, info, r, syn);
     syn.qp = qp;
     return true;

@@ -168,8 +168,9 @@ namespace {
 // F3[i] = (E[i-1] + 2 E[i] + E[i+1] + 2) >> 2 (the ends taken as their own outer neighbours),
 // then the interleaved rows of horizontal down and up and the first samples of vertical right.
 enum { kLine = 0, kF2 = 16, kF3 = 32, kHd = 48, kHu = 58, kVr = 68 };
-// Where row y of directional mode 3 + m starts in taps.
-const uint8_t kRowAt[6][4] = {
+}  // namespace
+
+const uint8_t kRow4x4[6][4] = {
     {kF3 + 6, kF3 + 7, kF3 + 8, kF3 + 9},  // diagonal down left
     {kF3 + 4, kF3 + 3, kF3 + 2, kF3 + 1},  // diagonal down right
     {kF2 + 4, kF3 + 4, kVr, kVr + 4},      // vertical right
@@ -177,7 +178,6 @@ const uint8_t kRowAt[6][4] = {
     {kF2 + 5, kF3 + 6, kF2 + 6, kF3 + 7},  // vertical left
     {kHu, kHu + 2, kHu + 4, kHu + 6},      // horizontal up
 };
-}  // namespace
 
 Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRight, bool hasLeft, bool hasTopLeft) {
     Edge4 e;
@@ -254,23 +254,6 @@ int Dc4x4(const Edge4& e) {
     if (e.hasTop && e.hasLeft) return (s + 4) >> 3;
     if (e.hasTop || e.hasLeft) return (s + 2) >> 2;
     return 128;
-}
-
-void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]) {
-    switch (mode) {
-    case 0:  // vertical
-        for (int y = 0; y < 4; ++y) std::memcpy(pred + y * 4, e.top, 4);
-        break;
-    case 1:  // horizontal
-        for (int y = 0; y < 4; ++y) std::memset(pred + y * 4, e.left[y], 4);
-        break;
-    case 2:  // DC
-        std::memset(pred, Dc4x4(e), 16);
-        break;
-    default:
-        for (int y = 0; y < 4; ++y) std::memcpy(pred + y * 4, e.taps + kRowAt[mode - 3][y], 4);
-        break;
-    }
 }
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 // Intra prediction (8.3): 4x4 and 16x16 luma, and chroma, from reconstructed neighbours.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "frame.h"
 
@@ -34,7 +35,25 @@ struct Edge4 {
 // Gathers the neighbours of the 4x4 block at pixel px, py (top-right substituted when missing).
 Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRight, bool hasLeft, bool hasTopLeft);
 inline bool Mode4x4Available(const Edge4& e, int mode) { return (e.modes >> mode) & 1; }
-void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]);
 int Dc4x4(const Edge4& e);  // the DC prediction's value
+// Where row y of directional mode 3 + m starts in Edge4::taps.
+extern const uint8_t kRow4x4[6][4];
+// Inline: the mode decision makes several predictions of every block.
+inline void Predict4x4(const Edge4& e, int mode, uint8_t pred[16]) {
+    switch (mode) {
+    case 0:  // vertical
+        for (int y = 0; y < 4; ++y) std::memcpy(pred + y * 4, e.top, 4);
+        break;
+    case 1:  // horizontal
+        for (int y = 0; y < 4; ++y) std::memset(pred + y * 4, e.left[y], 4);
+        break;
+    case 2:  // DC
+        std::memset(pred, Dc4x4(e), 16);
+        break;
+    default:  // directional: four rows copied from taps
+        for (int y = 0; y < 4; ++y) std::memcpy(pred + y * 4, e.taps + kRow4x4[mode - 3][y], 4);
+        break;
+    }
+}
 
 }  // namespace kv
