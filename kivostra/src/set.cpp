@@ -1,7 +1,5 @@
 #include "set.h"
 
-#include <cmath>
-
 namespace kv {
 
 namespace {
@@ -18,9 +16,11 @@ const LevelLimit kLevels[] = {{10, 99, 1485},       {11, 396, 3000},      {12, 3
 int LevelFor(int mbWidth, int mbHeight, int fps) {
     const long fs = static_cast<long>(mbWidth) * mbHeight;
     for (const LevelLimit& l : kLevels) {
-        const double side = std::sqrt(8.0 * l.maxFs);
-        // Level 3 at least: its bit-rate and buffer limits fit the rates this encoder is run at.
-        if (l.level >= 30 && fs <= l.maxFs && mbWidth <= side && mbHeight <= side && fs * fps <= l.maxMbps)
+        // Each side at most sqrt(8 MaxFS) macroblocks, compared in integers. Level 3 at least: its
+        // bit-rate and buffer limits fit the rates this encoder is run at.
+        const long side8 = 8L * l.maxFs;
+        if (l.level >= 30 && fs <= l.maxFs && static_cast<long>(mbWidth) * mbWidth <= side8 &&
+            static_cast<long>(mbHeight) * mbHeight <= side8 && fs * fps <= l.maxMbps)
             return l.level;
     }
     return 52;
