@@ -71,7 +71,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
     m_layout.fps = cfg.fps;
     m_layout.cabac = cfg.cabac;
     m_layout.chromaQpOffset = kChromaQpOffset;
-    m_rc.Configure(cfg.bitrate, cfg.fps, cfg.rateMode);
+    m_rc.Configure(cfg.bitrate, cfg.fps, cfg.rateMode, m_mbw * m_mbh);
     m_started = false;
     m_frameNumber = 0;
     m_sinceIdr = 0;
@@ -392,8 +392,9 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
                 continue;
             }
+            if (!refreshed) m_rc.LearnAttempt(idr, rcMbs, qp, bits);
             // Over the cap at QP 51 the masked macroblocks go to 51 as well.
-            const int retry = m_rc.RetryQp(qp, bits, idr && attempt == 0, 51 - kMaskQpOffset);
+            const int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, 51 - kMaskQpOffset);
             if (retry < 0) break;
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
