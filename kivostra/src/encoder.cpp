@@ -392,7 +392,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
                 continue;
             }
-            if (!refreshed) m_rc.LearnAttempt(idr, rcMbs, qp, bits);
+            if (!refreshed) m_rc.LearnAttempt(idr, rcMbs, qp, bits, attempt > 0);
             // Over the cap at QP 51 the masked macroblocks go to 51 as well.
             const int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, 51 - kMaskQpOffset);
             if (retry < 0) break;

@@ -130,11 +130,13 @@ int RateControl::RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool al
 }
 
 // Two measurements of a kind at QPs at least 2 apart give the slope (steps per halving) between
-// them; it is averaged into the kind's slope. Bits that did not fall with the coarser QP (other
-// content) teach nothing.
-void RateControl::LearnSlope(MbCost kind, int qp, int64_t perMb) {
+// them; it is averaged into the kind's slope. They are attempts at the same frame (sameFrame), or
+// successive frames that changed more than a quarter (a video, a scrolled page: alike from frame
+// to frame; small changes and refresh rounds are other content every time). Bits that did not
+// fall with the coarser QP (other content) teach nothing.
+void RateControl::LearnSlope(MbCost kind, int qp, int64_t perMb, bool sameFrame) {
     const int t = static_cast<int>(kind);
-    if (m_lastPerMb[t] > 0 && (qp - m_lastQpOf[t] >= 2 || m_lastQpOf[t] - qp >= 2)) {
+    if ((sameFrame || kind == MbCost::Wide) && m_lastPerMb[t] > 0 && (qp - m_lastQpOf[t] >= 2 || m_lastQpOf[t] - qp >= 2)) {
         const bool finer = qp < m_lastQpOf[t];
         const int64_t lo = finer ? perMb : m_lastPerMb[t], hi = finer ? m_lastPerMb[t] : perMb;
         const int dq = finer ? m_lastQpOf[t] - qp : qp - m_lastQpOf[t];
@@ -149,9 +151,9 @@ void RateControl::LearnSlope(MbCost kind, int qp, int64_t perMb) {
     m_lastQpOf[t] = qp;
 }
 
-void RateControl::LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits) {
+void RateControl::LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry) {
     if (m_mode == 0 || changedMbs <= 0) return;
-    LearnSlope(Kind(idr, changedMbs), qp, bits / changedMbs > 1 ? bits / changedMbs : 1);
+    LearnSlope(Kind(idr, changedMbs), qp, bits / changedMbs > 1 ? bits / changedMbs : 1, retry);
 }
 
 // Brings the model's old figure to this QP, then averages it with the measured one.
@@ -159,7 +161,7 @@ void RateControl::Learn(MbCost kind, int mbs, int qp, int64_t bits) {
     const int t = static_cast<int>(kind);
     int64_t measured = bits / mbs;
     if (measured < 1) measured = 1;
-    LearnSlope(kind, qp, measured);
+    LearnSlope(kind, qp, measured, false);
     const int64_t old = AtQp(m_bitsPerMb[t], m_modelQp[t], qp, m_slope[t]);
     m_bitsPerMb[t] = m_measured[t] ? (old + 3 * measured + 2) / 4 : measured;
     if (m_bitsPerMb[t] < 1) m_bitsPerMb[t] = 1;

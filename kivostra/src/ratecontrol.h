@@ -30,8 +30,9 @@ public:
     // maxQp: the highest frame QP to go to (past 51 where macroblocks are coded finer than the
     // frame QP; they are clamped to 51).
     int RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool allowLower, int maxQp) const;
-    // After an attempt that coded only the changed macroblocks: its bits at qp teach the slope.
-    void LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits);
+    // After an attempt that coded only the changed macroblocks (retry: not the frame's first): its
+    // bits at qp teach the slope.
+    void LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry);
     // Bits the next frame may spend on refreshing still macroblocks beside its changed ones
     // (coded at qp): what is left of one frame's share. 0 in constant-QP mode.
     int64_t RefreshBudget(bool idr, int changedMbs, int qp) const;
@@ -57,7 +58,7 @@ private:
     bool NewPicture(MbCost kind) const;
     int64_t FrameTarget(MbCost kind) const;
     void Learn(MbCost kind, int mbs, int qp, int64_t bits);
-    void LearnSlope(MbCost kind, int qp, int64_t perMb);
+    void LearnSlope(MbCost kind, int qp, int64_t perMb, bool sameFrame);
     int64_t ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;
 
     int64_t m_bitrate = 0;
