@@ -26,7 +26,7 @@ enum MbCode : uint8_t {
 };
 // A still macroblock is refreshed when its reconstruction's QP is at least this much above the
 // refresh QP; at most 1/kRefreshShare of the picture is refreshed per frame (bounded coding time).
-constexpr int kRefreshGap = 3;
+constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
 constexpr int kChangeSpread = 3;
 void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {

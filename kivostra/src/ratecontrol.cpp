@@ -101,10 +101,14 @@ int RateControl::FrameQp(bool idr, int changedMbs, int minQp) const {
 
 int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
     if (m_mode == 0 || idr) return 0;
-    // Only the frame's own share: what the window saved up stays for changes to come.
+    // At most the frame's own share (what the window saved up stays for changes to come), and
+    // less the fewer bits a macroblock gets: at low rates a refresh costs about what coding the
+    // macroblock afresh would and buys little, while the next changes need every bit.
     const int64_t perFrame = m_bitrate / m_fps;
     const int64_t target = FrameTarget(Kind(idr, changedMbs));
-    const int64_t left = (target < perFrame ? target : perFrame) - (changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0);
+    const int64_t perMb = perFrame / m_mbCount;
+    const int64_t share = perMb >= kFullRefreshBitsPerMb ? perFrame : perFrame * perMb / kFullRefreshBitsPerMb;
+    const int64_t left = (target < share ? target : share) - (changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0);
     return left > 0 ? left : 0;
 }
 

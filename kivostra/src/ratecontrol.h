@@ -51,6 +51,8 @@ public:
     static constexpr int kConstantQp = 26;
     // QP steps per halving of the bits, in 1/16 steps: 6 until measured, and the range measured
     // slopes are held in (steps below 18 code residuals that coarser ones drop: bits fall steeply).
+    // Bits per macroblock and frame from which the refresh may take a frame's whole share.
+    static constexpr int64_t kFullRefreshBitsPerMb = 64;
     static constexpr int kDefaultSlope = 96, kMinSlope = 16, kMaxSlope = 192;
 
 private:
