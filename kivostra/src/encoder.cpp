@@ -197,12 +197,18 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     if (budget <= 0) return 0;
     const int mbCount = m_mbw * m_mbh;
     const int most = std::max(1, mbCount / kRefreshShare);
-    auto candidates = [&](int rq) {
-        int n = 0;
-        for (int i = 0; i < mbCount; ++i)
-            n += m_changed[i] == kKeep && m_recQp[i] >= RefreshTarget(i, rq, changeQp) + kRefreshGap;
-        return std::min(n, most);
-    };
+    // A still macroblock is a candidate for every refresh QP up to the highest at which its
+    // target stays kRefreshGap below its reconstruction's QP: atOrAbove[rq] counts those whose
+    // highest is at least rq.
+    int atOrAbove[53] = {};
+    for (int i = 0; i < mbCount; ++i) {
+        const int limit = m_recQp[i] - kRefreshGap - m_qpOffset[i];  // the highest QP before the offset
+        if (m_changed[i] != kKeep || m_recQp[i] - kRefreshGap < RateControl::kMinQp) continue;
+        if (m_still[i] < m_cfg.fps && changeQp > limit) continue;
+        if (limit >= RateControl::kMinQp) ++atOrAbove[std::min(51, limit)];
+    }
+    for (int q = 50; q >= 0; --q) atOrAbove[q] += atOrAbove[q + 1];
+    auto candidates = [&](int rq) { return std::min(atOrAbove[rq], most); };
     auto fits = [&](int rq) { return m_rc.EstimateBits(MbCost::Refresh, candidates(rq), rq) <= budget; };
     // Both the count and the bits fall as rq rises: the finest rq that fits, by bisection.
     int lo = RateControl::kMinQp, hi = 51;
