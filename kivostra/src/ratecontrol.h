@@ -34,7 +34,8 @@ public:
     // bits at qp teach the slope.
     void LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry);
     // Bits the next frame may spend on refreshing still macroblocks beside its changed ones
-    // (coded at qp): what is left of one frame's share. 0 in constant-QP mode.
+    // (coded at qp): what is left of one frame's share, or of a part of it below
+    // kFullRefreshBitsPerMb bits per macroblock. 0 in constant-QP mode.
     int64_t RefreshBudget(bool idr, int changedMbs, int qp) const;
     int64_t EstimateBits(MbCost kind, int mbs, int qp) const;
     // QP of the last frame that coded changed content.
@@ -50,10 +51,10 @@ public:
                                        // where the window's bits would run out)
     static constexpr int kConstantQp = 26;
     // QP steps per halving of the bits, in 1/16 steps: 6 until measured, and the range measured
-    // slopes are held in (steps below 18 code residuals that coarser ones drop: bits fall steeply).
+    // slopes are held in (where P pictures stop coding residuals, bits fall by half in one step).
+    static constexpr int kDefaultSlope = 96, kMinSlope = 16, kMaxSlope = 192;
     // Bits per macroblock and frame from which the refresh may take a frame's whole share.
     static constexpr int64_t kFullRefreshBitsPerMb = 64;
-    static constexpr int kDefaultSlope = 96, kMinSlope = 16, kMaxSlope = 192;
 
 private:
     int64_t WindowRemaining() const;
