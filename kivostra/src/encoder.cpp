@@ -26,7 +26,7 @@ enum MbCode : uint8_t {
 };
 // A still macroblock is refreshed when its reconstruction's QP is at least this much above the
 // refresh QP; at most 1/kRefreshShare of the picture is refreshed per frame (bounded coding time).
-constexpr int kRefreshGap = 3;
+constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
 constexpr int kChangeSpread = 3;
 void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {
@@ -71,7 +71,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
     m_layout.fps = cfg.fps;
     m_layout.cabac = cfg.cabac;
     m_layout.chromaQpOffset = kChromaQpOffset;
-    m_rc.Configure(cfg.bitrate, cfg.fps, cfg.rateMode);
+    m_rc.Configure(cfg.bitrate, cfg.fps, cfg.rateMode, m_mbw * m_mbh);
     m_started = false;
     m_frameNumber = 0;
     m_sinceIdr = 0;
@@ -197,12 +197,18 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     if (budget <= 0) return 0;
     const int mbCount = m_mbw * m_mbh;
     const int most = std::max(1, mbCount / kRefreshShare);
-    auto candidates = [&](int rq) {
-        int n = 0;
-        for (int i = 0; i < mbCount; ++i)
-            n += m_changed[i] == kKeep && m_recQp[i] >= RefreshTarget(i, rq, changeQp) + kRefreshGap;
-        return std::min(n, most);
-    };
+    // A still macroblock is a candidate for every refresh QP up to the highest at which its
+    // target stays kRefreshGap below its reconstruction's QP: atOrAbove[rq] counts those whose
+    // highest is at least rq.
+    int atOrAbove[53] = {};
+    for (int i = 0; i < mbCount; ++i) {
+        const int limit = m_recQp[i] - kRefreshGap - m_qpOffset[i];  // the highest QP before the offset
+        if (m_changed[i] != kKeep || m_recQp[i] - kRefreshGap < RateControl::kMinQp) continue;
+        if (m_still[i] < m_cfg.fps && changeQp > limit) continue;
+        if (limit >= RateControl::kMinQp) ++atOrAbove[std::min(51, limit)];
+    }
+    for (int q = 50; q >= 0; --q) atOrAbove[q] += atOrAbove[q + 1];
+    auto candidates = [&](int rq) { return std::min(atOrAbove[rq], most); };
     auto fits = [&](int rq) { return m_rc.EstimateBits(MbCost::Refresh, candidates(rq), rq) <= budget; };
     // Both the count and the bits fall as rq rises: the finest rq that fits, by bisection.
     int lo = RateControl::kMinQp, hi = 51;
@@ -392,8 +398,9 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
                 continue;
             }
+            if (!refreshed) m_rc.LearnAttempt(idr, rcMbs, qp, bits, attempt > 0);
             // Over the cap at QP 51 the masked macroblocks go to 51 as well.
-            const int retry = m_rc.RetryQp(qp, bits, idr && attempt == 0, 51 - kMaskQpOffset);
+            const int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, 51 - kMaskQpOffset);
             if (retry < 0) break;
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;

@@ -3,36 +3,55 @@
 namespace kv {
 
 namespace {
-// 2^(d / 6) in 1/256 units for d >= 0.
-int64_t Pow2Sixth(int d) {
-    static const int kFrac[6] = {256, 287, 323, 362, 406, 456};
-    if (d > 60) d = 60;
-    return (static_cast<int64_t>(kFrac[d % 6]) << (d / 6));
+// 2^(k / 16) in 1/256 units.
+constexpr int64_t kPow16[16] = {256, 267, 279, 292, 304, 318, 332, 347, 362, 378, 395, 412, 431, 450, 470, 490};
+// 2^(e / 16) in 1/256 units for e >= 0.
+int64_t Pow2(int e) {
+    if (e > 16 * 40) e = 16 * 40;
+    return kPow16[e % 16] << (e / 16);
 }
-// Bits a macroblock loses per QP step coarser at high rates: about one bit per sample (384 of
-// them) every 6 steps.
+// log2(a / b) in 1/16 units, for a >= b > 0.
+int Log2(int64_t a, int64_t b) {
+    int e = 0;
+    while (a >= 2 * b && e < 16 * 40) {
+        b *= 2;
+        e += 16;
+    }
+    int k = 15;
+    while (k > 0 && a * 256 < b * kPow16[k]) --k;
+    return e + k;
+}
+// Bits a macroblock loses per QP step coarser at high rates (at the default slope): about one bit
+// per sample (384 of them) every 6 steps.
 constexpr int64_t kHighRateBitsPerStep = 64;
-// perMb bits at QP from, brought to QP to. Bits roughly double every 6 QP steps down; going
-// coarser from a high rate they fall no faster than kHighRateBitsPerStep a step (detailed content
-// at low QPs: every step takes about as many bits off).
-int64_t AtQp(int64_t perMb, int from, int to) {
+// perMb bits at QP from, brought to QP to, with bits halving every slope / 16 QP steps. Going
+// coarser from a high rate they fall no faster than kHighRateBitsPerStep a step (scaled by the
+// slope): detailed content at low QPs, where every step takes about as many bits off.
+int64_t AtQp(int64_t perMb, int from, int to, int slope) {
     const int d = from - to;
-    if (d >= 0) return (perMb * Pow2Sixth(d)) >> 8;
-    const int64_t halved = (perMb << 8) / Pow2Sixth(-d), stepped = perMb + kHighRateBitsPerStep * d;
+    if (d >= 0) return (perMb * Pow2(d * 256 / slope)) >> 8;
+    const int64_t halved = (perMb << 8) / Pow2(-d * 256 / slope);
+    const int64_t stepped = perMb + kHighRateBitsPerStep * RateControl::kDefaultSlope * d / slope;
     return halved > stepped ? halved : stepped;
 }
 }  // namespace
 
-void RateControl::Configure(int64_t bitrate, int fps, int mode) {
+void RateControl::Configure(int64_t bitrate, int fps, int mode, int mbCount) {
     *this = RateControl{};
     m_bitrate = bitrate;
     m_fps = fps;
     m_mode = mode;
+    m_mbCount = mbCount;
+}
+
+MbCost RateControl::Kind(bool idr, int changedMbs) const {
+    if (idr) return MbCost::Intra;
+    return changedMbs * 4 >= m_mbCount ? MbCost::Wide : MbCost::Inter;
 }
 
 int64_t RateControl::EstimateBits(MbCost kind, int mbs, int qp) const {
     const int t = static_cast<int>(kind);
-    return AtQp(m_bitsPerMb[t], m_modelQp[t], qp) * mbs;
+    return AtQp(m_bitsPerMb[t], m_modelQp[t], qp, m_slope[t]) * mbs;
 }
 
 int64_t RateControl::WindowRemaining() const {
@@ -51,11 +70,18 @@ int64_t RateControl::FrameCap() const {
     return m_bitrate / 2 > perFrame ? m_bitrate / 2 : perFrame;
 }
 
-int64_t RateControl::FrameTarget() const {
-    // A frame's share, plus half of what the window has left beyond it (a leaky bucket that
-    // settles at one share per frame under steady load).
+bool RateControl::NewPicture(MbCost kind) const {
+    return kind != MbCost::Inter && !m_lastWide;
+}
+
+int64_t RateControl::FrameTarget(MbCost kind) const {
+    // A frame's share, plus part of what the window has left beyond it (a leaky bucket that
+    // settles at one share per frame under steady load): a new picture (a slide, a page) after
+    // frames that changed little takes three quarters of what they saved, as the picture it makes
+    // may well stand as long as they did; other frames take half.
     const int64_t perFrame = m_bitrate / m_fps;
-    int64_t target = perFrame + (WindowRemaining() - perFrame) / 2;
+    const int64_t saved = WindowRemaining() - perFrame;
+    int64_t target = perFrame + (NewPicture(kind) ? saved * 3 / 4 : saved / 2);
     if (target < perFrame / 4) target = perFrame / 4;
     const int64_t cap = FrameCap();
     return target > cap ? cap : target;
@@ -64,8 +90,8 @@ int64_t RateControl::FrameTarget() const {
 int RateControl::FrameQp(bool idr, int changedMbs, int minQp) const {
     if (m_mode == 0) return kConstantQp;
     if (changedMbs == 0) return m_lastQp;
-    const MbCost kind = idr ? MbCost::Intra : MbCost::Inter;
-    const int64_t target = FrameTarget();
+    const MbCost kind = Kind(idr, changedMbs);
+    const int64_t target = FrameTarget(kind);
     // Past kMaxQp only when even kMaxQp would overspend the window: then the rate wins.
     const int maxQp = EstimateBits(kind, changedMbs, kMaxQp) > WindowRemaining() ? 51 : kMaxQp;
     int qp = minQp > kMinQp ? minQp : kMinQp;
@@ -75,32 +101,63 @@ int RateControl::FrameQp(bool idr, int changedMbs, int minQp) const {
 
 int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
     if (m_mode == 0 || idr) return 0;
-    // Only the frame's own share: what the window saved up stays for changes to come.
+    // At most the frame's own share (what the window saved up stays for changes to come), and
+    // less the fewer bits a macroblock gets: at low rates a refresh costs about what coding the
+    // macroblock afresh would and buys little, while the next changes need every bit.
     const int64_t perFrame = m_bitrate / m_fps;
-    const int64_t target = FrameTarget();
-    const int64_t left = (target < perFrame ? target : perFrame) - EstimateBits(MbCost::Inter, changedMbs, qp);
+    const int64_t target = FrameTarget(Kind(idr, changedMbs));
+    const int64_t perMb = perFrame / m_mbCount;
+    const int64_t share = perMb >= kFullRefreshBitsPerMb ? perFrame : perFrame * perMb / kFullRefreshBitsPerMb;
+    const int64_t left = (target < share ? target : share) - (changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0);
     return left > 0 ? left : 0;
 }
 
-int RateControl::RetryQp(int qp, int64_t bits, bool allowLower, int maxQp) const {
+int RateControl::RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool allowLower, int maxQp) const {
     const int64_t cap = FrameCap();
     if (cap == 0) return -1;
+    const MbCost kind = Kind(idr, changedMbs);
+    const int slope = m_slope[static_cast<int>(kind)];
     if (bits > cap) {
         if (qp >= maxQp) return -1;
-        // Aimed at 7/8 of the cap: a second retry costs a whole analysis again. (Bits halving
-        // every 6 steps: at high rates they fall slower, so this may take another retry, but
-        // never goes far past the QP that fits.)
+        // Aimed at 7/8 of the cap: a second retry costs a whole analysis again.
         int next = qp + 2;
-        while (next < maxQp && ((bits << 8) / Pow2Sixth(next - qp)) * 8 > cap * 7) ++next;
+        while (next < maxQp && ((bits << 8) / Pow2((next - qp) * 256 / slope)) * 8 > cap * 7) ++next;
         return next > maxQp ? maxQp : next;
     }
     // Far below the target: spend the bits on quality, aiming at 70 % of the target, at most 6
-    // steps down (bits may grow much faster than the model has it at low QPs).
-    const int64_t target = FrameTarget();
+    // steps down.
+    const int64_t target = FrameTarget(kind);
     if (!allowLower || qp <= kMinQp || bits * 4 > target) return -1;
     int next = qp;
-    while (next > kMinQp && next > qp - 6 && ((bits * Pow2Sixth(qp - next + 1)) >> 8) * 10 <= target * 7) --next;
+    while (next > kMinQp && next > qp - 6 && ((bits * Pow2((qp - next + 1) * 256 / slope)) >> 8) * 10 <= target * 7) --next;
     return next < qp - 1 ? next : -1;
+}
+
+// Two measurements of a kind at QPs at least 2 apart give the slope (steps per halving) between
+// them; it is averaged into the kind's slope. They are attempts at the same frame (sameFrame), or
+// successive frames that changed more than a quarter (a video, a scrolled page: alike from frame
+// to frame; small changes and refresh rounds are other content every time). Bits that did not
+// fall with the coarser QP (other content) teach nothing.
+void RateControl::LearnSlope(MbCost kind, int qp, int64_t perMb, bool sameFrame) {
+    const int t = static_cast<int>(kind);
+    if ((sameFrame || kind == MbCost::Wide) && m_lastPerMb[t] > 0 && (qp - m_lastQpOf[t] >= 2 || m_lastQpOf[t] - qp >= 2)) {
+        const bool finer = qp < m_lastQpOf[t];
+        const int64_t lo = finer ? perMb : m_lastPerMb[t], hi = finer ? m_lastPerMb[t] : perMb;
+        const int dq = finer ? m_lastQpOf[t] - qp : qp - m_lastQpOf[t];
+        if (lo > hi) {
+            const int halvings = Log2(lo, hi);
+            int s = halvings > 0 ? dq * 256 / halvings : kMaxSlope;
+            s = s < kMinSlope ? kMinSlope : s > kMaxSlope ? kMaxSlope : s;
+            m_slope[t] = (m_slope[t] + s + 1) / 2;
+        }
+    }
+    m_lastPerMb[t] = perMb;
+    m_lastQpOf[t] = qp;
+}
+
+void RateControl::LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry) {
+    if (m_mode == 0 || changedMbs <= 0) return;
+    LearnSlope(Kind(idr, changedMbs), qp, bits / changedMbs > 1 ? bits / changedMbs : 1, retry);
 }
 
 // Brings the model's old figure to this QP, then averages it with the measured one.
@@ -108,7 +165,8 @@ void RateControl::Learn(MbCost kind, int mbs, int qp, int64_t bits) {
     const int t = static_cast<int>(kind);
     int64_t measured = bits / mbs;
     if (measured < 1) measured = 1;
-    const int64_t old = AtQp(m_bitsPerMb[t], m_modelQp[t], qp);
+    LearnSlope(kind, qp, measured, false);
+    const int64_t old = AtQp(m_bitsPerMb[t], m_modelQp[t], qp, m_slope[t]);
     m_bitsPerMb[t] = m_measured[t] ? (old + 3 * measured + 2) / 4 : measured;
     if (m_bitsPerMb[t] < 1) m_bitsPerMb[t] = 1;
     m_modelQp[t] = qp;
@@ -118,7 +176,7 @@ void RateControl::Learn(MbCost kind, int mbs, int qp, int64_t bits) {
 // The frame's bits shared between its changed and refreshed macroblocks as estimated; returns
 // the changed ones' share.
 int64_t RateControl::ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const {
-    const int64_t ec = changedMbs ? EstimateBits(MbCost::Inter, changedMbs, qp) : 0;
+    const int64_t ec = changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0;
     const int64_t er = refreshMbs ? EstimateBits(MbCost::Refresh, refreshMbs, refreshQp) : 0;
     return ec + er > 0 ? bits * ec / (ec + er) : 0;
 }
@@ -130,20 +188,24 @@ void RateControl::LearnRefresh(int changedMbs, int qp, int refreshMbs, int refre
 void RateControl::Update(bool idr, int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) {
     if (idr && changedMbs > 0) {
         Learn(MbCost::Intra, changedMbs, qp, bits);
-        if (!m_measured[1]) {  // until P pictures are measured, guess the intra cost: what
-                               // comes out coarser than it could is refreshed later
-            m_bitsPerMb[1] = m_bitsPerMb[0];
-            m_modelQp[1] = qp;
+        // Until P pictures are measured, guess the intra cost: what comes out coarser than it
+        // could is refreshed later.
+        for (MbCost k : {MbCost::Inter, MbCost::Wide}) {
+            const int t = static_cast<int>(k);
+            if (m_measured[t]) continue;
+            m_bitsPerMb[t] = m_bitsPerMb[0];
+            m_modelQp[t] = qp;
         }
         m_lastQp = qp;
     } else if (changedMbs > 0 || refreshMbs > 0) {
         const int64_t bc = ChangedShare(changedMbs, qp, refreshMbs, refreshQp, bits);
         if (changedMbs) {
-            Learn(MbCost::Inter, changedMbs, qp, bc);
+            Learn(Kind(false, changedMbs), changedMbs, qp, bc);
             m_lastQp = qp;
         }
         if (refreshMbs) Learn(MbCost::Refresh, refreshMbs, refreshQp, bits - bc);
     }
+    m_lastWide = Kind(idr, changedMbs) != MbCost::Inter;
     m_history.push_back(bits);
     while (static_cast<int>(m_history.size()) > m_fps - 1 && !m_history.empty()) m_history.erase(m_history.begin());
 }

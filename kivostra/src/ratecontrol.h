@@ -8,13 +8,18 @@
 namespace kv {
 
 // What a macroblock's bits are estimated as: intra (IDR pictures), inter (changed content of P
-// pictures), refresh (a still macroblock coded again from its own reconstruction).
-enum class MbCost { Intra = 0, Inter = 1, Refresh = 2 };
+// pictures where at most a quarter of the picture changed), refresh (a still macroblock coded again
+// from its own reconstruction), wide (changed content of P pictures beyond a quarter of the
+// picture: a new slide, a scrolled page, a video).
+enum class MbCost { Intra = 0, Inter = 1, Refresh = 2, Wide = 3 };
 
 class RateControl {
 public:
-    // mode: 0 constant QP, 1 every window at the target, 2 the target on average.
-    void Configure(int64_t bitrate, int fps, int mode);
+    // mode: 0 constant QP, 1 every window at the target, 2 the target on average; mbCount: the
+    // picture's macroblocks.
+    void Configure(int64_t bitrate, int fps, int mode, int mbCount);
+    // The estimate a frame's changed macroblocks go by.
+    MbCost Kind(bool idr, int changedMbs) const;
     // QP for the next frame with changedMbs macroblocks to code (all of them for an IDR picture),
     // minQp at least.
     int FrameQp(bool idr, int changedMbs, int minQp = kMinQp) const;
@@ -24,9 +29,13 @@ public:
     // lower (when allowLower, by at most 6) when far under the frame's target; -1 when it stands.
     // maxQp: the highest frame QP to go to (past 51 where macroblocks are coded finer than the
     // frame QP; they are clamped to 51).
-    int RetryQp(int qp, int64_t bits, bool allowLower, int maxQp) const;
+    int RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool allowLower, int maxQp) const;
+    // After an attempt that coded only the changed macroblocks (retry: not the frame's first): its
+    // bits at qp teach the slope.
+    void LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry);
     // Bits the next frame may spend on refreshing still macroblocks beside its changed ones
-    // (coded at qp): what is left of one frame's share. 0 in constant-QP mode.
+    // (coded at qp): what is left of one frame's share, or of a part of it below
+    // kFullRefreshBitsPerMb bits per macroblock. 0 in constant-QP mode.
     int64_t RefreshBudget(bool idr, int changedMbs, int qp) const;
     int64_t EstimateBits(MbCost kind, int mbs, int qp) const;
     // QP of the last frame that coded changed content.
@@ -41,21 +50,33 @@ public:
     static constexpr int kMaxQp = 36;  // above this, small text loses legibility (passed only
                                        // where the window's bits would run out)
     static constexpr int kConstantQp = 26;
+    // QP steps per halving of the bits, in 1/16 steps: 6 until measured, and the range measured
+    // slopes are held in (where P pictures stop coding residuals, bits fall by half in one step).
+    static constexpr int kDefaultSlope = 96, kMinSlope = 16, kMaxSlope = 192;
+    // Bits per macroblock and frame from which the refresh may take a frame's whole share.
+    static constexpr int64_t kFullRefreshBitsPerMb = 64;
 
 private:
     int64_t WindowRemaining() const;
-    int64_t FrameTarget() const;
+    bool NewPicture(MbCost kind) const;
+    int64_t FrameTarget(MbCost kind) const;
     void Learn(MbCost kind, int mbs, int qp, int64_t bits);
+    void LearnSlope(MbCost kind, int qp, int64_t perMb, bool sameFrame);
     int64_t ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;
 
     int64_t m_bitrate = 0;
     int m_fps = 1;
     int m_mode = 2;
     std::vector<int64_t> m_history;  // bits of the last fps - 1 frames, oldest first
-    int64_t m_bitsPerMb[3] = {150, 100, 40};  // per MbCost at m_modelQp[]
-    int m_modelQp[3] = {26, 26, 26};
+    int m_mbCount = 1;
+    int64_t m_bitsPerMb[4] = {150, 100, 40, 100};  // per MbCost at m_modelQp[]
+    int m_modelQp[4] = {26, 26, 26, 26};
+    int m_slope[4] = {kDefaultSlope, kDefaultSlope, kDefaultSlope, kDefaultSlope};
+    int64_t m_lastPerMb[4] = {};  // the last measurement per MbCost (0: none), at m_lastQpOf[]
+    int m_lastQpOf[4] = {};
     int m_lastQp = 26;
-    bool m_measured[3] = {};
+    bool m_lastWide = false;  // the last frame was an IDR picture or changed more than a quarter
+    bool m_measured[4] = {};
 };
 
 }  // namespace kv
