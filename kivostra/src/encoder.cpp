@@ -303,11 +303,12 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     return static_cast<int64_t>(unit.size()) * 8;
 }
 
-// The parameter set units an IDR picture carries, as NAL unit type and RBSP.
+// The parameter set units an IDR picture carries, as NAL unit type and RBSP: the sequence's and
+// the one its coded slices refer to. With CABAC, all-skip slices refer to a second, CAVLC picture
+// parameter set; it goes out with the first of them after each IDR picture, so that an IDR picture
+// keeps exactly two parameter set units before its slice.
 std::vector<std::pair<int, std::vector<uint8_t>>> Encoder::ParameterSets() const {
-    std::vector<std::pair<int, std::vector<uint8_t>>> sets{{7, SpsRbsp(m_layout)}, {8, PpsRbsp(m_layout)}};
-    if (m_layout.cabac) sets.emplace_back(8, PpsRbsp(SkipLayout(m_layout)));
-    return sets;
+    return {{7, SpsRbsp(m_layout)}, {8, PpsRbsp(m_layout)}};
 }
 
 int64_t Encoder::ParameterSetBytes() const {
@@ -316,7 +317,7 @@ int64_t Encoder::ParameterSetBytes() const {
     return static_cast<int64_t>(units.size());
 }
 
-void Encoder::EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out) {
+void Encoder::EmitFrame(bool idr, bool skipPps, const std::vector<uint8_t>& slice, FrameOutput& out) {
     out.data.clear();
     out.unitLengths.clear();
     auto add = [&](int refIdc, int type, const std::vector<uint8_t>& rbsp) {
@@ -326,6 +327,7 @@ void Encoder::EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput
     };
     if (idr)
         for (const auto& s : ParameterSets()) add(3, s.first, s.second);
+    if (skipPps) add(3, 8, PpsRbsp(SkipLayout(m_layout)));
     add(idr ? 3 : 2, idr ? 5 : 1, slice);
     out.sliceUnits = 1;
     out.parameterSets = idr;
@@ -375,7 +377,11 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     // What the frame's other units cost: the cap holds for the whole frame.
     const int64_t overhead = idr ? 8 * ParameterSetBytes() : 0;
     int64_t bits;
+    bool skipPps = false;
+    if (idr) m_skipPpsSent = false;
     if (!idr && m_changedCount == 0 && refreshed == 0) {
+        skipPps = m_layout.cabac && !m_skipPpsSent;
+        m_skipPpsSent = true;
         // Nothing to code: every macroblock is P_Skip (one mb_skip_run) and the reference stays as it is.
         SliceHeader h;
         h.frameNum = m_frameNum;
@@ -387,6 +393,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         qpSum = std::min(qp, 51) * mbCount;
     } else {
         bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+        const bool masked = std::any_of(m_qpOffset.begin(), m_qpOffset.end(), [](int8_t o) { return o < 0; });
+        const int maxQp = masked ? 51 - kMaskQpOffset : 51;
         // Over the cap the refresh goes first; then the QP rises until under the cap (or at 51).
         // An IDR picture far under the target (its first guess knows least), once lower; in P
         // pictures what came out coarse is refreshed later instead.
@@ -399,8 +407,9 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 continue;
             }
             if (!refreshed) m_rc.LearnAttempt(idr, rcMbs, qp, bits, attempt > 0);
-            // Over the cap at QP 51 the masked macroblocks go to 51 as well.
-            const int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, 51 - kMaskQpOffset);
+            // Over the cap at QP 51 the masked macroblocks go to 51 as well (if there are any:
+            // above 51 nothing else changes).
+            const int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, maxQp);
             if (retry < 0) break;
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
@@ -411,7 +420,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             if (m_changed[i] != kKeep) m_recQp[i] = m_changed[i] == kRefresh ? m_refreshQp[i] : static_cast<uint8_t>(MbQp(i, qp));
     }
     m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
-    EmitFrame(idr, slice, out);
+    EmitFrame(idr, skipPps, slice, out);
     out.qp = static_cast<uint8_t>(qpSum / mbCount);
     out.changedMbs = rcMbs;
 

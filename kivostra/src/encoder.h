@@ -77,12 +77,13 @@ private:
     void UpdateReference();
     std::vector<std::pair<int, std::vector<uint8_t>>> ParameterSets() const;
     int64_t ParameterSetBytes() const;
-    void EmitFrame(bool idr, const std::vector<uint8_t>& slice, FrameOutput& out);
+    void EmitFrame(bool idr, bool skipPps, const std::vector<uint8_t>& slice, FrameOutput& out);
 
     EncoderConfig m_cfg;
     StreamLayout m_layout;
     bool m_configured = false;
     bool m_started = false;  // first frame seen: real size fixed
+    bool m_skipPpsSent = false;  // the all-skip slices' picture parameter set went out since the last IDR picture
     int m_realWidth = 0, m_realHeight = 0;
     int m_mbw = 0, m_mbh = 0;
     Picture m_src, m_rec, m_ref;

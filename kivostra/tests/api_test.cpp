@@ -85,9 +85,10 @@ TEST_F(Api, FramesReachTheSinkOnceEachWithEveryUnit) {
         const Delivery& d = sink.deliveries.back();
         const bool idr = i % 3 == 0;
         EXPECT_EQ(idr ? KV_FRAME_IDR : KV_FRAME_P, d.info.nFrameType);
-        // An IDR picture: SPS, the picture parameter sets of CABAC and of the all-skip pictures
-        // (CAVLC), and the slice.
-        EXPECT_EQ(idr ? 4 : 1, d.info.nUnits);
+        // An IDR picture: SPS, PPS and the slice; a P picture its slice (the first all-skip one
+        // after an IDR picture also the all-skip pictures' CAVLC PPS).
+        const bool pps = d.lengths.size() > 1 && (d.data[4] & 0x1F) == 8;
+        EXPECT_EQ(idr ? 3 : pps ? 2 : 1, d.info.nUnits);
         EXPECT_EQ(1, d.info.nSliceUnits);
         EXPECT_EQ(idr ? 1 : 0, d.info.bParameterSets);
         EXPECT_EQ(static_cast<uint32_t>(i), d.info.dwFrameNumber);
@@ -100,7 +101,7 @@ TEST_F(Api, FramesReachTheSinkOnceEachWithEveryUnit) {
             const uint8_t* s = d.data.data() + sum;
             EXPECT_TRUE(s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 1) << "unit " << u << " has its start code";
             const int type = s[4] & 31;
-            const int expected = idr ? (u == 0 ? 7 : u <= 2 ? 8 : 5) : 1;
+            const int expected = idr ? (u == 0 ? 7 : u == 1 ? 8 : 5) : pps && u == 0 ? 8 : 1;
             EXPECT_EQ(expected, type) << "unit " << u;
             sum += d.lengths[u];
         }

@@ -112,14 +112,23 @@ TEST_P(Conformance, BothDecodersReproduceTheReconstruction) {
     EXPECT_EQ(e.recon.size(), oh.yuv.size());
     EXPECT_TRUE(oh.yuv == e.recon) << "OpenH264's decode differs from the reconstruction";
 
-    // IDR pictures exactly at the key-frame interval, parameter sets with each (with CABAC, the
-    // all-skip pictures' CAVLC set as well).
-    const size_t idrUnits = entropy == Entropy::Cabac ? 4 : 3;
+    // IDR pictures exactly at the key-frame interval with SPS and PPS; with CABAC the first
+    // all-skip picture after each carries the all-skip pictures' CAVLC PPS, no other picture does.
+    bool skipPpsSent = false;
     for (size_t i = 0; i < e.frames.size(); ++i) {
+        const kv::FrameOutput& f = e.frames[i];
         const bool idr = i % c.keyInterval == 0;
-        EXPECT_EQ(idr ? KV_FRAME_IDR : KV_FRAME_P, e.frames[i].frameType) << "frame " << i;
-        EXPECT_EQ(idr ? idrUnits : 1u, e.frames[i].unitLengths.size()) << "frame " << i;
+        EXPECT_EQ(idr ? KV_FRAME_IDR : KV_FRAME_P, f.frameType) << "frame " << i;
+        if (idr) skipPpsSent = false;
+        const bool pps = !idr && f.unitLengths.size() == 2 && (f.data[4] & 0x1F) == 8;
+        if (pps) {
+            EXPECT_EQ(Entropy::Cabac, entropy) << "frame " << i;
+            EXPECT_FALSE(skipPpsSent) << "frame " << i;
+            skipPpsSent = true;
+        }
+        EXPECT_EQ(idr ? 3u : pps ? 2u : 1u, f.unitLengths.size()) << "frame " << i;
     }
+    if (c.content == Content::Static && entropy == Entropy::Cabac) EXPECT_TRUE(skipPpsSent) << "no all-skip picture";
     if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
@@ -194,9 +203,9 @@ TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
         const double last = LumaPsnr(source, e.recon.data() + (e.frames.size() - 1) * frameBytes, c.width, c.height);
         EXPECT_LT(first, 35.0) << EntropyName(entropy);
         EXPECT_GT(last, first + 15.0) << EntropyName(entropy);
-        for (size_t i = 1; i < 5; ++i) EXPECT_LE(e.frames[i].data.size(), 16u) << "not yet refreshed, frame " << i;
+        for (size_t i = 1; i < 5; ++i) EXPECT_LE(e.frames[i].unitLengths.back(), 16u) << "not yet refreshed, frame " << i;
         EXPECT_GT(e.frames[5].data.size(), 100u) << "refreshed after a second " << EntropyName(entropy);
-        EXPECT_LE(e.frames.back().data.size(), 16u) << "converged " << EntropyName(entropy);
+        EXPECT_LE(e.frames.back().unitLengths.back(), 16u) << "converged " << EntropyName(entropy);
     }
 }
 
