@@ -280,6 +280,25 @@ void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, in
         return;
     }
     const int wa = (8 - fx) * (8 - fy), wb = fx * (8 - fy), wc = (8 - fx) * fy, wd = fx * fy;
+#ifdef __SSE2__
+    // Groups of 8 where the block and its right and lower neighbours lie inside the picture (the
+    // weighted sum is at most 64 * 255 + 32: 16 bits).
+    if (w % 8 == 0 && xi >= 0 && yi >= 0 && xi + w + 1 <= ref.width && yi + h + 1 <= ref.height) {
+        const __m128i ka = _mm_set1_epi16(static_cast<int16_t>(wa)), kb = _mm_set1_epi16(static_cast<int16_t>(wb));
+        const __m128i kc = _mm_set1_epi16(static_cast<int16_t>(wc)), kd = _mm_set1_epi16(static_cast<int16_t>(wd));
+        const __m128i r32 = _mm_set1_epi16(32);
+        for (int j = 0; j < h; ++j) {
+            const uint8_t* r0 = ref.Row(yi + j) + xi;
+            const uint8_t* r1 = ref.Row(yi + j + 1) + xi;
+            for (int i = 0; i < w; i += 8) {
+                const __m128i top = _mm_add_epi16(_mm_mullo_epi16(Load8(r0 + i), ka), _mm_mullo_epi16(Load8(r0 + i + 1), kb));
+                const __m128i low = _mm_add_epi16(_mm_mullo_epi16(Load8(r1 + i), kc), _mm_mullo_epi16(Load8(r1 + i + 1), kd));
+                Store8(dst + j * dstStride + i, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, low), r32), 6));
+            }
+        }
+        return;
+    }
+#endif
     for (int j = 0; j < h; ++j) {
         const uint8_t* r0 = ref.Row(ClampI(yi + j, 0, ref.height - 1));
         const uint8_t* r1 = ref.Row(ClampI(yi + j + 1, 0, ref.height - 1));
