@@ -262,28 +262,31 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     }
     MotionResult r;
     r.mv = Mv{bx * 4, by * 4};
-    if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) {  // exact match (SATD 0 too): nothing to refine
+    const int centreSad = IntegerSad(src, ref, x, y, w, h, bx, by);
+    if (centreSad == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
         if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
         return r;
     }
     // Half, then quarter sample refinement around the best so far, from one interpolation: small
-    // diamonds, each moving at most twice (within the interpolated neighbourhood). When the
-    // predicted vector lies next to the whole-sample result it is tried first, and if better only
-    // the quarter-sample diamond follows (a steady pan repeats its neighbours' fractional vector).
+    // diamonds, each moving at most twice (within the interpolated neighbourhood). The half-sample
+    // diamond costs positions in SAD (cheaper, and enough to choose among half samples), the
+    // quarter-sample one in SATD. When the predicted vector lies next to the whole-sample result it
+    // is tried first, and if better only the quarter-sample diamond follows (a steady pan repeats
+    // its neighbours' fractional vector).
     SubpelBlock sub;
     sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
-    auto subCost = [&](Mv m) {
+    auto subCost = [&](Mv m, bool satd) {
         int stride = w;
         uint8_t pred[256];
         const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
-        return Satd(s, src.width, p, stride, w, h) + lambda * MvBits(m, mvp);
+        return (satd ? Satd(s, src.width, p, stride, w, h) : Sad(s, src.width, p, stride, w, h)) + lambda * MvBits(m, mvp);
     };
-    r.cost = subCost(r.mv);
+    r.cost = centreSad + lambda * MvBits(r.mv, mvp);
     int firstStep = 2;
     if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by) {
-        const int c = subCost(mvp);
+        const int c = subCost(mvp, false);
         if (c < r.cost) {
             r.cost = c;
             r.mv = mvp;
@@ -291,6 +294,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         }
     }
     for (int step = firstStep; step >= 1; --step) {
+        if (step == 1) r.cost = subCost(r.mv, true);
         Mv from;  // the previous centre after a move: costed already, and worse
         for (int move = 0; move < 2; ++move) {
             const Mv centre = r.mv;
@@ -298,7 +302,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             for (const auto& d : kDiamond) {
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
                 if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from)) continue;
-                const int c = subCost(m);
+                const int c = subCost(m, step == 1);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
