@@ -276,26 +276,39 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const int x = mbx * 16, y = mby * 16;
     const uint8_t* s = ctx.src->y.Row(y) + x;
     InterPlan plan;
-    // The skip vector costs no bits at all: prefer it when it predicts as well. When it predicts
-    // exactly nothing can beat it (every other cost is at least 0), so there is nothing to search.
+    // The skip vector costs no bits at all: prefer it when it predicts as well. When a whole-sample
+    // one predicts exactly nothing can beat it (every other cost is at least 0), so there is nothing
+    // to search. A fractional one is predicted after the search, from its interpolation when that
+    // covers it (the skip vector is mostly the predicted one, where the search ends up near).
     uint8_t skipPred[256];
-    PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
-    if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
-        plan.mv[0] = skip;
-        CodeInter(ctx, mbx, mby, qp, plan, skipPred, info, r, syn);
-        return;
+    const bool wholeSkip = !((skip.x | skip.y) & 3);
+    if (wholeSkip) {
+        PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
+        if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
+            plan.mv[0] = skip;
+            CodeInter(ctx, mbx, mby, qp, plan, skipPred, info, r, syn);
+            return;
+        }
     }
     // Where no start vector comes near what intra prediction gives (a new slide, content that
     // scrolled in), the reference cannot predict the block: intra without a search.
     const int intraGuess = IntraGuess(ctx, mbx, mby);
-    const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
     uint8_t mePred[256];
+    SubpelBlock interp;
     MotionResult me =
-        SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256, mePred);
+        SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256, mePred, &interp);
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn);
         return;
     }
+    if (!wholeSkip) {
+        int stride = 16;
+        const uint8_t* p = interp.Covers(skip.x, skip.y) ? interp.Predict(skip.x, skip.y, 16, 16, skipPred, &stride) : nullptr;
+        if (!p) PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
+        else if (p != skipPred)
+            for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
+    }
+    const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
     const uint8_t* pred = mePred;
     if (skipCost <= me.cost) {
         me.mv = skip;

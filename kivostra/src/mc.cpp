@@ -186,6 +186,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
 void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     m_cx = cx;
     m_cy = cy;
+    m_built = true;
     m_haveJ = false;
     const int x0 = x + cx - 4;
     for (int r = 0; r < kW; ++r) {

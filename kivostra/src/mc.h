@@ -25,6 +25,10 @@ public:
     // stands in its plane, rows *stride apart. The diagonal half samples are interpolated on
     // their first use (a search often ends without them).
     const uint8_t* Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride);
+    // Whether Build ran and (mvx, mvy) lies within 4 quarter samples of its centre.
+    bool Covers(int mvx, int mvy) const {
+        return m_built && mvx >= m_cx * 4 - 4 && mvx <= m_cx * 4 + 4 && mvy >= m_cy * 4 - 4 && mvy <= m_cy * 4 + 4;
+    }
 
 private:
     void BuildJ();
@@ -33,7 +37,7 @@ private:
     static constexpr int kRow = 24;  // row length: whole groups of 8 for the vector kernels
     static constexpr int kWinRow = 32;  // room for whole groups of 8 plus the filter's reach
     int m_cx = 0, m_cy = 0;
-    bool m_haveJ = false;
+    bool m_built = false, m_haveJ = false;
     uint8_t m_win[kW][kWinRow] = {};  // integer samples, [y + 4][x + 4]
     int16_t m_b1[kW][kRow];  // horizontal 6-tap sums before rounding, [y + 4][x + 2]
     uint8_t m_b[kN][kRow], m_h[kN][kRow], m_j[kN][kRow];  // [y + 2][x + 2]

@@ -203,7 +203,7 @@ int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, M
 }
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove, uint8_t* pred) {
+                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
@@ -274,7 +274,8 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     // quarter-sample one in SATD. When the predicted vector lies next to the whole-sample result it
     // is tried first, and if better only the quarter-sample diamond follows (a steady pan repeats
     // its neighbours' fractional vector).
-    SubpelBlock sub;
+    SubpelBlock local;
+    SubpelBlock& sub = interp ? *interp : local;
     sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
     auto subCost = [&](Mv m, bool satd) {
