@@ -81,7 +81,7 @@ int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int rig
 
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
-// Profile values are sums of at most 2048 samples (every fourth one of a side), below 2^19: runs
+// Profile values are sums of at most 4096 samples (every second one of a side), below 2^20: runs
 // of 1024 places add up in 32 bits. Every second place is compared: the shifts found are checked after.
 std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector<int32_t>& ref, int reach) {
     std::vector<std::pair<int64_t, int>> costs;
@@ -163,7 +163,7 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     // Row by row, so that the picture is read in memory order.
     const int x0 = std::max(0, left - reach), x1 = std::min(ref.width, right + reach);
     for (int x = x0; x < x1; ++x) colRef[x - left + reach] = 0;
-    for (int y = top; y < bottom; y += 4) {
+    for (int y = top; y < bottom; y += 2) {
         const uint8_t* r = ref.Row(y);
         const uint8_t* c = src.Row(y);
         int32_t* cr = colRef.data() + (x0 - left + reach);
@@ -173,7 +173,7 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     for (int y = top - reach; y < bottom + reach; ++y) {
         if (y < 0 || y >= ref.height) continue;
         int32_t c = 0, r = 0;
-        for (int x = left; x < right; x += 4) {
+        for (int x = left; x < right; x += 2) {
             r += ref.Row(y)[x];
             if (y >= top && y < bottom) c += src.Row(y)[x];
         }
