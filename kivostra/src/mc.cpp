@@ -29,6 +29,20 @@ inline void AverageRow(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) 
     for (; i < w; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
 }
 
+// AverageRow over h rows (a, b, out rows la, lb, lo apart), the common widths unrolled.
+inline void AverageBlock(const uint8_t* a, int la, const uint8_t* b, int lb, int w, int h, uint8_t* out, int lo) {
+#ifdef __SSE2__
+    if (w == 16) {
+        for (int j = 0; j < h; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * lo),
+                             _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j * la)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j * lb))));
+        return;
+    }
+#endif
+    for (int j = 0; j < h; ++j) AverageRow(a + j * la, b + j * lb, w, out + j * lo);
+}
+
 #ifdef __SSE2__
 // The 6-tap filter on 16-bit lanes (integer samples: at most 40 * 255 + 2 * 255, still 16 bits).
 inline __m128i Tap16(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f) {
@@ -170,16 +184,11 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     case 15: p = H1; q = Bn; break; // r
     default: break;
     }
-    for (int j = 0; j < h; ++j) {
-        uint8_t* out = dst + j * dstStride;
-        const uint8_t* pa = p.p + j * p.stride;
-        if (!q.p) {
-            std::memcpy(out, pa, static_cast<size_t>(w));
-            continue;
-        }
-        const uint8_t* pb = q.p + j * q.stride;
-        AverageRow(pa, pb, w, out);
+    if (q.p) {
+        AverageBlock(p.p, p.stride, q.p, q.stride, w, h, dst, dstStride);
+        return;
     }
+    for (int j = 0; j < h; ++j) std::memcpy(dst + j * dstStride, p.p + j * p.stride, static_cast<size_t>(w));
 }
 
 
@@ -274,7 +283,7 @@ const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst
         return a;
     }
     const uint8_t* b = at(p[1], &lb);
-    for (int j = 0; j < h; ++j) AverageRow(a + j * la, b + j * lb, w, dst + j * w);
+    AverageBlock(a, la, b, lb, w, h, dst, w);
     *stride = w;
     return dst;
 }
