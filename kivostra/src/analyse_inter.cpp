@@ -295,8 +295,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const int intraGuess = IntraGuess(ctx, mbx, mby);
     uint8_t mePred[256];
     SubpelBlock interp;
-    MotionResult me =
-        SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256, mePred, &interp);
+    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256,
+                                   mePred, &interp, ctx.global[0]);
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn);
         return;

@@ -203,7 +203,7 @@ int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, M
 }
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp) {
+                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp, Mv scroll) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
@@ -266,6 +266,13 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     if (centreSad == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
         if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
+        return r;
+    }
+    if (!(scroll == Mv{}) && scroll == r.mv) {  // scrolled content: what differs is new, not a fraction off
+        uint8_t own[256];
+        uint8_t* p = pred ? pred : own;
+        PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, p, w);
+        r.cost = Satd(src.Row(y) + x, src.width, p, w, w, h) + lambda * MvBits(r.mv, mvp);
         return r;
     }
     // Half, then quarter sample refinement around the best so far, from one interpolation: small
