@@ -240,7 +240,9 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
             const Mv tries[3] = {s == Shape::P16x8 ? q[2 * h].mv : q[h].mv, s == Shape::P16x8 ? q[2 * h + 1].mv : q[h + 2].mv,
                                  whole.mv[0]};
             int bestHalf = -1;
-            for (const Mv& t : tries) {
+            for (int k = 0; k < 3; ++k) {
+                const Mv& t = tries[k];
+                if ((k > 0 && t == tries[0]) || (k > 1 && t == tries[1])) continue;  // costed already
                 int c = MotionCost(src, ref, x0 + p.bx * 4, y0 + p.by * 4, p.bw * 4, p.bh * 4, t, mvp, lambda);
                 if (bestHalf < 0 || c < bestHalf) {
                     bestHalf = c;
