@@ -192,6 +192,13 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
 }
 
 
+namespace {
+// Plane rows the positions within 4 quarter samples of the centre read (16 rows high at most):
+// h and j on rows 1 .. 17, b one further (the position below a half-sample row uses the next one),
+// and b1 on the rows j's filter reaches.
+constexpr int kRows[2] = {1, 17}, kBRowLast = 18, kB1Rows[2] = {1, 22};
+}  // namespace
+
 void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     m_cx = cx;
     m_cy = cy;
@@ -205,31 +212,33 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
             for (int q = 0; q < kW; ++q) m_win[r][q] = row[ClampI(x0 + q, 0, ref.width - 1)];
     }
 #ifdef __SSE2__
-    // b1 on rows -4 .. 21, columns -2 .. 21 (three groups of 8; the last three columns unused).
-    for (int r = 0; r < kW; ++r)
+    // b1 on columns -2 .. 21 (three groups of 8; the last three columns unused).
+    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
         for (int c = 0; c < kRow; c += 8) {
             const uint8_t* g = &m_win[r][c];
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_b1[r][c]),
                              Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5)));
         }
     const __m128i r16 = _mm_set1_epi16(16);
-    for (int j = 0; j < kN; ++j)
+    for (int j = kRows[0]; j <= kBRowLast; ++j)
         for (int c = 0; c < kRow; c += 8) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + 2][c]));
             Store8(&m_b[j][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
+            if (j > kRows[1]) continue;
             const __m128i h = Tap16(Load8(&m_win[j][c + 2]), Load8(&m_win[j + 1][c + 2]), Load8(&m_win[j + 2][c + 2]),
                                     Load8(&m_win[j + 3][c + 2]), Load8(&m_win[j + 4][c + 2]), Load8(&m_win[j + 5][c + 2]));
             Store8(&m_h[j][c], _mm_srai_epi16(_mm_add_epi16(h, r16), 5));
         }
 #else
-    for (int r = 0; r < kW; ++r)
+    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
         for (int i = 0; i < kN; ++i) {
             const uint8_t* g = &m_win[r][i];
             m_b1[r][i] = static_cast<int16_t>(Tap(g[0], g[1], g[2], g[3], g[4], g[5]));
         }
-    for (int j = 0; j < kN; ++j)
+    for (int j = kRows[0]; j <= kBRowLast; ++j)
         for (int i = 0; i < kN; ++i) {
             m_b[j][i] = Clip1((m_b1[j + 2][i] + 16) >> 5);
+            if (j > kRows[1]) continue;
             const int c = i + 2;
             m_h[j][i] = Clip1((Tap(m_win[j][c], m_win[j + 1][c], m_win[j + 2][c], m_win[j + 3][c], m_win[j + 4][c], m_win[j + 5][c]) + 16) >> 5);
         }
@@ -240,7 +249,7 @@ void SubpelBlock::BuildJ() {
     m_haveJ = true;
 #ifdef __SSE2__
     const __m128i r512 = _mm_set1_epi32(512);
-    for (int j = 0; j < kN; ++j)
+    for (int j = kRows[0]; j <= kRows[1]; ++j)
         for (int c = 0; c < kRow; c += 8) {
             __m128i v[6], lo, hi;
             for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + k][c]));
@@ -250,7 +259,7 @@ void SubpelBlock::BuildJ() {
             Store8(&m_j[j][c], _mm_packs_epi32(lo, hi));
         }
 #else
-    for (int j = 0; j < kN; ++j)
+    for (int j = kRows[0]; j <= kRows[1]; ++j)
         for (int i = 0; i < kN; ++i)
             m_j[j][i] = Clip1((Tap(m_b1[j][i], m_b1[j + 1][i], m_b1[j + 2][i], m_b1[j + 3][i], m_b1[j + 4][i], m_b1[j + 5][i]) + 512) >> 10);
 #endif
