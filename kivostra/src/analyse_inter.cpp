@@ -220,7 +220,8 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
     MotionResult q[4];
     int cost8 = 8 * lambda;
     for (int i = 0; i < 4; ++i) {
-        q[i] = SearchMotion(src, ref, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda);
+        q[i] = SearchMotion(src, ref, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda, -1, nullptr, nullptr,
+                            ctx.global[0]);
         cost8 += q[i].cost;
     }
     InterPlan best = whole;
