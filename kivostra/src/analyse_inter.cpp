@@ -168,11 +168,11 @@ bool SkipIsBetter(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, co
     return skipped <= coded + lambda * lambda * (SeBits(mvd.x) + SeBits(mvd.y) + 1 + residualBits);
 }
 
-// Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip when
-// that is equivalent, or (given skipLuma) when a 16x16 coding is worth less than skip.
-void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, const uint8_t* luma16, MbInfo& info,
-               MbResidual& r, MbSyntax& syn, const uint8_t* skipLuma = nullptr) {
-    const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
+// Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip (skip:
+// the skip vector) when that is equivalent, or (given skipLuma) when a 16x16 coding is worth less
+// than skip.
+void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, const uint8_t* luma16, Mv skip,
+               MbInfo& info, MbResidual& r, MbSyntax& syn, const uint8_t* skipLuma = nullptr) {
     PredictPlan(ctx, mbx, mby, plan, info, syn, true, luma16);
     uint8_t pred[256];
     for (int j = 0; j < 16; ++j) std::memcpy(pred + j * 16, ctx.rec->y.Row(mby * 16 + j) + mbx * 16, 16);
@@ -289,7 +289,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
         if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
             plan.mv[0] = skip;
-            CodeInter(ctx, mbx, mby, qp, plan, skipPred, info, r, syn);
+            CodeInter(ctx, mbx, mby, qp, plan, skipPred, skip, info, r, syn);
             return;
         }
     }
@@ -335,7 +335,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))
         return;
-    CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, info, r, syn, skipPred);
+    CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, skip, info, r, syn, skipPred);
 }
 
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
