@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "bitwriter.h"
 #include "mc.h"
 #include "pixel.h"
@@ -77,6 +81,21 @@ int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int rig
         if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
     }
     return sum * 16 / n;
+}
+
+// p[0] + p[2] + ... + p[n - 2], n a multiple of 16.
+int32_t EvenSum(const uint8_t* p, int n) {
+#ifdef __SSE2__
+    const __m128i even = _mm_set1_epi16(0xFF), zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    for (int i = 0; i < n; i += 16)
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), even), zero));
+    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+#else
+    int32_t sum = 0;
+    for (int i = 0; i < n; i += 2) sum += p[i];
+    return sum;
+#endif
 }
 
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
@@ -170,15 +189,9 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
         for (int x = x0; x < x1; ++x) cr[x - x0] += r[x];
         for (int x = left; x < right; ++x) colCur[x - left] += c[x];
     }
-    for (int y = top - reach; y < bottom + reach; ++y) {
-        if (y < 0 || y >= ref.height) continue;
-        int32_t c = 0, r = 0;
-        for (int x = left; x < right; x += 2) {
-            r += ref.Row(y)[x];
-            if (y >= top && y < bottom) c += src.Row(y)[x];
-        }
-        rowRef[y - top + reach] = r;
-        if (y >= top && y < bottom) rowCur[y - top] = c;
+    for (int y = std::max(0, top - reach); y < std::min(ref.height, bottom + reach); ++y) {
+        rowRef[y - top + reach] = EvenSum(ref.Row(y) + left, right - left);
+        if (y >= top && y < bottom) rowCur[y - top] = EvenSum(src.Row(y) + left, right - left);
     }
     // The best pairing of the profiles' best shifts, kept when it beats standing still and the scroll.
     int64_t best = std::min(ShiftCost(src, ref, left, top, right, bottom, 0, 0),
