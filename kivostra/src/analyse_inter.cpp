@@ -168,11 +168,11 @@ bool SkipIsBetter(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, co
     return skipped <= coded + lambda * lambda * (SeBits(mvd.x) + SeBits(mvd.y) + 1 + residualBits);
 }
 
-// Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip when
-// that is equivalent, or (given skipLuma) when a 16x16 coding is worth less than skip.
-void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, const uint8_t* luma16, MbInfo& info,
-               MbResidual& r, MbSyntax& syn, const uint8_t* skipLuma = nullptr) {
-    const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
+// Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip (skip:
+// the skip vector) when that is equivalent, or (given skipLuma) when a 16x16 coding is worth less
+// than skip.
+void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& plan, const uint8_t* luma16, Mv skip,
+               MbInfo& info, MbResidual& r, MbSyntax& syn, const uint8_t* skipLuma = nullptr) {
     PredictPlan(ctx, mbx, mby, plan, info, syn, true, luma16);
     uint8_t pred[256];
     for (int j = 0; j < 16; ++j) std::memcpy(pred + j * 16, ctx.rec->y.Row(mby * 16 + j) + mbx * 16, 16);
@@ -220,7 +220,8 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
     MotionResult q[4];
     int cost8 = 8 * lambda;
     for (int i = 0; i < 4; ++i) {
-        q[i] = SearchMotion(src, ref, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda);
+        q[i] = SearchMotion(src, ref, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda, -1, nullptr, nullptr,
+                            ctx.global[0]);
         cost8 += q[i].cost;
     }
     InterPlan best = whole;
@@ -240,7 +241,9 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
             const Mv tries[3] = {s == Shape::P16x8 ? q[2 * h].mv : q[h].mv, s == Shape::P16x8 ? q[2 * h + 1].mv : q[h + 2].mv,
                                  whole.mv[0]};
             int bestHalf = -1;
-            for (const Mv& t : tries) {
+            for (int k = 0; k < 3; ++k) {
+                const Mv& t = tries[k];
+                if ((k > 0 && t == tries[0]) || (k > 1 && t == tries[1])) continue;  // costed already
                 int c = MotionCost(src, ref, x0 + p.bx * 4, y0 + p.by * 4, p.bw * 4, p.bh * 4, t, mvp, lambda);
                 if (bestHalf < 0 || c < bestHalf) {
                     bestHalf = c;
@@ -276,26 +279,39 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const int x = mbx * 16, y = mby * 16;
     const uint8_t* s = ctx.src->y.Row(y) + x;
     InterPlan plan;
-    // The skip vector costs no bits at all: prefer it when it predicts as well. When it predicts
-    // exactly nothing can beat it (every other cost is at least 0), so there is nothing to search.
+    // The skip vector costs no bits at all: prefer it when it predicts as well. When a whole-sample
+    // one predicts exactly nothing can beat it (every other cost is at least 0), so there is nothing
+    // to search. A fractional one is predicted after the search, from its interpolation when that
+    // covers it (the skip vector is mostly the predicted one, where the search ends up near).
     uint8_t skipPred[256];
-    PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
-    if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
-        plan.mv[0] = skip;
-        CodeInter(ctx, mbx, mby, qp, plan, skipPred, info, r, syn);
-        return;
+    const bool wholeSkip = !((skip.x | skip.y) & 3);
+    if (wholeSkip) {
+        PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
+        if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
+            plan.mv[0] = skip;
+            CodeInter(ctx, mbx, mby, qp, plan, skipPred, skip, info, r, syn);
+            return;
+        }
     }
     // Where no start vector comes near what intra prediction gives (a new slide, content that
     // scrolled in), the reference cannot predict the block: intra without a search.
     const int intraGuess = IntraGuess(ctx, mbx, mby);
-    const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
     uint8_t mePred[256];
-    MotionResult me =
-        SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256, mePred);
+    SubpelBlock interp;
+    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256,
+                                   mePred, &interp, ctx.global[0]);
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn);
         return;
     }
+    if (!wholeSkip) {
+        int stride = 16;
+        const uint8_t* p = interp.Covers(skip.x, skip.y) ? interp.Predict(skip.x, skip.y, 16, 16, skipPred, &stride) : nullptr;
+        if (!p) PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
+        else if (p != skipPred)
+            for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
+    }
+    const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
     const uint8_t* pred = mePred;
     if (skipCost <= me.cost) {
         me.mv = skip;
@@ -319,7 +335,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))
         return;
-    CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, info, r, syn, skipPred);
+    CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, skip, info, r, syn, skipPred);
 }
 
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {

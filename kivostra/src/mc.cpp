@@ -29,6 +29,20 @@ inline void AverageRow(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) 
     for (; i < w; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
 }
 
+// AverageRow over h rows (a, b, out rows la, lb, lo apart), the common widths unrolled.
+inline void AverageBlock(const uint8_t* a, int la, const uint8_t* b, int lb, int w, int h, uint8_t* out, int lo) {
+#ifdef __SSE2__
+    if (w == 16) {
+        for (int j = 0; j < h; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * lo),
+                             _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j * la)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j * lb))));
+        return;
+    }
+#endif
+    for (int j = 0; j < h; ++j) AverageRow(a + j * la, b + j * lb, w, out + j * lo);
+}
+
 #ifdef __SSE2__
 // The 6-tap filter on 16-bit lanes (integer samples: at most 40 * 255 + 2 * 255, still 16 bits).
 inline __m128i Tap16(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f) {
@@ -170,76 +184,88 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     case 15: p = H1; q = Bn; break; // r
     default: break;
     }
-    for (int j = 0; j < h; ++j) {
-        uint8_t* out = dst + j * dstStride;
-        const uint8_t* pa = p.p + j * p.stride;
-        if (!q.p) {
-            std::memcpy(out, pa, static_cast<size_t>(w));
-            continue;
-        }
-        const uint8_t* pb = q.p + j * q.stride;
-        AverageRow(pa, pb, w, out);
+    if (q.p) {
+        AverageBlock(p.p, p.stride, q.p, q.stride, w, h, dst, dstStride);
+        return;
     }
+    for (int j = 0; j < h; ++j) std::memcpy(dst + j * dstStride, p.p + j * p.stride, static_cast<size_t>(w));
 }
 
+
+namespace {
+// Plane rows the positions within 4 quarter samples of the centre read (16 rows high at most):
+// h and j on rows 1 .. 17, b one further (the position below a half-sample row uses the next one),
+// and b1 on the rows j's filter reaches.
+constexpr int kRows[2] = {1, 17}, kBRowLast = 18, kB1Rows[2] = {1, 22};
+}  // namespace
 
 void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     m_cx = cx;
     m_cy = cy;
-    constexpr int kW = kN + 5;  // integer samples -4 .. 21
-    constexpr int kWinRow = 32;  // room for whole groups of 8 plus the filter's reach
-    uint8_t win[kW][kWinRow] = {};
+    m_built = true;
+    m_haveJ = false;
     const int x0 = x + cx - 4;
     for (int r = 0; r < kW; ++r) {
         const uint8_t* row = ref.Row(ClampI(y + cy - 4 + r, 0, ref.height - 1));
-        if (x0 >= 0 && x0 + kW <= ref.width) std::memcpy(win[r], row + x0, kW);
+        if (x0 >= 0 && x0 + kW <= ref.width) std::memcpy(m_win[r], row + x0, kW);
         else
-            for (int q = 0; q < kW; ++q) win[r][q] = row[ClampI(x0 + q, 0, ref.width - 1)];
+            for (int q = 0; q < kW; ++q) m_win[r][q] = row[ClampI(x0 + q, 0, ref.width - 1)];
     }
 #ifdef __SSE2__
-    // b1 on rows -4 .. 21, columns -2 .. 21 (three groups of 8; the last three columns unused).
-    int16_t b1[kW][kRow];
-    for (int r = 0; r < kW; ++r)
+    // b1 on columns -2 .. 21 (three groups of 8; the last three columns unused).
+    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
         for (int c = 0; c < kRow; c += 8) {
-            const uint8_t* g = &win[r][c];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]),
+            const uint8_t* g = &m_win[r][c];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_b1[r][c]),
                              Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5)));
         }
-    const __m128i r16 = _mm_set1_epi16(16), r512 = _mm_set1_epi32(512);
-    for (int j = 0; j < kN; ++j)
+    const __m128i r16 = _mm_set1_epi16(16);
+    for (int j = kRows[0]; j <= kBRowLast; ++j)
         for (int c = 0; c < kRow; c += 8) {
-            Store8(&m_g[j][c], Load8(&win[j + 2][c + 2]));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + 2][c]));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + 2][c]));
             Store8(&m_b[j][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
-            const __m128i h = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
-                                    Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
+            if (j > kRows[1]) continue;
+            const __m128i h = Tap16(Load8(&m_win[j][c + 2]), Load8(&m_win[j + 1][c + 2]), Load8(&m_win[j + 2][c + 2]),
+                                    Load8(&m_win[j + 3][c + 2]), Load8(&m_win[j + 4][c + 2]), Load8(&m_win[j + 5][c + 2]));
             Store8(&m_h[j][c], _mm_srai_epi16(_mm_add_epi16(h, r16), 5));
+        }
+#else
+    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
+        for (int i = 0; i < kN; ++i) {
+            const uint8_t* g = &m_win[r][i];
+            m_b1[r][i] = static_cast<int16_t>(Tap(g[0], g[1], g[2], g[3], g[4], g[5]));
+        }
+    for (int j = kRows[0]; j <= kBRowLast; ++j)
+        for (int i = 0; i < kN; ++i) {
+            m_b[j][i] = Clip1((m_b1[j + 2][i] + 16) >> 5);
+            if (j > kRows[1]) continue;
+            const int c = i + 2;
+            m_h[j][i] = Clip1((Tap(m_win[j][c], m_win[j + 1][c], m_win[j + 2][c], m_win[j + 3][c], m_win[j + 4][c], m_win[j + 5][c]) + 16) >> 5);
+        }
+#endif
+}
+
+void SubpelBlock::BuildJ() {
+    m_haveJ = true;
+#ifdef __SSE2__
+    const __m128i r512 = _mm_set1_epi32(512);
+    for (int j = kRows[0]; j <= kRows[1]; ++j)
+        for (int c = 0; c < kRow; c += 8) {
             __m128i v[6], lo, hi;
-            for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + k][c]));
+            for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + k][c]));
             Tap32(v, lo, hi);
             lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
             hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
             Store8(&m_j[j][c], _mm_packs_epi32(lo, hi));
         }
 #else
-    int b1[kW][kN];  // rows -4 .. 21, columns -2 .. 18
-    for (int r = 0; r < kW; ++r)
-        for (int i = 0; i < kN; ++i) {
-            const uint8_t* g = &win[r][i];
-            b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
-        }
-    for (int j = 0; j < kN; ++j)
-        for (int i = 0; i < kN; ++i) {
-            m_g[j][i] = win[j + 2][i + 2];
-            m_b[j][i] = Clip1((b1[j + 2][i] + 16) >> 5);
-            const int c = i + 2;
-            m_h[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
-            m_j[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
-        }
+    for (int j = kRows[0]; j <= kRows[1]; ++j)
+        for (int i = 0; i < kN; ++i)
+            m_j[j][i] = Clip1((Tap(m_b1[j][i], m_b1[j + 1][i], m_b1[j + 2][i], m_b1[j + 3][i], m_b1[j + 4][i], m_b1[j + 5][i]) + 512) >> 10);
 #endif
 }
 
-const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride) const {
+const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride) {
     const int ox = (mvx >> 2) - m_cx + 2, oy = (mvy >> 2) - m_cy + 2;
     // Each quarter position is one plane or the average of two, with a one-sample offset
     // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
@@ -252,22 +278,21 @@ const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst
         {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},
         {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}};
     const Src* p = kPos[(mvy & 3) * 4 + (mvx & 3)];
-    auto plane = [&](const Src& s) -> const uint8_t(*)[kRow] {
-        return s.plane == 0 ? m_g : s.plane == 1 ? m_b : s.plane == 2 ? m_h : m_j;
+    if (!m_haveJ && (p[0].plane == 3 || p[1].plane == 3)) BuildJ();
+    // The top-left sample of a plane's block, and its row length.
+    auto at = [&](const Src& s, int* len) -> const uint8_t* {
+        const int px = ox + s.dx, py = oy + s.dy;
+        *len = s.plane == 0 ? kWinRow : kRow;
+        return s.plane == 0 ? &m_win[py + 2][px + 2] : s.plane == 1 ? &m_b[py][px] : s.plane == 2 ? &m_h[py][px] : &m_j[py][px];
     };
-    const uint8_t(*a)[kRow] = plane(p[0]);
-    const int ax = ox + p[0].dx, ay = oy + p[0].dy;
+    int la, lb;
+    const uint8_t* a = at(p[0], &la);
     if (p[1].plane < 0) {
-        *stride = kRow;
-        return &a[ay][ax];
+        *stride = la;
+        return a;
     }
-    const uint8_t(*b)[kRow] = plane(p[1]);
-    const int bx = ox + p[1].dx, by = oy + p[1].dy;
-    for (int j = 0; j < h; ++j) {
-        const uint8_t* ra = &a[ay + j][ax];
-        const uint8_t* rb = &b[by + j][bx];
-        AverageRow(ra, rb, w, dst + j * w);
-    }
+    const uint8_t* b = at(p[1], &lb);
+    AverageBlock(a, la, b, lb, w, h, dst, w);
     *stride = w;
     return dst;
 }
@@ -280,6 +305,25 @@ void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, in
         return;
     }
     const int wa = (8 - fx) * (8 - fy), wb = fx * (8 - fy), wc = (8 - fx) * fy, wd = fx * fy;
+#ifdef __SSE2__
+    // Groups of 8 where the block and its right and lower neighbours lie inside the picture (the
+    // weighted sum is at most 64 * 255 + 32: 16 bits).
+    if (w % 8 == 0 && xi >= 0 && yi >= 0 && xi + w + 1 <= ref.width && yi + h + 1 <= ref.height) {
+        const __m128i ka = _mm_set1_epi16(static_cast<int16_t>(wa)), kb = _mm_set1_epi16(static_cast<int16_t>(wb));
+        const __m128i kc = _mm_set1_epi16(static_cast<int16_t>(wc)), kd = _mm_set1_epi16(static_cast<int16_t>(wd));
+        const __m128i r32 = _mm_set1_epi16(32);
+        for (int j = 0; j < h; ++j) {
+            const uint8_t* r0 = ref.Row(yi + j) + xi;
+            const uint8_t* r1 = ref.Row(yi + j + 1) + xi;
+            for (int i = 0; i < w; i += 8) {
+                const __m128i top = _mm_add_epi16(_mm_mullo_epi16(Load8(r0 + i), ka), _mm_mullo_epi16(Load8(r0 + i + 1), kb));
+                const __m128i low = _mm_add_epi16(_mm_mullo_epi16(Load8(r1 + i), kc), _mm_mullo_epi16(Load8(r1 + i + 1), kd));
+                Store8(dst + j * dstStride + i, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, low), r32), 6));
+            }
+        }
+        return;
+    }
+#endif
     for (int j = 0; j < h; ++j) {
         const uint8_t* r0 = ref.Row(ClampI(yi + j, 0, ref.height - 1));
         const uint8_t* r1 = ref.Row(ClampI(yi + j + 1, 0, ref.height - 1));

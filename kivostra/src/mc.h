@@ -22,14 +22,25 @@ public:
     void Build(const Plane& ref, int x, int y, int cx, int cy);
     // mvx, mvy in quarter samples, within 4 quarter samples of the centre; w x h block. Returns
     // the prediction: in dst (rows w apart) where it is the average of two planes, else where it
-    // stands in its plane, rows *stride apart.
-    const uint8_t* Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride) const;
+    // stands in its plane, rows *stride apart. The diagonal half samples are interpolated on
+    // their first use (a search often ends without them).
+    const uint8_t* Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride);
+    // Whether Build ran and (mvx, mvy) lies within 4 quarter samples of its centre.
+    bool Covers(int mvx, int mvy) const {
+        return m_built && mvx >= m_cx * 4 - 4 && mvx <= m_cx * 4 + 4 && mvy >= m_cy * 4 - 4 && mvy <= m_cy * 4 + 4;
+    }
 
 private:
+    void BuildJ();
     static constexpr int kN = 21;  // positions -2 .. 18 around the centre block
+    static constexpr int kW = kN + 5;  // integer samples -4 .. 21
     static constexpr int kRow = 24;  // row length: whole groups of 8 for the vector kernels
+    static constexpr int kWinRow = 32;  // room for whole groups of 8 plus the filter's reach
     int m_cx = 0, m_cy = 0;
-    uint8_t m_g[kN][kRow], m_b[kN][kRow], m_h[kN][kRow], m_j[kN][kRow];  // [y + 2][x + 2]
+    bool m_built = false, m_haveJ = false;
+    uint8_t m_win[kW][kWinRow] = {};  // integer samples, [y + 4][x + 4]
+    int16_t m_b1[kW][kRow];  // horizontal 6-tap sums before rounding, [y + 4][x + 2]
+    uint8_t m_b[kN][kRow], m_h[kN][kRow], m_j[kN][kRow];  // [y + 2][x + 2]
 };
 
 }  // namespace kv

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "bitwriter.h"
 #include "mc.h"
 #include "pixel.h"
@@ -79,10 +83,25 @@ int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int rig
     return sum * 16 / n;
 }
 
+// p[0] + p[2] + ... + p[n - 2], n a multiple of 16.
+int32_t EvenSum(const uint8_t* p, int n) {
+#ifdef __SSE2__
+    const __m128i even = _mm_set1_epi16(0xFF), zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    for (int i = 0; i < n; i += 16)
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), even), zero));
+    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+#else
+    int32_t sum = 0;
+    for (int i = 0; i < n; i += 2) sum += p[i];
+    return sum;
+#endif
+}
+
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
 // Profile values are sums of at most 4096 samples (every second one of a side), below 2^20: runs
-// of 1024 differences add up in 32 bits.
+// of 1024 places add up in 32 bits. Every second place is compared: the shifts found are checked after.
 std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector<int32_t>& ref, int reach) {
     std::vector<std::pair<int64_t, int>> costs;
     // The places inside the picture form one run of ref.
@@ -99,7 +118,7 @@ std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector
         const int32_t* r = ref.data() + off;
         for (int i = i0; i < i1; i += 1024) {
             int32_t part = 0;
-            for (int k = i, end = std::min(i1, i + 1024); k < end; ++k) part += std::abs(cur[k] - r[k]);
+            for (int k = i, end = std::min(i1, i + 1024); k < end; k += 2) part += std::abs(cur[k] - r[k]);
             sum += part;
         }
         costs.emplace_back(sum / n, s);
@@ -170,15 +189,9 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
         for (int x = x0; x < x1; ++x) cr[x - x0] += r[x];
         for (int x = left; x < right; ++x) colCur[x - left] += c[x];
     }
-    for (int y = top - reach; y < bottom + reach; ++y) {
-        if (y < 0 || y >= ref.height) continue;
-        int32_t c = 0, r = 0;
-        for (int x = left; x < right; x += 2) {
-            r += ref.Row(y)[x];
-            if (y >= top && y < bottom) c += src.Row(y)[x];
-        }
-        rowRef[y - top + reach] = r;
-        if (y >= top && y < bottom) rowCur[y - top] = c;
+    for (int y = std::max(0, top - reach); y < std::min(ref.height, bottom + reach); ++y) {
+        rowRef[y - top + reach] = EvenSum(ref.Row(y) + left, right - left);
+        if (y >= top && y < bottom) rowCur[y - top] = EvenSum(src.Row(y) + left, right - left);
     }
     // The best pairing of the profiles' best shifts, kept when it beats standing still and the scroll.
     int64_t best = std::min(ShiftCost(src, ref, left, top, right, bottom, 0, 0),
@@ -203,7 +216,7 @@ int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, M
 }
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove, uint8_t* pred) {
+                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp, Mv scroll) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
@@ -262,28 +275,39 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     }
     MotionResult r;
     r.mv = Mv{bx * 4, by * 4};
-    if (IntegerSad(src, ref, x, y, w, h, bx, by) == 0) {  // exact match (SATD 0 too): nothing to refine
+    const int centreSad = IntegerSad(src, ref, x, y, w, h, bx, by);
+    if (centreSad == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
         if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
         return r;
     }
+    if (!(scroll == Mv{}) && scroll == r.mv) {  // scrolled content: what differs is new, not a fraction off
+        uint8_t own[256];
+        uint8_t* p = pred ? pred : own;
+        PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, p, w);
+        r.cost = Satd(src.Row(y) + x, src.width, p, w, w, h) + lambda * MvBits(r.mv, mvp);
+        return r;
+    }
     // Half, then quarter sample refinement around the best so far, from one interpolation: small
-    // diamonds, each moving at most twice (within the interpolated neighbourhood). When the
-    // predicted vector lies next to the whole-sample result it is tried first, and if better only
-    // the quarter-sample diamond follows (a steady pan repeats its neighbours' fractional vector).
-    SubpelBlock sub;
+    // diamonds, each moving at most twice (within the interpolated neighbourhood). The half-sample
+    // diamond costs positions in SAD (cheaper, and enough to choose among half samples), the
+    // quarter-sample one in SATD. When the predicted vector lies next to the whole-sample result it
+    // is tried first, and if better only the quarter-sample diamond follows (a steady pan repeats
+    // its neighbours' fractional vector).
+    SubpelBlock local;
+    SubpelBlock& sub = interp ? *interp : local;
     sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
-    auto subCost = [&](Mv m) {
+    auto subCost = [&](Mv m, bool satd) {
         int stride = w;
         uint8_t pred[256];
         const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
-        return Satd(s, src.width, p, stride, w, h) + lambda * MvBits(m, mvp);
+        return (satd ? Satd(s, src.width, p, stride, w, h) : Sad(s, src.width, p, stride, w, h)) + lambda * MvBits(m, mvp);
     };
-    r.cost = subCost(r.mv);
+    r.cost = centreSad + lambda * MvBits(r.mv, mvp);
     int firstStep = 2;
     if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by) {
-        const int c = subCost(mvp);
+        const int c = subCost(mvp, false);
         if (c < r.cost) {
             r.cost = c;
             r.mv = mvp;
@@ -291,6 +315,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         }
     }
     for (int step = firstStep; step >= 1; --step) {
+        if (step == 1) r.cost = subCost(r.mv, true);
         Mv from;  // the previous centre after a move: costed already, and worse
         for (int move = 0; move < 2; ++move) {
             const Mv centre = r.mv;
@@ -298,7 +323,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             for (const auto& d : kDiamond) {
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
                 if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from)) continue;
-                const int c = subCost(m);
+                const int c = subCost(m, step == 1);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;

@@ -5,6 +5,8 @@
 
 namespace kv {
 
+class SubpelBlock;
+
 struct MotionResult {
     Mv mv;
     int cost = 0;            // SATD of the prediction plus lambda times the vector bits
@@ -15,9 +17,12 @@ struct MotionResult {
 // vector (bits are counted against it); candidates are quarter-sample vectors to start from.
 // With abandonAbove >= 0 the search gives up when no start vector (nor zero) costs less (in SAD
 // plus vector bits): the reference cannot predict the block. pred, when given, receives the
-// prediction of the vector found (w x h, rows w apart).
+// prediction of the vector found (w x h, rows w apart); interp, when given, the interpolation the
+// sub-sample refinement used (not built when there was none). scroll: the picture's scroll (zero
+// when none); scrolled content moves by whole samples, so a result on it is not refined.
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr);
+                          int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr,
+                          SubpelBlock* interp = nullptr, Mv scroll = Mv{});
 
 // The vertical shift (scrolling) that best maps ref onto src over the changed macroblocks
 // (changed: one flag per macroblock, mbw wide), as a whole-sample vector; zero when none beats

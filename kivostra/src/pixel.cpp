@@ -71,6 +71,12 @@ const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef};
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     __m128i acc = _mm_setzero_si128();
+    if (w == 16) {  // the motion search's block: one vector per row
+        for (int j = 0; j < h; ++j, a += as, b += bs)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+        return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+    }
     int tail = 0;
     for (int j = 0; j < h; ++j, a += as, b += bs) {
         int i = 0;

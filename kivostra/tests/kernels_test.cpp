@@ -2,6 +2,7 @@
 // differences (the largest transform values) and on every block size the encoder uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -118,6 +119,36 @@ TEST(SubpelBlock, MatchesThePlainPrediction) {
                         << "block " << c.x << "," << c.y << " vector " << mx << "," << my << " row " << j;
             }
     }
+}
+
+// Chroma prediction (vector kernels where the build has them) gives the bilinear weights' samples
+// for every eighth position, inside the picture and across its edges, which repeat the edge samples.
+TEST(PredictChromaMc, MatchesTheBilinearWeights) {
+    std::mt19937 rng(5);
+    kv::Plane ref;
+    ref.Allocate(40, 24);
+    for (auto& v : ref.data) v = static_cast<uint8_t>(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+    auto at = [&](int x, int y) {
+        return ref.Row(std::min(std::max(y, 0), ref.height - 1))[std::min(std::max(x, 0), ref.width - 1)];
+    };
+    const struct {
+        int x, y, w, h, ix, iy;  // block, whole-sample vector
+    } cases[] = {{8, 8, 8, 8, 1, -2}, {16, 8, 16, 8, 3, 4}, {8, 4, 4, 8, 2, 1}, {0, 0, 8, 8, -1, -1},
+                 {32, 16, 8, 8, 0, 0}, {24, 8, 8, 4, 8, 9}};
+    for (const auto& c : cases)
+        for (int f = 0; f < 64; ++f) {
+            const int mvx = c.ix * 8 + (f & 7), mvy = c.iy * 8 + (f >> 3), fx = f & 7, fy = f >> 3;
+            uint8_t got[16 * 8];
+            kv::PredictChromaMc(ref, c.x, c.y, mvx, mvy, c.w, c.h, got, c.w);
+            for (int j = 0; j < c.h; ++j)
+                for (int i = 0; i < c.w; ++i) {
+                    const int x = c.x + c.ix + i, y = c.y + c.iy + j;
+                    const int want = ((8 - fx) * (8 - fy) * at(x, y) + fx * (8 - fy) * at(x + 1, y) +
+                                      (8 - fx) * fy * at(x, y + 1) + fx * fy * at(x + 1, y + 1) + 32) >> 6;
+                    ASSERT_EQ(want, got[j * c.w + i]) << "block " << c.x << "," << c.y << " vector " << mvx << "," << mvy
+                                                      << " sample " << i << "," << j;
+                }
+        }
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST(EstimateScroll, FindsLongShiftsWithinTheLevelLimit) {
 
 // A block predicted from the reference at a quarter-sample vector is found exactly, from a
 // start next to it or from the predicted vector, and the prediction handed back is the one the
-// decoder forms. A block the reference cannot predict makes the search give up when asked to.
+// decoder forms; scrolled content is not refined off the scroll. A block the reference cannot
+// predict makes the search give up when asked to.
 TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     const kv::Plane ref = Page(256, 192, 3);
     const struct {
@@ -86,6 +87,24 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
         EXPECT_FALSE(r.abandoned);
         EXPECT_TRUE(r.mv == c.truth) << "found " << r.mv.x << "," << r.mv.y << " for " << c.truth.x << "," << c.truth.y;
         EXPECT_EQ(0, std::memcmp(pred, block, sizeof(block))) << "vector " << c.truth.x << "," << c.truth.y;
+    }
+    // On the scroll's whole-sample vector the search stays there (costed as that vector), even where
+    // a quarter sample off would match better: scrolled content moves by whole samples.
+    for (const kv::Mv scroll : {kv::Mv{}, kv::Mv{0, -48}}) {
+        const int x = 96, y = 80;
+        const kv::Mv truth{0, -47};
+        kv::Plane src;
+        src.Allocate(ref.width, ref.height);
+        uint8_t block[256], pred[256], whole[256];
+        kv::PredictLumaMc(ref, x, y, truth.x, truth.y, 16, 16, block, 16);
+        for (int j = 0; j < 16; ++j) std::memcpy(src.Row(y + j) + x, block + j * 16, 16);
+        const kv::Mv start{0, -48};
+        const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 16, 16, start, &start, 1, 4, -1, pred, nullptr, scroll);
+        const kv::Mv want = scroll == kv::Mv{} ? truth : scroll;
+        EXPECT_TRUE(r.mv == want) << "found " << r.mv.x << "," << r.mv.y;
+        EXPECT_EQ(kv::MotionCost(src, ref, x, y, 16, 16, want, start, 4), r.cost);
+        kv::PredictLumaMc(ref, x, y, want.x, want.y, 16, 16, whole, 16);
+        EXPECT_EQ(0, std::memcmp(pred, whole, sizeof(whole)));
     }
     kv::Plane fresh = Page(256, 192, 99);
     const kv::Mv none;
