@@ -348,7 +348,7 @@ void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, Mb
 }
 
 void CodeRefresh(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
-    CodeInter(ctx, mbx, mby, qp, InterPlan{}, nullptr, info, r, syn);
+    CodeInter(ctx, mbx, mby, qp, InterPlan{}, nullptr, PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby), info, r, syn);
 }
 
 }  // namespace kv

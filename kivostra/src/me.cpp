@@ -305,8 +305,10 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         return (satd ? Satd(s, src.width, p, stride, w, h) : Sad(s, src.width, p, stride, w, h)) + lambda * MvBits(m, mvp);
     };
     r.cost = centreSad + lambda * MvBits(r.mv, mvp);
+    // Fractions stay within the level's vertical range: -(maxVertical + 1) to maxVertical + 3/4.
+    auto legal = [&](Mv m) { return m.y >= -4 * (maxVertical + 1) && m.y <= 4 * maxVertical + 3; };
     int firstStep = 2;
-    if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by) {
+    if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by && legal(mvp)) {
         const int c = subCost(mvp, false);
         if (c < r.cost) {
             r.cost = c;
@@ -322,7 +324,8 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             static const int kDiamond[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
             for (const auto& d : kDiamond) {
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
-                if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from)) continue;
+                if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from) || !legal(m))
+                    continue;
                 const int c = subCost(m, step == 1);
                 if (c < r.cost) {
                     r.cost = c;

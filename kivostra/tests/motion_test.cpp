@@ -113,4 +113,27 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     EXPECT_FALSE(kv::SearchMotion(ref, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
 }
 
+// Sub-sample refinement stays within the level's vertical vector range: at 640x480 (level 3) a
+// block whose content lies just past 255.75 rows away is given the farthest legal vector, not one
+// beyond it; one just inside is found exactly.
+TEST(SearchMotion, FractionsStayWithinTheVerticalLimit) {
+    const kv::Plane ref = Page(640, 480, 5);
+    const struct {
+        int y, truth, start;
+    } cases[] = {{0, 4 * 255 + 3, 4 * 255}, {0, 4 * 256 + 1, 4 * 255}, {464, -4 * 256, -4 * 255}, {464, -4 * 256 - 2, -4 * 255}};
+    for (const auto& c : cases) {
+        const int x = 96;
+        kv::Plane src;
+        src.Allocate(ref.width, ref.height);
+        uint8_t block[256];
+        kv::PredictLumaMc(ref, x, c.y, 0, c.truth, 16, 16, block, 16);
+        for (int j = 0; j < 16; ++j) std::memcpy(src.Row(c.y + j) + x, block + j * 16, 16);
+        const kv::Mv start{0, c.start};
+        const kv::MotionResult r = kv::SearchMotion(src, ref, x, c.y, 16, 16, start, &start, 1, 4);
+        EXPECT_LE(r.mv.y, 4 * 255 + 3) << "truth " << c.truth;
+        EXPECT_GE(r.mv.y, -4 * 256) << "truth " << c.truth;
+        if (c.truth <= 4 * 255 + 3 && c.truth >= -4 * 256) EXPECT_EQ(c.truth, r.mv.y);
+    }
+}
+
 }  // namespace
