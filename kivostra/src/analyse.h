@@ -28,7 +28,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 
 // Codes a macroblock whose source did not change again at a finer QP: the zero vector (its own
-// reconstruction as the prediction) with the residual at qp; P_Skip when that codes nothing.
+// reconstruction as the prediction) with the residual at qp; P_Skip when that codes nothing and
+// the predicted skip vector is zero.
 void CodeRefresh(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 
 }  // namespace kv

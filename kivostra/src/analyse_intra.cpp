@@ -205,7 +205,7 @@ int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, int predMode, in
         }
     Satd4x4n(src, stride, flat[0], nf, flatCosts);
     for (int k = 0; k < nf; ++k) consider(flatList[k], flatCosts[k]);
-    // Once vertical, horizontal or DC predicts exactly (flat areas, strokes), of the directional
+    // Once the best of vertical, horizontal and DC predicts exactly (flat areas, strokes), of the directional
     // modes only the predicted one can win; none can once the best cost is below its bits.
     const bool exact = bestDist == 0;
     uint8_t preds[6][16];

@@ -130,7 +130,7 @@ void Encoder::ConvertTouched(const Canvas& c) {
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
             const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
-            m_changed[idx] = 0;
+            m_changed[idx] = kKeep;
             if (!m_touched[idx] && !m_verify) continue;
             if (compare && m_started && CanvasBlock(c, mx, my, false)) continue;
             ConvertMacroblock(c, mx, my, y, u, v);
@@ -153,7 +153,7 @@ void Encoder::ConvertTouched(const Canvas& c) {
                 std::memcpy(sv + j * m_src.v.width, v + j * 8, 8);
             }
             if (compare) CanvasBlock(c, mx, my, true);
-            m_changed[idx] = 1;
+            m_changed[idx] = kChanged;
             ++m_changedCount;
         }
 }
@@ -349,7 +349,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     ConvertTouched(canvas);
     m_started = true;
     if (first) {  // nothing to compare with: everything is new
-        std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(1));
+        std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
         m_changedCount = m_mbw * m_mbh;
     }
     const bool idr = m_sinceIdr == 0;
