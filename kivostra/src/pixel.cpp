@@ -112,11 +112,13 @@ inline __m128i RowDiff(const uint8_t* a, const uint8_t* b, bool four) {
 
 inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
-// SATD of two side-by-side 4x4 blocks from the differences of their four rows (16-bit lanes,
-// block one in lanes 0-3), as 32-bit partial sums. Columns are transformed first, the blocks
-// transposed, then the rows; the last butterfly is left out, as |a + b| + |a - b| is
-// 2 max(|a|, |b|): each block's sum is even, so its rounded half is exactly the sum of the maxima.
-inline __m128i Satd8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
+// The 4x4 Hadamard transform of two side-by-side blocks (rows as 16-bit lanes, block one in lanes
+// 0-3) up to its last row butterfly: columns transformed, the blocks transposed, the first row
+// butterfly done. s0 +- s1 and d0 -+ d1 are the four horizontal frequencies.
+struct HadamardHalves {
+    __m128i s0, d0, s1, d1;
+};
+inline HadamardHalves Hadamard8x4Halves(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
     const __m128i s01 = _mm_add_epi16(r0, r1), d01 = _mm_sub_epi16(r0, r1);
     const __m128i s23 = _mm_add_epi16(r2, r3), d23 = _mm_sub_epi16(r2, r3);
     const __m128i v0 = _mm_add_epi16(s01, s23), v1 = _mm_sub_epi16(s01, s23);
@@ -125,12 +127,18 @@ inline __m128i Satd8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
     const __m128i a2 = _mm_unpacklo_epi16(v2, v3), a3 = _mm_unpackhi_epi16(v2, v3);
     const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);  // columns 0|1, 2|3 of one
     const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);  // and of the other
-    const __m128i c0 = _mm_unpacklo_epi64(b0, b2), c1 = _mm_unpackhi_epi64(b0, b2);
-    const __m128i c2 = _mm_unpacklo_epi64(b1, b3), c3 = _mm_unpackhi_epi64(b1, b3);
-    const __m128i s0 = _mm_add_epi16(c0, c1), d0 = _mm_sub_epi16(c0, c1);
-    const __m128i s1 = _mm_add_epi16(c2, c3), d1 = _mm_sub_epi16(c2, c3);
+    const __m128i c0 = _mm_unpacklo_epi64(b0, b2), c1 = _mm_unpackhi_epi64(b0, b2);  // columns 0 and 1
+    const __m128i c2 = _mm_unpacklo_epi64(b1, b3), c3 = _mm_unpackhi_epi64(b1, b3);  // columns 2 and 3
+    return {_mm_add_epi16(c0, c1), _mm_sub_epi16(c0, c1), _mm_add_epi16(c2, c3), _mm_sub_epi16(c2, c3)};
+}
+
+// SATD of two side-by-side 4x4 blocks from the differences of their four rows, as 32-bit partial
+// sums. The last butterfly is left out, as |a + b| + |a - b| is 2 max(|a|, |b|): each block's sum
+// is even, so its rounded half is exactly the sum of the maxima.
+inline __m128i Satd8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
+    const HadamardHalves h = Hadamard8x4Halves(r0, r1, r2, r3);
     // Per lane at most 2 * 2040: 16 bits.
-    const __m128i m = _mm_add_epi16(_mm_max_epi16(Abs16(s0), Abs16(s1)), _mm_max_epi16(Abs16(d0), Abs16(d1)));
+    const __m128i m = _mm_add_epi16(_mm_max_epi16(Abs16(h.s0), Abs16(h.s1)), _mm_max_epi16(Abs16(h.d0), Abs16(h.d1)));
     return _mm_madd_epi16(m, _mm_set1_epi16(1));
 }
 
@@ -160,26 +168,14 @@ void Satd4x4nSse2(const uint8_t* a, int as, const uint8_t* preds, int n, int* co
     }
 }
 
-// Transforms two side-by-side 4x4 blocks (rows as 16-bit lanes, block one in lanes 0-3): columns
-// first, then rows. out[i] holds horizontal frequency i, vertical 0-3 of block one in lanes 0-3
-// and of block two in lanes 4-7.
+// Transforms two side-by-side 4x4 blocks (rows as 16-bit lanes, block one in lanes 0-3). out[i]
+// holds horizontal frequency i, vertical 0-3 of block one in lanes 0-3 and of block two in lanes 4-7.
 inline void Hadamard8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3, __m128i out[4]) {
-    const __m128i s01 = _mm_add_epi16(r0, r1), d01 = _mm_sub_epi16(r0, r1);
-    const __m128i s23 = _mm_add_epi16(r2, r3), d23 = _mm_sub_epi16(r2, r3);
-    const __m128i v0 = _mm_add_epi16(s01, s23), v1 = _mm_sub_epi16(s01, s23);
-    const __m128i v2 = _mm_sub_epi16(d01, d23), v3 = _mm_add_epi16(d01, d23);
-    const __m128i a0 = _mm_unpacklo_epi16(v0, v1), a1 = _mm_unpackhi_epi16(v0, v1);
-    const __m128i a2 = _mm_unpacklo_epi16(v2, v3), a3 = _mm_unpackhi_epi16(v2, v3);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i c0 = _mm_unpacklo_epi64(b0, b2), c1 = _mm_unpackhi_epi64(b0, b2);  // columns 0 and 1
-    const __m128i c2 = _mm_unpacklo_epi64(b1, b3), c3 = _mm_unpackhi_epi64(b1, b3);  // columns 2 and 3
-    const __m128i s0 = _mm_add_epi16(c0, c1), d0 = _mm_sub_epi16(c0, c1);
-    const __m128i s1 = _mm_add_epi16(c2, c3), d1 = _mm_sub_epi16(c2, c3);
-    out[0] = _mm_add_epi16(s0, s1);
-    out[1] = _mm_sub_epi16(s0, s1);
-    out[2] = _mm_sub_epi16(d0, d1);
-    out[3] = _mm_add_epi16(d0, d1);
+    const HadamardHalves h = Hadamard8x4Halves(r0, r1, r2, r3);
+    out[0] = _mm_add_epi16(h.s0, h.s1);
+    out[1] = _mm_sub_epi16(h.s0, h.s1);
+    out[2] = _mm_sub_epi16(h.d0, h.d1);
+    out[3] = _mm_add_epi16(h.d0, h.d1);
 }
 
 inline __m128i Row8(const uint8_t* a) {
