@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "testkit/temp_folder_win.h"
+
 namespace doubles {
 
 // The path of "<this module's name>.<ext>" in this module's folder.
@@ -15,18 +17,6 @@ inline std::wstring BesideSelf(const wchar_t* ext) {
     GetModuleFileNameW(self, path, MAX_PATH);
     std::wstring s = path;
     return s.substr(0, s.find_last_of(L'.') + 1) + ext;
-}
-
-inline std::string ReadAll(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {};
-    std::string out;
-    char buf[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(h);
-    return out;
 }
 
 inline void AppendTo(const std::wstring& path, const std::string& bytes) {

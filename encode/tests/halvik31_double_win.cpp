@@ -15,7 +15,7 @@ uint32_t g_nCalls = 0;
 
 extern "C" int32_t __stdcall DLCGetLosslessImageMask(uint8_t* pixels32, int32_t width, int32_t height, uint8_t* mask) {
     MaskAnswer answer = {1, 0};
-    const std::string script = ReadAll(BesideSelf(L"script"));
+    const std::string script = CTempFolder::Read(BesideSelf(L"script"));
     const size_t entries = script.size() / sizeof answer;
     if (entries) std::memcpy(&answer, script.data() + std::min<size_t>(g_nCalls, entries - 1) * sizeof answer, sizeof answer);
     ++g_nCalls;

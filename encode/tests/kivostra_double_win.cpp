@@ -22,7 +22,7 @@ void Log(uint32_t tag, const std::string& payload = {}) {
 
 EncoderConfig Config() {
     EncoderConfig cfg = {0, 0};
-    const std::string bytes = ReadAll(BesideSelf(L"cfg"));
+    const std::string bytes = CTempFolder::Read(BesideSelf(L"cfg"));
     if (bytes.size() >= sizeof cfg) std::memcpy(&cfg, bytes.data(), sizeof cfg);
     return cfg;
 }
@@ -55,7 +55,7 @@ public:
 private:
     void DeliverScript() {
         const std::wstring path = BesideSelf(L"script");
-        const std::string script = ReadAll(path);
+        const std::string script = CTempFolder::Read(path);
         DeleteFileW(path.c_str());
         size_t at = 0;
         for (uint32_t n = 0; at + sizeof(ScriptCase) <= script.size(); ++n) {
