@@ -6,6 +6,7 @@
 // exclusive) separated by spaces; an empty line is a frame where nothing changed. Without it (and
 // for frames past its last line) every frame counts as wholly changed and the encoder finds the
 // unchanged macroblocks itself.
+// --stats: a line of figures per frame; its type is IDR, P, or p for a P picture no other predicts from.
 // --mask: hands the encoder a mask plane kept as the encoding stage keeps it: each changed
 // rectangle's synthetic blocks as halvik31's routine marks them.
 //
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
         if (recon) WriteRecon(recon, enc.Reconstruction(), enc.DisplayWidth(), enc.DisplayHeight());
         if (stats)
             std::printf("frame %d type %s bytes %zu qp %d changed %d ms %.2f\n", frames,
-                        fo.frameType == KV_FRAME_IDR ? "IDR" : "P", fo.data.size(), fo.qp, fo.changedMbs, ms);
+                        fo.frameType == KV_FRAME_IDR ? "IDR" : fo.reference ? "P" : "p", fo.data.size(), fo.qp, fo.changedMbs, ms);
         totalBytes += static_cast<long long>(fo.data.size());
         ++frames;
     }

@@ -83,7 +83,7 @@ struct BitstreamInfo {
     int32_t nUnits;                /*  4: number of units */
     const uint32_t* pUnitLengths;  /*  8: one length in bytes per unit, start code included */
     uint32_t nFrameBytes;          /* 12: sum of the unit lengths */
-    uint8_t nTemporalId;           /* 16: always 0 */
+    uint8_t nTemporalId;           /* 16: 0; 1 for a picture no other predicts from (nal_ref_idc 0) */
     uint8_t nSliceUnits;           /* 17: units that carry slices (the others are parameter sets) */
     uint8_t nFrameType;            /* 18: KV_FRAME_* */
     uint8_t nReason;               /* 19: for KV_FRAME_NOT_CODED: 1 bad input, 2 no memory, 3 rate limit

@@ -56,6 +56,7 @@ public:
         info.nUnits = static_cast<int32_t>(m_out.unitLengths.size());
         info.pUnitLengths = m_out.unitLengths.data();
         info.nFrameBytes = static_cast<uint32_t>(m_out.data.size());
+        info.nTemporalId = m_out.reference ? 0 : 1;
         info.nSliceUnits = static_cast<uint8_t>(m_out.sliceUnits);
         info.nFrameType = m_out.frameType;
         info.nQp = m_out.qp;

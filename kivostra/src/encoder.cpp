@@ -29,6 +29,7 @@ enum MbCode : uint8_t {
 constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
 constexpr int kChangeSpread = 3;
+constexpr int kNonRefQpOffset = 4;
 void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {
     for (int j = 0; j < 16; ++j) std::memcpy(to.y.Row(my * 16 + j) + mx * 16, from.y.Row(my * 16 + j) + mx * 16, 16);
     for (int c = 0; c < 2; ++c)
@@ -57,6 +58,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
         m_touched.assign(n, 0);
         m_changed.assign(n, 0);
         m_reach.assign(n, 0);
+        m_pending.assign(n, 0);
         m_qpOffset.assign(n, 0);
         m_recQp.assign(n, 51);
         m_refreshQp.assign(n, 51);
@@ -78,6 +80,9 @@ int Encoder::Configure(const EncoderConfig& cfg) {
     m_frameNum = 0;
     m_idrPicId = 0;
     m_refreshCursor = 0;
+    m_lastNonRef = false;
+    m_nonRef = false;
+    m_lastWideChange = false;
     m_violations = 0;
 #ifndef NDEBUG
     m_verify = true;
@@ -269,6 +274,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     h.frameNum = m_frameNum;
     h.idrPicId = m_idrPicId;
     h.qp = std::min(qp, 51);
+    h.reference = !m_nonRef;
     SliceWriter sw(m_layout, h);
     SliceContext ctx;
     ctx.src = &m_src;
@@ -328,9 +334,10 @@ void Encoder::EmitFrame(bool idr, bool skipPps, const std::vector<uint8_t>& slic
     if (idr)
         for (const auto& s : ParameterSets()) add(3, s.first, s.second);
     if (skipPps) add(3, 8, PpsRbsp(SkipLayout(m_layout)));
-    add(idr ? 3 : 2, idr ? 5 : 1, slice);
+    add(idr ? 3 : m_nonRef ? 0 : 2, idr ? 5 : 1, slice);
     out.sliceUnits = 1;
     out.parameterSets = idr;
+    out.reference = !m_nonRef;
     out.frameType = idr ? KV_FRAME_IDR : KV_FRAME_P;
 }
 
@@ -347,6 +354,17 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const Canvas canvas{in.canvas, stride, in.width, in.height};
     MarkTouched(in, first || !m_cfg.exactRects);
     ConvertTouched(canvas);
+    if (m_lastNonRef) {
+        // The last picture is not in the reference: its samples leave m_rec, its changes are coded again.
+        DeblockReach(m_pending.data(), m_mbw, m_mbh, m_reach.data());
+        for (int i = 0; i < m_mbw * m_mbh; ++i) {
+            if (m_reach[i]) CopyMacroblock(m_ref, m_rec, i % m_mbw, i / m_mbw);
+            if (m_pending[i] && m_changed[i] == kKeep) {
+                m_changed[i] = kChanged;
+                ++m_changedCount;
+            }
+        }
+    }
     m_started = true;
     if (first) {  // nothing to compare with: everything is new
         std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
@@ -366,6 +384,15 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     for (int i = 0; i < mbCount; ++i) recQpSum += m_recQp[i];
     const int minQp = idr ? RateControl::kMinQp : recQpSum / mbCount - kChangeSpread;
     int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
+    // Natural content changing wide from frame to frame (a video): every second picture is left out
+    // of the reference and coded coarser; the next predicts from the one before it.
+    const bool wide = !idr && m_rc.Kind(false, rcMbs) == MbCost::Wide;
+    int natural = 0;
+    for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
+    m_nonRef = wide && m_lastWideChange && !m_lastNonRef && natural * 2 >= rcMbs;
+    m_lastWideChange = wide;
+    m_lastNonRef = m_nonRef;
+    if (m_nonRef) qp = std::min(51, qp + kNonRefQpOffset);
     Mv global[2];
     if (!idr && m_changedCount > 0) {
         global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
@@ -373,7 +400,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     }
     for (int i = 0; i < mbCount; ++i)
         m_still[i] = m_changed[i] == kChanged ? 0 : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
-    int refreshed = PlanRefresh(m_rc.RefreshBudget(idr, rcMbs, qp), m_rc.LastQp(), refreshQp);
+    int refreshed = m_nonRef ? 0 : PlanRefresh(m_rc.RefreshBudget(idr, rcMbs, qp), m_rc.LastQp(), refreshQp);
     // What the frame's other units cost: the cap holds for the whole frame.
     const int64_t overhead = idr ? 8 * ParameterSetBytes() : 0;
     int64_t bits;
@@ -415,9 +442,13 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
         }
         DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data(), m_layout.chromaQpOffset);
-        UpdateReference();
-        for (int i = 0; i < mbCount; ++i)
-            if (m_changed[i] != kKeep) m_recQp[i] = m_changed[i] == kRefresh ? m_refreshQp[i] : static_cast<uint8_t>(MbQp(i, qp));
+        if (m_nonRef) {
+            for (int i = 0; i < mbCount; ++i) m_pending[i] = m_changed[i] != kKeep;
+        } else {
+            UpdateReference();
+            for (int i = 0; i < mbCount; ++i)
+                if (m_changed[i] != kKeep) m_recQp[i] = m_changed[i] == kRefresh ? m_refreshQp[i] : static_cast<uint8_t>(MbQp(i, qp));
+        }
     }
     m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
     EmitFrame(idr, skipPps, slice, out);
@@ -425,7 +456,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     out.changedMbs = rcMbs;
 
     if (idr) m_idrPicId = (m_idrPicId + 1) & 0xFFFF;
-    m_frameNum = (m_frameNum + 1) & ((1 << m_layout.log2MaxFrameNum) - 1);
+    if (!m_nonRef) m_frameNum = (m_frameNum + 1) & ((1 << m_layout.log2MaxFrameNum) - 1);
     m_sinceIdr = (m_sinceIdr + 1) % m_cfg.keyInterval;
     ++m_frameNumber;
     return 0;

@@ -38,6 +38,7 @@ struct FrameOutput {
     uint8_t frameType = KV_FRAME_P;
     uint8_t qp = 0;
     bool parameterSets = false;
+    bool reference = true;  // other pictures may predict from this one (nal_ref_idc != 0)
     int changedMbs = 0;
 };
 
@@ -53,7 +54,7 @@ public:
     int Encode(const FrameInput& in, FrameOutput& out);
 
     // The decoded picture of the last frame, coded size, and the displayed (cropped) size.
-    const Picture& Reconstruction() const { return m_ref; }
+    const Picture& Reconstruction() const { return m_rec; }
     int DisplayWidth() const { return m_cfg.codedWidth - m_layout.cropRight; }
     int DisplayHeight() const { return m_cfg.codedHeight - m_layout.cropBottom; }
     uint32_t FramesEncoded() const { return m_frameNumber; }
@@ -97,6 +98,10 @@ private:
     int m_refreshCursor = 0;         // where the next refresh round starts, in raster order
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)
     int m_changedCount = 0;
+    std::vector<uint8_t> m_pending;  // coded in the last picture, a non-reference one: the reference lacks them
+    bool m_lastNonRef = false;  // the last picture was not a reference
+    bool m_nonRef = false;      // this picture is not a reference
+    bool m_lastWideChange = false;
     uint32_t m_frameNumber = 0;  // frames since configuration
     int m_sinceIdr = 0;
     int m_frameNum = 0;  // frame_num of the slice header

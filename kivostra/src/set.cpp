@@ -127,7 +127,7 @@ void WriteSliceHeader(BitWriter& bw, const StreamLayout& s, const SliceHeader& h
         bw.Put(0, 1);  // no_output_of_prior_pics_flag
         bw.Put(0, 1);  // long_term_reference_flag
     } else {
-        bw.Put(0, 1);  // adaptive_ref_pic_marking_mode_flag
+        if (h.reference) bw.Put(0, 1);  // adaptive_ref_pic_marking_mode_flag
         if (s.cabac) bw.Ue(0);  // cabac_init_idc
     }
     bw.Se(h.qp - 26);  // slice_qp_delta

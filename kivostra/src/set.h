@@ -35,6 +35,7 @@ struct SliceHeader {
     int frameNum = 0;
     int idrPicId = 0;
     int qp = 26;
+    bool reference = true;  // nal_ref_idc != 0: the picture becomes the reference
 };
 // Writes the slice header of a single-slice picture (nal_ref_idc != 0, deblocking on).
 void WriteSliceHeader(BitWriter& bw, const StreamLayout& s, const SliceHeader& h);

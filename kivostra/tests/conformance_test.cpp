@@ -127,8 +127,15 @@ TEST_P(Conformance, BothDecodersReproduceTheReconstruction) {
             skipPpsSent = true;
         }
         EXPECT_EQ(idr ? 3u : pps ? 2u : 1u, f.unitLengths.size()) << "frame " << i;
+        // The slice unit's nal_ref_idc says what the encoder reports; never two non-reference
+        // pictures in a row (their order counts derive from frame_num).
+        const uint8_t sliceNal = f.data[f.data.size() - f.unitLengths.back() + 4];
+        EXPECT_EQ(f.reference, (sliceNal & 0x60) != 0) << "frame " << i;
+        EXPECT_TRUE(i == 0 || f.reference || e.frames[i - 1].reference) << "frame " << i;
     }
-    if (c.content == Content::Static && entropy == Entropy::Cabac) EXPECT_TRUE(skipPpsSent) << "no all-skip picture";
+    if (c.content == Content::Static && entropy == Entropy::Cabac) {
+        EXPECT_TRUE(skipPpsSent) << "no all-skip picture";
+    }
     if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
@@ -239,6 +246,29 @@ TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
         for (size_t i = 1; i < e.frames.size(); ++i)
             EXPECT_LT(e.frames[i].data.size() * 4, e.frames[0].data.size()) << "frame " << i << " content " << int(c);
     }
+}
+
+// Natural content changing wide from frame to frame: every second picture is a non-reference one,
+// once two wide changes have followed each other. Synthetic (masked) content and small changes
+// stay references. The conformance cases full_changes and noise_low_rate decode them.
+TEST(Screen, WideNaturalChangesAlternateNonReferencePictures) {
+    struct Row {
+        Case c;
+        bool alternates;
+    };
+    const Row rows[] = {
+        {{"full", 320, 180, 8, 300, Content::Full, RectStyle::Full, true, 300000}, true},
+        {{"noise", 96, 64, 8, 300, Content::Noise, RectStyle::Full, true, 100000}, true},
+        {{"masked", 160, 96, 8, 300, Content::Full, RectStyle::Full, true, 200000, true}, false},
+        {{"ui", 320, 240, 8, 300, Content::Ui, RectStyle::Exact, true, 4000000}, false},
+    };
+    for (const Row& r : rows)
+        for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
+            Encoded e = EncodeCase(r.c, entropy);
+            std::string kinds;
+            for (const kv::FrameOutput& f : e.frames) kinds += f.reference ? 'R' : 'n';
+            EXPECT_EQ(r.alternates ? "RRnRnRnR" : "RRRRRRRR", kinds) << r.c.name << " " << EntropyName(entropy);
+        }
 }
 
 // Noise at the lowest QP codes more CABAC bins per byte than a picture may carry: its slices end in
