@@ -29,7 +29,13 @@ enum MbCode : uint8_t {
 constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
 constexpr int kChangeSpread = 3;
-constexpr int kNonRefQpOffset = 4;
+// Natural content that changes wide from frame to frame (a video) is coded as a reference picture
+// followed by non-reference ones, kNonRefQpOffset coarser, up to 3/2 of a second of them: none
+// predicts from another, so their error does not add up, and the next reference picture predicts
+// from the last reference (the changes of all since coded again). At most 60 in a row keeps every
+// picture order count within reach of the last reference's (kLog2MaxPocLsb).
+constexpr int kNonRefQpOffset = 6;
+int NonRefRunLimit(int fps) { return std::min(60, std::max(1, fps * 3 / 2)); }
 void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {
     for (int j = 0; j < 16; ++j) std::memcpy(to.y.Row(my * 16 + j) + mx * 16, from.y.Row(my * 16 + j) + mx * 16, 16);
     for (int c = 0; c < 2; ++c)
@@ -82,6 +88,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
     m_refreshCursor = 0;
     m_lastNonRef = false;
     m_nonRef = false;
+    m_nonRefRun = 0;
     m_lastWideChange = false;
     m_violations = 0;
 #ifndef NDEBUG
@@ -275,6 +282,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     h.idrPicId = m_idrPicId;
     h.qp = std::min(qp, 51);
     h.reference = !m_nonRef;
+    h.poc = 2 * m_sinceIdr;
     SliceWriter sw(m_layout, h);
     SliceContext ctx;
     ctx.src = &m_src;
@@ -382,16 +390,15 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     // sharp macroblocks in a coarse picture cost many bits for little.
     int recQpSum = 0;
     for (int i = 0; i < mbCount; ++i) recQpSum += m_recQp[i];
-    const int minQp = idr ? RateControl::kMinQp : recQpSum / mbCount - kChangeSpread;
-    int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
-    // Natural content changing wide from frame to frame (a video): every second picture is left out
-    // of the reference and coded coarser; the next predicts from the one before it.
     const bool wide = !idr && m_rc.Kind(false, rcMbs) == MbCost::Wide;
     int natural = 0;
     for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
-    m_nonRef = wide && m_lastWideChange && !m_lastNonRef && natural * 2 >= rcMbs;
+    m_nonRef = wide && m_lastWideChange && natural * 2 >= rcMbs && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
+    m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     m_lastWideChange = wide;
     m_lastNonRef = m_nonRef;
+    const int minQp = idr ? RateControl::kMinQp : recQpSum / mbCount - kChangeSpread;
+    int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
     if (m_nonRef) qp = std::min(51, qp + kNonRefQpOffset);
     Mv global[2];
     if (!idr && m_changedCount > 0) {
@@ -413,6 +420,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         SliceHeader h;
         h.frameNum = m_frameNum;
         h.qp = std::min(qp, 51);
+        h.poc = 2 * m_sinceIdr;
         SliceWriter sw(SkipLayout(m_layout), h);
         for (int i = 0; i < mbCount; ++i) sw.WriteSkip(i % m_mbw, i / m_mbw);
         slice = sw.Finish();

@@ -101,7 +101,8 @@ private:
     std::vector<uint8_t> m_pending;  // coded in the last picture, a non-reference one: the reference lacks them
     bool m_lastNonRef = false;  // the last picture was not a reference
     bool m_nonRef = false;      // this picture is not a reference
-    bool m_lastWideChange = false;
+    int m_nonRefRun = 0;            // non-reference pictures since the last reference
+    bool m_lastWideChange = false;  // the last picture changed more than a quarter
     uint32_t m_frameNumber = 0;  // frames since configuration
     int m_sinceIdr = 0;
     int m_frameNum = 0;  // frame_num of the slice header

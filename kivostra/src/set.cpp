@@ -35,7 +35,8 @@ std::vector<uint8_t> SpsRbsp(const StreamLayout& s) {
     bw.Put(static_cast<uint32_t>(LevelFor(s.mbWidth, s.mbHeight, s.fps)), 8);
     bw.Ue(0);                        // seq_parameter_set_id
     bw.Ue(static_cast<uint32_t>(s.log2MaxFrameNum - 4));
-    bw.Ue(2);                        // pic_order_cnt_type: output order = decoding order
+    bw.Ue(0);                        // pic_order_cnt_type 0: counts sent, output order = decoding order
+    bw.Ue(kLog2MaxPocLsb - 4);       // log2_max_pic_order_cnt_lsb_minus4
     bw.Ue(1);                        // max_num_ref_frames
     bw.Put(0, 1);                    // gaps_in_frame_num_value_allowed_flag
     bw.Ue(static_cast<uint32_t>(s.mbWidth - 1));
@@ -119,6 +120,7 @@ void WriteSliceHeader(BitWriter& bw, const StreamLayout& s, const SliceHeader& h
     bw.Ue(static_cast<uint32_t>(s.ppsId));  // pic_parameter_set_id
     bw.Put(static_cast<uint32_t>(h.frameNum), s.log2MaxFrameNum);
     if (h.idr) bw.Ue(static_cast<uint32_t>(h.idrPicId));
+    bw.Put(static_cast<uint32_t>(h.poc) & ((1u << kLog2MaxPocLsb) - 1), kLog2MaxPocLsb);  // pic_order_cnt_lsb
     if (!h.idr) {
         bw.Put(0, 1);  // num_ref_idx_active_override_flag
         bw.Put(0, 1);  // ref_pic_list_modification_flag_l0

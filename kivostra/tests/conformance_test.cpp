@@ -127,11 +127,9 @@ TEST_P(Conformance, BothDecodersReproduceTheReconstruction) {
             skipPpsSent = true;
         }
         EXPECT_EQ(idr ? 3u : pps ? 2u : 1u, f.unitLengths.size()) << "frame " << i;
-        // The slice unit's nal_ref_idc says what the encoder reports; never two non-reference
-        // pictures in a row (their order counts derive from frame_num).
+        // The slice unit's nal_ref_idc says what the encoder reports.
         const uint8_t sliceNal = f.data[f.data.size() - f.unitLengths.back() + 4];
         EXPECT_EQ(f.reference, (sliceNal & 0x60) != 0) << "frame " << i;
-        EXPECT_TRUE(i == 0 || f.reference || e.frames[i - 1].reference) << "frame " << i;
     }
     if (c.content == Content::Static && entropy == Entropy::Cabac) {
         EXPECT_TRUE(skipPpsSent) << "no all-skip picture";
@@ -154,7 +152,7 @@ const Case kCases[] = {
     {"refreshed_masked", 250, 150, 12, 300, Content::Static, RectStyle::Exact, true, 60000, true},
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
-    {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
+    {"full_changes", 320, 180, 10, 300, Content::Full, RectStyle::Full, true, 300000},
     {"masked_text", 250, 150, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000, true},
     {"scrolling_page", 320, 400, 6, 300, Content::Scroll, RectStyle::Full, true, 4000000},
     {"dragged_window", 400, 300, 6, 300, Content::Drag, RectStyle::Exact, true, 4000000},
@@ -248,26 +246,27 @@ TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
     }
 }
 
-// Natural content changing wide from frame to frame: every second picture is a non-reference one,
-// once two wide changes have followed each other. Synthetic (masked) content and small changes
-// stay references. The conformance cases full_changes and noise_low_rate decode them.
-TEST(Screen, WideNaturalChangesAlternateNonReferencePictures) {
+// Natural content changing wide from frame to frame: once two wide changes have followed each
+// other, up to 3/2 of a second of non-reference pictures (7 at 5 fps), then a reference again.
+// Synthetic (masked) content and small changes stay references. The conformance cases
+// full_changes and noise_low_rate decode such streams.
+TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
     struct Row {
         Case c;
         bool alternates;
     };
     const Row rows[] = {
-        {{"full", 320, 180, 8, 300, Content::Full, RectStyle::Full, true, 300000}, true},
-        {{"noise", 96, 64, 8, 300, Content::Noise, RectStyle::Full, true, 100000}, true},
-        {{"masked", 160, 96, 8, 300, Content::Full, RectStyle::Full, true, 200000, true}, false},
-        {{"ui", 320, 240, 8, 300, Content::Ui, RectStyle::Exact, true, 4000000}, false},
+        {{"full", 320, 180, 10, 300, Content::Full, RectStyle::Full, true, 300000}, true},
+        {{"noise", 96, 64, 10, 300, Content::Noise, RectStyle::Full, true, 100000}, true},
+        {{"masked", 160, 96, 10, 300, Content::Full, RectStyle::Full, true, 200000, true}, false},
+        {{"ui", 320, 240, 10, 300, Content::Ui, RectStyle::Exact, true, 4000000}, false},
     };
     for (const Row& r : rows)
         for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
             Encoded e = EncodeCase(r.c, entropy);
             std::string kinds;
             for (const kv::FrameOutput& f : e.frames) kinds += f.reference ? 'R' : 'n';
-            EXPECT_EQ(r.alternates ? "RRnRnRnR" : "RRRRRRRR", kinds) << r.c.name << " " << EntropyName(entropy);
+            EXPECT_EQ(r.alternates ? "RRnnnnnnnR" : "RRRRRRRRRR", kinds) << r.c.name << " " << EntropyName(entropy);
         }
 }
 
