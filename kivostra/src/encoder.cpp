@@ -441,7 +441,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
                 continue;
             }
-            if (!refreshed) m_rc.LearnAttempt(idr, rcMbs, qp, bits, attempt > 0);
+            if (!refreshed && !m_nonRef) m_rc.LearnAttempt(idr, rcMbs, qp, bits, attempt > 0);
             // Over the cap at QP 51 the masked macroblocks go to 51 as well (if there are any:
             // above 51 nothing else changes).
             const int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, maxQp);
@@ -458,7 +458,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 if (m_changed[i] != kKeep) m_recQp[i] = m_changed[i] == kRefresh ? m_refreshQp[i] : static_cast<uint8_t>(MbQp(i, qp));
         }
     }
-    m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
+    if (m_nonRef) m_rc.Spent(idr, rcMbs, bits);
+    else m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
     EmitFrame(idr, skipPps, slice, out);
     out.qp = static_cast<uint8_t>(qpSum / mbCount);
     out.changedMbs = rcMbs;

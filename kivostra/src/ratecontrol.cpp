@@ -205,6 +205,10 @@ void RateControl::Update(bool idr, int changedMbs, int qp, int refreshMbs, int r
         }
         if (refreshMbs) Learn(MbCost::Refresh, refreshMbs, refreshQp, bits - bc);
     }
+    Spent(idr, changedMbs, bits);
+}
+
+void RateControl::Spent(bool idr, int changedMbs, int64_t bits) {
     m_lastWide = Kind(idr, changedMbs) != MbCost::Inter;
     m_history.push_back(bits);
     while (static_cast<int>(m_history.size()) > m_fps - 1 && !m_history.empty()) m_history.erase(m_history.begin());

@@ -42,6 +42,9 @@ public:
     int LastQp() const { return m_lastQp; }
     // After each frame: its changed (or, IDR, all) macroblocks at qp, refreshed ones at refreshQp.
     void Update(bool idr, int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
+    // Counts a frame's bits in the window without learning from them: a non-reference picture,
+    // whose cost does not tell what the reference pictures cost.
+    void Spent(bool idr, int changedMbs, int64_t bits);
     // After an attempt whose refresh is dropped (over the cap): learns what the refresh cost.
     void LearnRefresh(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
 
