@@ -30,12 +30,12 @@ constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
 constexpr int kChangeSpread = 3;
 // Natural content that changes wide from frame to frame (a video) is coded as a reference picture
-// followed by non-reference ones, kNonRefQpOffset coarser, up to 3/2 of a second of them: none
+// followed by non-reference ones, kNonRefQpOffset coarser, up to two seconds of them: none
 // predicts from another, so their error does not add up, and the next reference picture predicts
 // from the last reference (the changes of all since coded again). At most 60 in a row keeps every
 // picture order count within reach of the last reference's (kLog2MaxPocLsb).
-constexpr int kNonRefQpOffset = 6;
-int NonRefRunLimit(int fps) { return std::min(60, std::max(1, fps * 3 / 2)); }
+constexpr int kNonRefQpOffset = 7;
+int NonRefRunLimit(int fps) { return std::min(60, std::max(1, fps * 2)); }
 void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {
     for (int j = 0; j < 16; ++j) std::memcpy(to.y.Row(my * 16 + j) + mx * 16, from.y.Row(my * 16 + j) + mx * 16, 16);
     for (int c = 0; c < 2; ++c)

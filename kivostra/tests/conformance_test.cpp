@@ -152,7 +152,7 @@ const Case kCases[] = {
     {"refreshed_masked", 250, 150, 12, 300, Content::Static, RectStyle::Exact, true, 60000, true},
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
-    {"full_changes", 320, 180, 10, 300, Content::Full, RectStyle::Full, true, 300000},
+    {"full_changes", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000},
     {"masked_text", 250, 150, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000, true},
     {"scrolling_page", 320, 400, 6, 300, Content::Scroll, RectStyle::Full, true, 4000000},
     {"dragged_window", 400, 300, 6, 300, Content::Drag, RectStyle::Exact, true, 4000000},
@@ -247,7 +247,7 @@ TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
 }
 
 // Natural content changing wide from frame to frame: once two wide changes have followed each
-// other, up to 3/2 of a second of non-reference pictures (7 at 5 fps), then a reference again.
+// other, up to two seconds of non-reference pictures (10 at 5 fps), then a reference again.
 // Synthetic (masked) content and small changes stay references. The conformance cases
 // full_changes and noise_low_rate decode such streams.
 TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
@@ -256,17 +256,17 @@ TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
         bool alternates;
     };
     const Row rows[] = {
-        {{"full", 320, 180, 10, 300, Content::Full, RectStyle::Full, true, 300000}, true},
-        {{"noise", 96, 64, 10, 300, Content::Noise, RectStyle::Full, true, 100000}, true},
-        {{"masked", 160, 96, 10, 300, Content::Full, RectStyle::Full, true, 200000, true}, false},
-        {{"ui", 320, 240, 10, 300, Content::Ui, RectStyle::Exact, true, 4000000}, false},
+        {{"full", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000}, true},
+        {{"noise", 96, 64, 13, 300, Content::Noise, RectStyle::Full, true, 100000}, true},
+        {{"masked", 160, 96, 13, 300, Content::Full, RectStyle::Full, true, 200000, true}, false},
+        {{"ui", 320, 240, 13, 300, Content::Ui, RectStyle::Exact, true, 4000000}, false},
     };
     for (const Row& r : rows)
         for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
             Encoded e = EncodeCase(r.c, entropy);
             std::string kinds;
             for (const kv::FrameOutput& f : e.frames) kinds += f.reference ? 'R' : 'n';
-            EXPECT_EQ(r.alternates ? "RRnnnnnnnR" : "RRRRRRRRRR", kinds) << r.c.name << " " << EntropyName(entropy);
+            EXPECT_EQ(r.alternates ? "RRnnnnnnnnnnR" : "RRRRRRRRRRRRR", kinds) << r.c.name << " " << EntropyName(entropy);
         }
 }
 
