@@ -28,7 +28,7 @@ enum MbCode : uint8_t {
 // refresh QP; at most 1/kRefreshShare of the picture is refreshed per frame (bounded coding time).
 constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
-constexpr int kChangeSpread = 3;
+constexpr int kChangeQpAbove = 1, kMovingQpBelow = 3;
 // Natural content that changes wide from frame to frame (a video) is coded as a reference picture
 // followed by non-reference ones, kNonRefQpOffset coarser, up to two seconds of them: none
 // predicts from another, so their error does not add up, and the next reference picture predicts
@@ -386,18 +386,21 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     UpdateMaskOffsets(in, first || !m_cfg.exactRects);
 
     std::vector<uint8_t> slice;
-    // Changed content comes at most kChangeSpread finer than the picture around it stands: a few
-    // sharp macroblocks in a coarse picture cost many bits for little.
     int recQpSum = 0;
     for (int i = 0; i < mbCount; ++i) recQpSum += m_recQp[i];
     const bool wide = !idr && m_rc.Kind(false, rcMbs) == MbCost::Wide;
     int natural = 0;
     for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
-    m_nonRef = wide && m_lastWideChange && natural * 2 >= rcMbs && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
+    const bool moving = wide && natural * 2 >= rcMbs;
+    m_nonRef = moving && m_lastWideChange && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     m_lastWideChange = wide;
     m_lastNonRef = m_nonRef;
-    const int minQp = idr ? RateControl::kMinQp : recQpSum / mbCount - kChangeSpread;
+    // Changed content comes no finer than the picture around it stands, plus kChangeQpAbove: what
+    // changes may well change again, and what stays is refreshed. Moving natural content, which
+    // the next pictures predict from, comes up to kMovingQpBelow finer.
+    const int around = recQpSum / mbCount;
+    const int minQp = idr ? RateControl::kMinQp : moving ? around - kMovingQpBelow : around + kChangeQpAbove;
     int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
     if (m_nonRef) qp = std::min(51, qp + kNonRefQpOffset);
     Mv global[2];
