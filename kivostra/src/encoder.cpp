@@ -301,7 +301,10 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
             MbInfo info;
             MbResidual r;
             MbSyntax syn;
-            const int mqp = m_changed[idx] == kRefresh ? m_refreshQp[idx] : MbQp(idx, qp);
+            // Synthetic content (text) in a non-reference picture keeps the QP it would have in a
+            // reference one: it is read in every picture.
+            const int mqp = m_changed[idx] == kRefresh ? m_refreshQp[idx]
+                                                       : MbQp(idx, m_nonRef && m_qpOffset[idx] < 0 ? qp - kNonRefQpOffset : qp);
             if (idr) AnalyseIntra(ctx, mx, my, mqp, info, r, syn);
             else if (m_changed[idx] == kKeep) CodeUnchanged(ctx, mx, my, mqp, info, r, syn);
             else if (m_changed[idx] == kRefresh) CodeRefresh(ctx, mx, my, mqp, info, r, syn);

@@ -27,15 +27,17 @@ struct Case {
     int bitrate;
     bool mask = false;  // mark dark pixels (the scene's text) as synthetic content
     int rateMode = KV_RATE_AVERAGE;
+    int maskRows = 0;  // with mask: mark the top maskRows rows instead
 };
 
-// The mask plane the stage would pass: bottom-up rows, non-zero where the pixel is text-dark.
-std::vector<uint8_t> DarkMask(const std::vector<uint8_t>& bgr, int w, int h) {
+// The mask plane the stage would pass: bottom-up rows, non-zero where the pixel is text-dark (or,
+// with topRows, in the top rows).
+std::vector<uint8_t> DarkMask(const std::vector<uint8_t>& bgr, int w, int h, int topRows) {
     std::vector<uint8_t> m(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = &bgr[(static_cast<size_t>(y) * w + x) * 3];
-            m[static_cast<size_t>(h - 1 - y) * w + x] = p[0] + p[1] + p[2] < 200 ? 1 : 0;
+            m[static_cast<size_t>(h - 1 - y) * w + x] = topRows ? y < topRows : p[0] + p[1] + p[2] < 200;
         }
     return m;
 }
@@ -69,7 +71,7 @@ Encoded EncodeCase(const Case& c, Entropy entropy = Entropy::Cabac) {
         std::vector<uint8_t> canvas = kvtest::BottomUpCanvas(f.bgr, c.width, c.height);
         std::vector<KvRect> rects = c.exactRects ? f.rects : std::vector<KvRect>{KvRect{0, 0, c.width, c.height}};
         kvtest::Region region = kvtest::MakeRegion(rects, c.width, c.height);
-        std::vector<uint8_t> mask = c.mask ? DarkMask(f.bgr, c.width, c.height) : std::vector<uint8_t>();
+        std::vector<uint8_t> mask = c.mask ? DarkMask(f.bgr, c.width, c.height, c.maskRows) : std::vector<uint8_t>();
         kv::FrameInput in;
         in.canvas = canvas.data();
         in.width = c.width;
@@ -183,15 +185,17 @@ TEST(Screen, UnchangedFramesAreTinyAllSkipPictures) {
     }
 }
 
-// Luma PSNR (dB) of a reconstruction's first frame-sized picture against the source's luma.
-double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, int h) {
+// Luma PSNR (dB) of a reconstruction's first frame-sized picture against the source's luma, over
+// rows [top, bottom) (all rows by default).
+double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, int h, int top = 0, int bottom = -1) {
+    if (bottom < 0) bottom = h;
     double sse = 0;
-    for (int i = 0; i < w * h; ++i) {
+    for (int i = top * w; i < bottom * w; ++i) {
         const int b = bgr[i * 3], g = bgr[i * 3 + 1], r = bgr[i * 3 + 2];
         const int y = (11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16;
         sse += (y - recon[i]) * (y - recon[i]);
     }
-    return sse == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 * w * h / sse);
+    return sse == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 * w * (bottom - top) / sse);
 }
 
 // A still picture first coded coarse (its first frame takes a third of a second's bits) is
@@ -268,6 +272,35 @@ TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
             for (const kv::FrameOutput& f : e.frames) kinds += f.reference ? 'R' : 'n';
             EXPECT_EQ(r.alternates ? "RRnnnnnnnnnnR" : "RRRRRRRRRRRRR", kinds) << r.c.name << " " << EntropyName(entropy);
         }
+}
+
+// Text in a picture no other predicts from keeps the QP it has in the reference pictures, as it is
+// read in every picture: a band marked synthetic over moving natural content comes out about as
+// close to its source in the non-reference pictures as in the reference before them, while the
+// rest is coded coarser there.
+TEST(Screen, SyntheticContentKeepsItsQpInNonReferencePictures) {
+    Case c{"band", 320, 192, 8, 300, Content::Full, RectStyle::Full, true, 300000, true};
+    c.maskRows = 32;
+    const Encoded e = EncodeCase(c, Entropy::Cabac);
+    kvtest::Scene scene(c.width, c.height, c.content, c.style);
+    const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
+    double refBand = 0, refRest = 0;
+    int nonRef = 0;
+    for (size_t i = 0; i < e.frames.size(); ++i) {
+        const std::vector<uint8_t> bgr = scene.Next().bgr;
+        const uint8_t* rec = e.recon.data() + i * frameBytes;
+        const double band = LumaPsnr(bgr, rec, c.width, c.height, 0, c.maskRows);
+        const double rest = LumaPsnr(bgr, rec, c.width, c.height, c.maskRows, c.height);
+        if (e.frames[i].reference) {
+            refBand = band;
+            refRest = rest;
+            continue;
+        }
+        ++nonRef;
+        EXPECT_GT(band, refBand - 1.0) << "frame " << i;
+        EXPECT_LT(rest, refRest - 2.0) << "frame " << i;
+    }
+    EXPECT_GE(nonRef, 5);
 }
 
 // Noise at the lowest QP codes more CABAC bins per byte than a picture may carry: its slices end in
