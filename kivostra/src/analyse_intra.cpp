@@ -31,13 +31,31 @@ void FlatLuma16(const SliceContext& ctx, int mbx, int mby, int flat[3]) {
              l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr, rec.width, dc, flat);
 }
 
+// FlatLuma16 from the FlatTerms16 of the macroblock's source.
+void FlatLuma16From(const SliceContext& ctx, int mbx, int mby, const FlatTerms terms[16], int flat[3]) {
+    const bool l = HasLeft(mbx), t = HasTop(mby);
+    const Plane& rec = ctx.rec->y;
+    const int dc = Luma16Dc(rec, mbx, mby, l, t);
+    int top[4][4], left[4][4];
+    for (int k = 0; k < 4; ++k) {
+        if (t) Hadamard4(rec.Row(mby * 16 - 1) + mbx * 16 + 4 * k, 1, top[k]);
+        if (l) Hadamard4(rec.Row(mby * 16 + 4 * k) + mbx * 16 - 1, rec.width, left[k]);
+    }
+    flat[0] = flat[1] = flat[2] = 0;
+    for (int b = 0; b < 16; ++b) {
+        if (t) flat[0] += SatdRows(terms[b], top[b & 3]);
+        if (l) flat[1] += SatdCols(terms[b], left[b >> 2]);
+        flat[2] += SatdUniform(terms[b], dc);
+    }
+}
+
 // Best intra 16x16 mode by SATD; returns its cost.
-int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode) {
+int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const FlatTerms terms[16], int* mode) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const Plane& rec = ctx.rec->y;
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
     int flat[3];
-    FlatLuma16(ctx, mbx, mby, flat);
+    FlatLuma16From(ctx, mbx, mby, terms, flat);
     int best = -1;
     for (int m = 0; m < 4; ++m) {
         if (!Luma16Available(m, l, t)) continue;
@@ -185,8 +203,9 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
 
 // The mode of one intra 4x4 block by SATD plus mode bits (1 lambda for the predicted mode, 4 for
 // others); its SATD in *dist, its cost in *cost and its prediction in pred. Ties go to the lower mode.
-int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, int predMode, int lambda, int* dist, int* cost,
-                uint8_t pred[16]) {
+// f: the FlatTerms of the source block.
+int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, const FlatTerms& f, int predMode, int lambda,
+                int* dist, int* cost, uint8_t pred[16]) {
     auto bits = [&](int m) { return lambda * (m == predMode ? 1 : 4); };
     int best = -1, bestMode = 2, bestDist = 0;
     auto consider = [&](int m, int d) {
@@ -196,15 +215,16 @@ int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, int predMode, in
             bestDist = d;
         }
     };
-    uint8_t flat[3][16];
-    int flatList[3], flatCosts[3], nf = 0;
-    for (int m = 0; m < 3; ++m)
-        if (Mode4x4Available(e, m)) {
-            Predict4x4(e, m, flat[nf]);
-            flatList[nf++] = m;
-        }
-    Satd4x4n(src, stride, flat[0], nf, flatCosts);
-    for (int k = 0; k < nf; ++k) consider(flatList[k], flatCosts[k]);
+    int line[4];
+    if (e.hasTop) {
+        Hadamard4(e.top, 1, line);
+        consider(0, SatdRows(f, line));
+    }
+    if (e.hasLeft) {
+        Hadamard4(e.left, 1, line);
+        consider(1, SatdCols(f, line));
+    }
+    consider(2, SatdUniform(f, Dc4x4(e)));
     // Once the best of vertical, horizontal and DC predicts exactly (flat areas, strokes), of the directional
     // modes only the predicted one can win; none can once the best cost is below its bits.
     const bool exact = bestDist == 0;
@@ -226,16 +246,15 @@ int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, int predMode, in
     *dist = bestDist;
     *cost = best;
     if (slot >= 0) std::memcpy(pred, preds[slot], 16);
-    else
-        for (int k = 0; k < nf; ++k)
-            if (flatList[k] == bestMode) std::memcpy(pred, flat[k], 16);
+    else Predict4x4(e, bestMode, pred);
     return bestMode;
 }
 
 // Codes the luma of the macroblock as intra 4x4, choosing each block's mode; returns the cost.
 // Stops once the cost reaches limit (it only grows): the result is then limit or more, and the
 // coding incomplete.
-int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, MbInfo& info, MbResidual& r) {
+int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, const FlatTerms terms[16],
+                 MbInfo& info, MbResidual& r) {
     info.kind = MbKind::I4x4;
     r.cbpLuma = 0;
     int total = 16 * lambda;
@@ -254,7 +273,8 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
         int dist, cost;
         uint8_t pred[16];
         const int mode =
-            BestMode4x4(e, ctx.src->y.Row(py) + px, ctx.src->y.width, predMode, lambda, &dist, &cost, pred);
+            BestMode4x4(e, ctx.src->y.Row(py) + px, ctx.src->y.width, terms[raster], predMode, lambda,
+                        &dist, &cost, pred);
         total += cost;
         info.i4Mode[raster] = static_cast<int8_t>(mode);
         PutBlock(ctx.rec->y, px, py, pred, 4, 4);
@@ -292,8 +312,10 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const int lambda = LambdaFor(qp);
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
+    FlatTerms terms[16];
+    if (!exact16) FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms);
     const int cost16 =
-        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, &mode16)) + 2 * lambda;
+        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, terms, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
     // lambda per 4x4 block or less: smooth areas, where 4x4 all but never wins) or the inter
     // prediction is clearly better than it (then 4x4 rarely wins).
@@ -302,7 +324,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
     const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
-    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, i4, r) : cost16 + 1;
+    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, terms, i4, r) : cost16 + 1;
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});

@@ -66,7 +66,40 @@ void SatdFlatRef(const uint8_t* a, int as, int n, const uint8_t* top, const uint
     costs[2] = SatdRef(a, as, p, n, n, n);
 }
 
-const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef};
+void FlatTerms16Ref(const uint8_t* a, int as, FlatTerms terms[16]) {
+    for (int b = 0; b < 16; ++b) {
+        const uint8_t* p = a + (b >> 2) * 4 * as + (b & 3) * 4;
+        int t[16];  // rows transformed: t[y * 4 + u]
+        for (int y = 0; y < 4; ++y) {
+            const int s0 = p[y * as] + p[y * as + 1], s1 = p[y * as + 2] + p[y * as + 3];
+            const int d0 = p[y * as] - p[y * as + 1], d1 = p[y * as + 2] - p[y * as + 3];
+            t[y * 4] = s0 + s1;
+            t[y * 4 + 1] = s0 - s1;
+            t[y * 4 + 2] = d0 - d1;
+            t[y * 4 + 3] = d0 + d1;
+        }
+        FlatTerms& f = terms[b];
+        int sum = 0, rows = 0, cols = 0;
+        for (int u = 0; u < 4; ++u) {
+            const int s0 = t[u] + t[4 + u], s1 = t[8 + u] + t[12 + u];
+            const int d0 = t[u] - t[4 + u], d1 = t[8 + u] - t[12 + u];
+            const int c[4] = {s0 + s1, s0 - s1, d0 - d1, d0 + d1};  // vertical frequencies 0..3
+            for (int v = 0; v < 4; ++v) sum += std::abs(c[v]);
+            f.rows[u] = static_cast<int16_t>(c[0]);
+            rows += std::abs(c[0]);
+            if (u == 0)
+                for (int v = 0; v < 4; ++v) {
+                    f.cols[v] = static_cast<int16_t>(c[v]);
+                    cols += std::abs(c[v]);
+                }
+        }
+        f.restRows = sum - rows;
+        f.restCols = sum - cols;
+        f.restDc = sum - std::abs(f.rows[0]);
+    }
+}
+
+const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef, FlatTerms16Ref};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -258,7 +291,46 @@ int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return _mm_cvtsi128_si32(acc);
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2};
+// Two side-by-side blocks per transform: Hadamard8x4's outputs hold the first block's coefficients
+// in their low halves, the second's in their high ones (each at most 16 * 255).
+void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
+    const __m128i z = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+    for (int by = 0; by < 4; ++by) {
+        __m128i lo[4], hi[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + (by * 4 + k) * as));
+            lo[k] = _mm_unpacklo_epi8(x, z);
+            hi[k] = _mm_unpackhi_epi8(x, z);
+        }
+        for (int half = 0; half < 2; ++half) {
+            __m128i o[4];
+            const __m128i* r = half ? hi : lo;
+            Hadamard8x4(r[0], r[1], r[2], r[3], o);
+            // Vertical frequency 0 of each horizontal one (lane 0 of the first block, 4 of the
+            // second), then horizontal frequency 0: rows | cols of each block.
+            const __m128i first = _mm_unpacklo_epi32(_mm_unpacklo_epi16(o[0], o[1]), _mm_unpacklo_epi16(o[2], o[3]));
+            const __m128i second = _mm_unpacklo_epi32(_mm_unpackhi_epi16(o[0], o[1]), _mm_unpackhi_epi16(o[2], o[3]));
+            const __m128i line[2] = {_mm_unpacklo_epi64(first, o[0]), _mm_unpacklo_epi64(second, _mm_srli_si128(o[0], 8))};
+            // Four absolute values per lane: at most 4 * 4080, within 16 bits.
+            const __m128i m = _mm_add_epi16(_mm_add_epi16(Abs16(o[0]), Abs16(o[1])), _mm_add_epi16(Abs16(o[2]), Abs16(o[3])));
+            __m128i all = _mm_madd_epi16(m, ones);
+            all = _mm_add_epi32(all, _mm_srli_si128(all, 4));  // lane 0: first block, lane 2: second
+            const __m128i l0 = _mm_madd_epi16(Abs16(line[0]), ones), l1 = _mm_madd_epi16(Abs16(line[1]), ones);
+            __m128i rows = _mm_unpacklo_epi64(l0, l1), cols = _mm_unpackhi_epi64(l0, l1);
+            rows = _mm_sub_epi32(all, _mm_add_epi32(rows, _mm_srli_si128(rows, 4)));
+            cols = _mm_sub_epi32(all, _mm_add_epi32(cols, _mm_srli_si128(cols, 4)));
+            for (int k = 0; k < 2; ++k) {
+                FlatTerms& f = terms[by * 4 + half * 2 + k];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(f.rows), line[k]);
+                f.restRows = _mm_cvtsi128_si32(_mm_srli_si128(rows, 8 * k));
+                f.restCols = _mm_cvtsi128_si32(_mm_srli_si128(cols, 8 * k));
+                f.restDc = _mm_cvtsi128_si32(_mm_srli_si128(all, 8 * k)) - std::abs(f.rows[0]);
+            }
+        }
+    }
+}
+
+const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2, FlatTerms16Sse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -282,6 +354,10 @@ void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs)
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
               int costs[3]) {
     kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat(a, as, n, top, left, ls, dc, costs);
+}
+
+void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->flatTerms16(a, as, terms);
 }
 
 const PixelKernels* const* AllPixelKernels(int* n) {

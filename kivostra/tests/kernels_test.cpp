@@ -65,6 +65,17 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                             << "table " << t << " pattern " << pattern << " " << s.w << " edges " << edges;
                     }
                 }
+                // The flat-prediction terms of the 16 blocks of a 16x16 block.
+                kv::FlatTerms want[16], got[16];
+                ref.flatTerms16(a.data() + 40, 37, want);
+                all[t]->flatTerms16(a.data() + 40, 37, got);
+                for (int k = 0; k < 16; ++k) {
+                    EXPECT_EQ(0, std::memcmp(want[k].rows, got[k].rows, sizeof(want[k].rows) + sizeof(want[k].cols)))
+                        << "table " << t << " pattern " << pattern << " block " << k;
+                    EXPECT_EQ(want[k].restRows, got[k].restRows) << "table " << t << " pattern " << pattern << " block " << k;
+                    EXPECT_EQ(want[k].restCols, got[k].restCols) << "table " << t << " pattern " << pattern << " block " << k;
+                    EXPECT_EQ(want[k].restDc, got[k].restDc) << "table " << t << " pattern " << pattern << " block " << k;
+                }
                 // Several predictions of one block, an odd count included.
                 for (int n = 1; n <= 7; ++n) {
                     int want[7], got[7];
@@ -73,6 +84,38 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                     EXPECT_EQ(0, std::memcmp(want, got, sizeof(int) * n)) << "table " << t << " pattern " << pattern << " n " << n;
                 }
             }
+}
+
+// The SATD of the vertical, horizontal and uniform 4x4 predictions taken from the source block's
+// terms equals the SATD of the predictions themselves, on random, extreme and equal blocks.
+TEST(PixelKernels, FlatSatdFromTermsEqualsTheSatd) {
+    std::mt19937 rng(3);
+    std::vector<uint8_t> src(16 * 16), edge(8);
+    for (int round = 0; round < 300; ++round) {
+        const int pattern = round % 4;
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = pattern == 0 ? static_cast<uint8_t>(rng()) : pattern == 1 ? 255 : pattern == 2 ? ((i ^ (i >> 4)) & 1) * 255 : 7;
+        for (auto& v : edge) v = pattern == 1 ? 0 : static_cast<uint8_t>(rng());
+        kv::FlatTerms terms[16];
+        kv::FlatTerms16(src.data(), 16, terms);
+        const int dc = pattern == 3 ? 7 : static_cast<int>(rng() % 256);
+        for (int b = 0; b < 16; ++b) {
+            const uint8_t* s = src.data() + (b >> 2) * 64 + (b & 3) * 4;
+            uint8_t v[16], h[16], u[16];
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    v[y * 4 + x] = edge[x];
+                    h[y * 4 + x] = edge[4 + y];
+                    u[y * 4 + x] = static_cast<uint8_t>(dc);
+                }
+            int line[4];
+            kv::Hadamard4(edge.data(), 1, line);
+            EXPECT_EQ(kv::ReferencePixelKernels().satd(s, 16, v, 4, 4, 4), kv::SatdRows(terms[b], line)) << round << " " << b;
+            kv::Hadamard4(edge.data() + 4, 1, line);
+            EXPECT_EQ(kv::ReferencePixelKernels().satd(s, 16, h, 4, 4, 4), kv::SatdCols(terms[b], line)) << round << " " << b;
+            EXPECT_EQ(kv::ReferencePixelKernels().satd(s, 16, u, 4, 4, 4), kv::SatdUniform(terms[b], dc)) << round << " " << b;
+        }
+    }
 }
 
 TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
