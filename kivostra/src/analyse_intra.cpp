@@ -76,23 +76,22 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
     const int stride = ctx.src->y.width;
-    if (!FirstRowFlatOrAbove(ctx.src->y, ctx.rec->y, mbx * 16, mby * 16, 16)) return -1;
-    uint8_t pred[256];
-    PredictLuma16(ctx.rec->y, mbx, mby, l, t, kI16Dc, pred, 16);
-    const int sadDc = Sad(s, stride, pred, 16, 16, 16);
-    if (sadDc == 0) return kI16Dc;
-    int mode = -1;
-    for (int m : {kI16Vertical, kI16Horizontal}) {
-        if (!Luma16Available(m, l, t)) continue;
-        uint8_t p[256];
-        PredictLuma16(ctx.rec->y, mbx, mby, l, t, m, p, 16);
-        if (Sad(s, stride, p, 16, 16, 16) == 0) {
-            mode = m;
-            break;
-        }
-    }
+    const Plane& rec = ctx.rec->y;
+    if (!FirstRowFlatOrAbove(ctx.src->y, rec, mbx * 16, mby * 16, 16)) return -1;
+    const int dcValue = Luma16Dc(rec, mbx, mby, l, t);
+    uint8_t dc[16];
+    std::memset(dc, dcValue, sizeof(dc));
+    int sad[3];  // vertical, horizontal, DC
+    SadFlat(s, stride, 16, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr, l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr,
+            rec.width, dc, sad);
+    if (sad[kI16Dc] == 0) return kI16Dc;
+    const int mode = t && sad[kI16Vertical] == 0 ? kI16Vertical : l && sad[kI16Horizontal] == 0 ? kI16Horizontal : -1;
     // DC (1 lambda of bits against 3) wins with SATD under 2 lambda; SATD is at least SAD / 2.
-    if (mode >= 0 && sadDc < 4 * lambda && Satd(s, stride, pred, 16, 16, 16) < 2 * lambda) return kI16Dc;
+    if (mode >= 0 && sad[kI16Dc] < 4 * lambda) {
+        uint8_t pred[256];
+        std::memset(pred, dcValue, sizeof(pred));
+        if (Satd(s, stride, pred, 16, 16, 16) < 2 * lambda) return kI16Dc;
+    }
     return mode;
 }
 
@@ -101,28 +100,31 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
 int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     if (!FirstRowFlatOrAbove(ctx.src->u, ctx.rec->u, mbx * 8, mby * 8, 8)) return -1;
-    // SAD of the mode's prediction (left in pred) over both planes; stops at the first difference.
-    auto sad = [&](int m, uint8_t pred[2][64], bool whole) {
-        int s = 0;
-        for (int c = 0; c < 2 && (whole || s == 0); ++c) {
-            PredictChroma(ctx.rec->Chroma(c), mbx, mby, l, t, m, pred[c], 8);
-            s += Sad(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, pred[c], 8, 8, 8);
-        }
-        return s;
-    };
-    uint8_t dc[2][64], p[2][64];
-    if (sad(kChromaDc, dc, false) == 0) return kChromaDc;
-    int mode = -1;
-    for (int m : {kChromaHorizontal, kChromaVertical})
-        if (ChromaAvailable(m, l, t) && sad(m, p, false) == 0) {
-            mode = m;
-            break;
-        }
+    int sad[3] = {0, 0, 0};  // vertical, horizontal, DC over both planes
+    uint8_t dc[2][4];
+    for (int c = 0; c < 2; ++c) {
+        const Plane& rec = ctx.rec->Chroma(c);
+        int dcv[4], costs[3];
+        ChromaDc(rec, mbx, mby, l, t, dcv);
+        for (int b = 0; b < 4; ++b) dc[c][b] = static_cast<uint8_t>(dcv[b]);
+        SadFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8,
+                t ? rec.Row(mby * 8 - 1) + mbx * 8 : nullptr, l ? rec.Row(mby * 8) + mbx * 8 - 1 : nullptr, rec.width,
+                dc[c], costs);
+        for (int m = 0; m < 3; ++m) sad[m] += costs[m];
+    }
+    if (sad[2] == 0) return kChromaDc;
+    const int mode = l && sad[1] == 0 ? kChromaHorizontal : t && sad[0] == 0 ? kChromaVertical : -1;
     // DC comes first: it wins ties.
-    if (mode >= 0 && sad(kChromaDc, dc, true) <= 4 * lambda) {
+    if (mode >= 0 && sad[2] <= 4 * lambda) {
         int satd = 0;
-        for (int c = 0; c < 2; ++c)
-            satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, dc[c], 8, 8, 8);
+        for (int c = 0; c < 2; ++c) {
+            uint8_t pred[64];
+            for (int y = 0; y < 8; ++y) {
+                std::memset(pred + y * 8, dc[c][(y >> 2) * 2], 4);
+                std::memset(pred + y * 8 + 4, dc[c][(y >> 2) * 2 + 1], 4);
+            }
+            satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, pred, 8, 8, 8);
+        }
         if (satd <= 2 * lambda) return kChromaDc;
     }
     return mode;

@@ -66,6 +66,18 @@ void SatdFlatRef(const uint8_t* a, int as, int n, const uint8_t* top, const uint
     costs[2] = SatdRef(a, as, p, n, n, n);
 }
 
+void SadFlatRef(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                int costs[3]) {
+    costs[0] = costs[1] = costs[2] = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int v = a[y * as + x];
+            if (top) costs[0] += std::abs(v - top[x]);
+            if (left) costs[1] += std::abs(v - left[y * ls]);
+            costs[2] += std::abs(v - dc[(y / 4) * (n / 4) + x / 4]);
+        }
+}
+
 void FlatTerms16Ref(const uint8_t* a, int as, FlatTerms terms[16]) {
     for (int b = 0; b < 16; ++b) {
         const uint8_t* p = a + (b >> 2) * 4 * as + (b & 3) * 4;
@@ -99,7 +111,7 @@ void FlatTerms16Ref(const uint8_t* a, int as, FlatTerms terms[16]) {
     }
 }
 
-const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef, FlatTerms16Ref};
+const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef, SadFlatRef, FlatTerms16Ref};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -291,6 +303,41 @@ int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return _mm_cvtsi128_si32(acc);
 }
 
+// One row of n (8 or 16) samples per vector; rows of 8 leave the high half zero in every operand,
+// which adds nothing to the sums.
+template <int n>
+void SadFlatRows(const uint8_t* a, int as, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc, int costs[3]) {
+    auto load = [](const uint8_t* p) {
+        return n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    };
+    // Four copies of v in a 32-bit lane, and in each lane a row of n covers.
+    auto four = [](int v) { return static_cast<int>(static_cast<uint32_t>(v) * 0x01010101u); };
+    auto spread = [&four](int v) {
+        const __m128i x = _mm_cvtsi32_si128(four(v));
+        return n == 16 ? _mm_shuffle_epi32(x, 0) : _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 1, 0, 0));
+    };
+    __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    const __m128i t = top ? load(top) : _mm_setzero_si128();
+    for (int band = 0; band < n / 4; ++band) {
+        const uint8_t* d = dc + band * (n / 4);
+        const __m128i dv = n == 16 ? _mm_setr_epi32(four(d[0]), four(d[1]), four(d[2]), four(d[3]))
+                                   : _mm_setr_epi32(four(d[0]), four(d[1]), 0, 0);
+        for (int y = band * 4; y < band * 4 + 4; ++y) {
+            const __m128i r = load(a + y * as);
+            if (top) acc[0] = _mm_add_epi64(acc[0], _mm_sad_epu8(r, t));
+            if (left) acc[1] = _mm_add_epi64(acc[1], _mm_sad_epu8(r, spread(left[y * ls])));
+            acc[2] = _mm_add_epi64(acc[2], _mm_sad_epu8(r, dv));
+        }
+    }
+    for (int m = 0; m < 3; ++m) costs[m] = _mm_cvtsi128_si32(acc[m]) + (n == 16 ? _mm_cvtsi128_si32(_mm_srli_si128(acc[m], 8)) : 0);
+}
+
+void SadFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                 int costs[3]) {
+    if (n == 16) SadFlatRows<16>(a, as, top, left, ls, dc, costs);
+    else SadFlatRows<8>(a, as, top, left, ls, dc, costs);
+}
+
 // Two side-by-side blocks per transform: Hadamard8x4's outputs hold the first block's coefficients
 // in their low halves, the second's in their high ones (each at most 16 * 255).
 void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
@@ -330,7 +377,7 @@ void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
     }
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2, FlatTerms16Sse2};
+const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2, SadFlatSse2, FlatTerms16Sse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -354,6 +401,11 @@ void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs)
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
               int costs[3]) {
     kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat(a, as, n, top, left, ls, dc, costs);
+}
+
+void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+             int costs[3]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sadFlat(a, as, n, top, left, ls, dc, costs);
 }
 
 void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]) {

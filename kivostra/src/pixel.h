@@ -31,6 +31,9 @@ struct PixelKernels {
     // one value per 4x4 block (dc, raster order); 0 for the first two when top / left is null.
     void (*satdFlat)(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls,
                      const uint8_t* dc, int costs[3]);
+    // SAD against the flat intra predictions, as satdFlat.
+    void (*sadFlat)(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls,
+                    const uint8_t* dc, int costs[3]);
     // What the SATD of the flat intra predictions needs (FlatTerms) of each 4x4 block of a 16x16
     // block, raster block order.
     void (*flatTerms16)(const uint8_t* a, int as, FlatTerms terms[16]);
@@ -46,6 +49,8 @@ int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
 void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs);
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
               int costs[3]);
+void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+             int costs[3]);
 void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]);
 
 // The 1-D transform of x[0], x[step], x[2 step], x[3 step], times 4: the line of coefficients of

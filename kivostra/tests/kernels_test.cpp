@@ -63,6 +63,10 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                         all[t]->satdFlat(pa, 37, s.w, top, left, 41, dc, got);
                         EXPECT_EQ(0, std::memcmp(want, got, sizeof(want)))
                             << "table " << t << " pattern " << pattern << " " << s.w << " edges " << edges;
+                        ref.sadFlat(pa, 37, s.w, top, left, 41, dc, want);
+                        all[t]->sadFlat(pa, 37, s.w, top, left, 41, dc, got);
+                        EXPECT_EQ(0, std::memcmp(want, got, sizeof(want)))
+                            << "SAD table " << t << " pattern " << pattern << " " << s.w << " edges " << edges;
                     }
                 }
                 // The flat-prediction terms of the 16 blocks of a 16x16 block.
