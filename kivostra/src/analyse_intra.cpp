@@ -199,16 +199,10 @@ int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, const FlatTerms&
             bestDist = d;
         }
     };
-    int line[4];
-    if (e.hasTop) {
-        Hadamard4(e.top, 1, line);
-        consider(0, SatdRows(f, line));
-    }
-    if (e.hasLeft) {
-        Hadamard4(e.left, 1, line);
-        consider(1, SatdCols(f, line));
-    }
-    consider(2, SatdUniform(f, Dc4x4(e)));
+    int flat[3];
+    SatdFlat4x4(f, e.hasTop ? e.top : nullptr, e.hasLeft ? e.left : nullptr, Dc4x4(e), flat);
+    for (int m = 0; m < 3; ++m)
+        if (Mode4x4Available(e, m)) consider(m, flat[m]);
     // Once the best of vertical, horizontal and DC predicts exactly (flat areas, strokes), of the directional
     // modes only the predicted one can win; none can once the best cost is below its bits.
     const bool exact = bestDist == 0;

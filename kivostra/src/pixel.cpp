@@ -111,7 +111,35 @@ void FlatTerms16Ref(const uint8_t* a, int as, FlatTerms terms[16]) {
     }
 }
 
-const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef, SadFlatRef, FlatTerms16Ref};
+// The 1-D transform of x[0..3] in the order of the 2-D one, times 4: the line of coefficients of
+// rows repeating x (FlatTerms::rows) or of columns repeating it (cols).
+void Hadamard4Ref(const uint8_t* x, int out[4]) {
+    const int s0 = x[0] + x[1], s1 = x[2] + x[3], d0 = x[0] - x[1], d1 = x[2] - x[3];
+    out[0] = 4 * (s0 + s1);
+    out[1] = 4 * (s0 - s1);
+    out[2] = 4 * (d0 - d1);
+    out[3] = 4 * (d0 + d1);
+}
+
+void SatdFlat4x4Ref(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
+    int line[4];
+    costs[0] = costs[1] = 0;
+    if (top) {
+        Hadamard4Ref(top, line);
+        int s = f.restRows;
+        for (int u = 0; u < 4; ++u) s += std::abs(f.rows[u] - line[u]);
+        costs[0] = (s + 1) >> 1;
+    }
+    if (left) {
+        Hadamard4Ref(left, line);
+        int s = f.restCols;
+        for (int v = 0; v < 4; ++v) s += std::abs(f.cols[v] - line[v]);
+        costs[1] = (s + 1) >> 1;
+    }
+    costs[2] = (f.restDc + std::abs(f.rows[0] - 16 * dc) + 1) >> 1;
+}
+
+const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, FlatTerms16Ref};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -338,6 +366,28 @@ void SadFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uint
     else SadFlatRows<8>(a, as, top, left, ls, dc, costs);
 }
 
+// top and left in one vector of 16-bit lanes, both transformed at once: two butterfly stages
+// (partner lanes swapped, one side negated), which leave the frequencies in the order 0, 3, 1, 2.
+void SatdFlat4x4Sse2(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
+    int t = 0, l = 0;
+    if (top) std::memcpy(&t, top, 4);
+    if (left) std::memcpy(&l, left, 4);
+    const __m128i x = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(t), _mm_cvtsi32_si128(l)), _mm_setzero_si128());
+    const __m128i pairs = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(x, _mm_setr_epi16(1, -1, 1, -1, 1, -1, 1, -1)), pairs);  // s0 d0 s1 d1
+    const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r1, _MM_SHUFFLE(1, 0, 3, 2)), _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128i r2 = _mm_add_epi16(_mm_mullo_epi16(r1, _mm_setr_epi16(1, 1, -1, -1, 1, 1, -1, -1)), halves);
+    const __m128i line = _mm_slli_epi16(
+        _mm_shufflehi_epi16(_mm_shufflelo_epi16(r2, _MM_SHUFFLE(1, 3, 2, 0)), _MM_SHUFFLE(1, 3, 2, 0)), 2);
+    // Differences up to 2 * 4080: 16 bits.
+    const __m128i d = Abs16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.rows)), line));
+    __m128i s = _mm_madd_epi16(d, _mm_set1_epi16(1));
+    s = _mm_add_epi32(s, _mm_srli_si128(s, 4));  // lane 0: rows, lane 2: columns
+    costs[0] = top ? (f.restRows + _mm_cvtsi128_si32(s) + 1) >> 1 : 0;
+    costs[1] = left ? (f.restCols + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)) + 1) >> 1 : 0;
+    costs[2] = (f.restDc + std::abs(f.rows[0] - 16 * dc) + 1) >> 1;
+}
+
 // Two side-by-side blocks per transform: Hadamard8x4's outputs hold the first block's coefficients
 // in their low halves, the second's in their high ones (each at most 16 * 255).
 void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
@@ -377,7 +427,7 @@ void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
     }
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2, SadFlatSse2, FlatTerms16Sse2};
+const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, FlatTerms16Sse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -406,6 +456,10 @@ void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t
 void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
              int costs[3]) {
     kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sadFlat(a, as, n, top, left, ls, dc, costs);
+}
+
+void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat4x4(f, top, left, dc, costs);
 }
 
 void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]) {

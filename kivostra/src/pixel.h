@@ -3,7 +3,6 @@
 // the kernels every caller uses, and tests compare each table with the reference.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 
 namespace kv {
 
@@ -34,6 +33,10 @@ struct PixelKernels {
     // SAD against the flat intra predictions, as satdFlat.
     void (*sadFlat)(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls,
                     const uint8_t* dc, int costs[3]);
+    // SATD of a 4x4 block, given by its FlatTerms, against its flat predictions: costs[0] rows
+    // repeating top[0..3], costs[1] row y repeating left[y], costs[2] every sample dc; 0 for the
+    // first two when top / left is null.
+    void (*satdFlat4x4)(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]);
     // What the SATD of the flat intra predictions needs (FlatTerms) of each 4x4 block of a 16x16
     // block, raster block order.
     void (*flatTerms16)(const uint8_t* a, int as, FlatTerms terms[16]);
@@ -52,29 +55,6 @@ void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t
 void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
              int costs[3]);
 void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]);
-
-// The 1-D transform of x[0], x[step], x[2 step], x[3 step], times 4: the line of coefficients of
-// rows repeating x (FlatTerms::rows) or of columns repeating it (cols).
-inline void Hadamard4(const uint8_t* x, int step, int out[4]) {
-    const int s0 = x[0] + x[step], s1 = x[2 * step] + x[3 * step];
-    const int d0 = x[0] - x[step], d1 = x[2 * step] - x[3 * step];
-    out[0] = 4 * (s0 + s1);
-    out[1] = 4 * (s0 - s1);
-    out[2] = 4 * (d0 - d1);
-    out[3] = 4 * (d0 + d1);
-}
-// SATD against rows repeating the samples whose Hadamard4 is line (vertical prediction), columns
-// repeating them (horizontal) and a uniform value.
-inline int SatdRows(const FlatTerms& f, const int line[4]) {
-    int s = f.restRows;
-    for (int u = 0; u < 4; ++u) s += std::abs(f.rows[u] - line[u]);
-    return (s + 1) >> 1;
-}
-inline int SatdCols(const FlatTerms& f, const int line[4]) {
-    int s = f.restCols;
-    for (int v = 0; v < 4; ++v) s += std::abs(f.cols[v] - line[v]);
-    return (s + 1) >> 1;
-}
-inline int SatdUniform(const FlatTerms& f, int value) { return (f.restDc + std::abs(f.rows[0] - 16 * value) + 1) >> 1; }
+void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]);
 
 }  // namespace kv

@@ -91,8 +91,12 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
 }
 
 // The SATD of the vertical, horizontal and uniform 4x4 predictions taken from the source block's
-// terms equals the SATD of the predictions themselves, on random, extreme and equal blocks.
+// terms (every table) equals the SATD of the predictions themselves, on random, extreme and equal
+// blocks, with and without the edges.
 TEST(PixelKernels, FlatSatdFromTermsEqualsTheSatd) {
+    int n = 0;
+    const kv::PixelKernels* const* all = kv::AllPixelKernels(&n);
+    const kv::PixelKernels& ref = kv::ReferencePixelKernels();
     std::mt19937 rng(3);
     std::vector<uint8_t> src(16 * 16), edge(8);
     for (int round = 0; round < 300; ++round) {
@@ -101,7 +105,7 @@ TEST(PixelKernels, FlatSatdFromTermsEqualsTheSatd) {
             src[i] = pattern == 0 ? static_cast<uint8_t>(rng()) : pattern == 1 ? 255 : pattern == 2 ? ((i ^ (i >> 4)) & 1) * 255 : 7;
         for (auto& v : edge) v = pattern == 1 ? 0 : static_cast<uint8_t>(rng());
         kv::FlatTerms terms[16];
-        kv::FlatTerms16(src.data(), 16, terms);
+        ref.flatTerms16(src.data(), 16, terms);
         const int dc = pattern == 3 ? 7 : static_cast<int>(rng() % 256);
         for (int b = 0; b < 16; ++b) {
             const uint8_t* s = src.data() + (b >> 2) * 64 + (b & 3) * 4;
@@ -112,12 +116,15 @@ TEST(PixelKernels, FlatSatdFromTermsEqualsTheSatd) {
                     h[y * 4 + x] = edge[4 + y];
                     u[y * 4 + x] = static_cast<uint8_t>(dc);
                 }
-            int line[4];
-            kv::Hadamard4(edge.data(), 1, line);
-            EXPECT_EQ(kv::ReferencePixelKernels().satd(s, 16, v, 4, 4, 4), kv::SatdRows(terms[b], line)) << round << " " << b;
-            kv::Hadamard4(edge.data() + 4, 1, line);
-            EXPECT_EQ(kv::ReferencePixelKernels().satd(s, 16, h, 4, 4, 4), kv::SatdCols(terms[b], line)) << round << " " << b;
-            EXPECT_EQ(kv::ReferencePixelKernels().satd(s, 16, u, 4, 4, 4), kv::SatdUniform(terms[b], dc)) << round << " " << b;
+            const int want[3] = {ref.satd(s, 16, v, 4, 4, 4), ref.satd(s, 16, h, 4, 4, 4), ref.satd(s, 16, u, 4, 4, 4)};
+            for (int t = 0; t < n; ++t)
+                for (int edges = 0; edges < 4; ++edges) {
+                    int got[3];
+                    all[t]->satdFlat4x4(terms[b], edges & 1 ? edge.data() : nullptr, edges & 2 ? edge.data() + 4 : nullptr, dc, got);
+                    EXPECT_EQ(edges & 1 ? want[0] : 0, got[0]) << "table " << t << " round " << round << " block " << b;
+                    EXPECT_EQ(edges & 2 ? want[1] : 0, got[1]) << "table " << t << " round " << round << " block " << b;
+                    EXPECT_EQ(want[2], got[2]) << "table " << t << " round " << round << " block " << b;
+                }
         }
     }
 }
