@@ -95,18 +95,24 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
     return mode;
 }
 
+// The DC prediction of one chroma plane: the values of its 4x4 blocks (raster order), and the block.
+void ChromaDcPrediction(const uint8_t dc[4], uint8_t* pred, int stride) {
+    for (int y = 0; y < 8; ++y) {
+        std::memset(pred + y * stride, dc[(y >> 2) * 2], 4);
+        std::memset(pred + y * stride + 4, dc[(y >> 2) * 2 + 1], 4);
+    }
+}
+
 // The chroma mode when DC, horizontal or vertical predicts both planes exactly, as IntraChroma's
 // SATD choice would make it (see ExactLuma16, but DC, mode 0 here, wins ties); -1 otherwise.
-int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
+// dc: the DC values of both planes.
+int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda, const uint8_t dc[2][4]) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     if (!FirstRowFlatOrAbove(ctx.src->u, ctx.rec->u, mbx * 8, mby * 8, 8)) return -1;
     int sad[3] = {0, 0, 0};  // vertical, horizontal, DC over both planes
-    uint8_t dc[2][4];
     for (int c = 0; c < 2; ++c) {
         const Plane& rec = ctx.rec->Chroma(c);
-        int dcv[4], costs[3];
-        ChromaDc(rec, mbx, mby, l, t, dcv);
-        for (int b = 0; b < 4; ++b) dc[c][b] = static_cast<uint8_t>(dcv[b]);
+        int costs[3];
         SadFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8,
                 t ? rec.Row(mby * 8 - 1) + mbx * 8 : nullptr, l ? rec.Row(mby * 8) + mbx * 8 - 1 : nullptr, rec.width,
                 dc[c], costs);
@@ -119,10 +125,7 @@ int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
         int satd = 0;
         for (int c = 0; c < 2; ++c) {
             uint8_t pred[64];
-            for (int y = 0; y < 8; ++y) {
-                std::memset(pred + y * 8, dc[c][(y >> 2) * 2], 4);
-                std::memset(pred + y * 8 + 4, dc[c][(y >> 2) * 2 + 1], 4);
-            }
+            ChromaDcPrediction(dc[c], pred, 8);
             satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, pred, 8, 8, 8);
         }
         if (satd <= 2 * lambda) return kChromaDc;
@@ -133,13 +136,24 @@ int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
 // Chooses the chroma intra mode and codes chroma with it.
 void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
-    const int exact = ExactChroma(ctx, mbx, mby, lambda);
-    if (exact >= 0) {  // no residual: the prediction is the reconstruction
-        syn.chromaMode = exact;
+    uint8_t dc[2][4];
+    for (int c = 0; c < 2; ++c) {
+        int dcv[4];
+        ChromaDc(ctx.rec->Chroma(c), mbx, mby, l, t, dcv);
+        for (int b = 0; b < 4; ++b) dc[c][b] = static_cast<uint8_t>(dcv[b]);
+    }
+    // Writes the prediction of the chosen mode to rec.
+    auto predict = [&](int mode) {
         for (int c = 0; c < 2; ++c) {
             Plane& p = ctx.rec->Chroma(c);
-            PredictChroma(p, mbx, mby, l, t, exact, p.Row(mby * 8) + mbx * 8, p.width);
+            if (mode == kChromaDc) ChromaDcPrediction(dc[c], p.Row(mby * 8) + mbx * 8, p.width);
+            else PredictChroma(p, mbx, mby, l, t, mode, p.Row(mby * 8) + mbx * 8, p.width);
         }
+    };
+    const int exact = ExactChroma(ctx, mbx, mby, lambda, dc);
+    if (exact >= 0) {  // no residual: the prediction is the reconstruction
+        syn.chromaMode = exact;
+        predict(exact);
         std::memset(r.chromaDc, 0, sizeof(r.chromaDc));
         std::memset(r.chromaAc, 0, sizeof(r.chromaAc));
         r.cbpChroma = 0;
@@ -150,13 +164,10 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
     int flat[3] = {0, 0, 0};
     for (int c = 0; c < 2; ++c) {
         const Plane& rec = ctx.rec->Chroma(c);
-        int dcv[4], costs[3];
-        uint8_t dc[4];
-        ChromaDc(rec, mbx, mby, l, t, dcv);
-        for (int b = 0; b < 4; ++b) dc[b] = static_cast<uint8_t>(dcv[b]);
+        int costs[3];
         const uint8_t* top = t ? rec.Row(mby * 8 - 1) + mbx * 8 : nullptr;
         const uint8_t* left = l ? rec.Row(mby * 8) + mbx * 8 - 1 : nullptr;
-        SatdFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8, top, left, rec.width, dc, costs);
+        SatdFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8, top, left, rec.width, dc[c], costs);
         for (int m = 0; m < 3; ++m) flat[m] += costs[m];
     }
     int best = -1;
@@ -178,10 +189,7 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
             syn.chromaMode = m;
         }
     }
-    for (int c = 0; c < 2; ++c) {
-        Plane& p = ctx.rec->Chroma(c);
-        PredictChroma(p, mbx, mby, l, t, syn.chromaMode, p.Row(mby * 8) + mbx * 8, p.width);
-    }
+    predict(syn.chromaMode);
     CodeChroma(ctx, mbx, mby, qp, true, r, info);
 }
 
