@@ -214,25 +214,19 @@ int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, const FlatTerms&
     // Once the best of vertical, horizontal and DC predicts exactly (flat areas, strokes), of the directional
     // modes only the predicted one can win; none can once the best cost is below its bits.
     const bool exact = bestDist == 0;
-    uint8_t preds[6][16];
+    uint8_t starts[6][4];
     int list[6], n = 0;
     for (int m = 3; m < 9; ++m)
         if (Mode4x4Available(e, m) && best > bits(m) && (!exact || m == predMode)) {
-            Predict4x4(e, m, preds[n]);
+            std::memcpy(starts[n], kRow4x4[m - 3], 4);
             list[n++] = m;
         }
     int costs[6];
-    Satd4x4n(src, stride, preds[0], n, costs);
-    int slot = -1;
-    for (int k = 0; k < n; ++k) {
-        const int before = bestMode;
-        consider(list[k], costs[k]);
-        if (bestMode != before) slot = k;
-    }
+    Satd4x4Lines(src, stride, e.taps, starts[0], n, costs);
+    for (int k = 0; k < n; ++k) consider(list[k], costs[k]);
     *dist = bestDist;
     *cost = best;
-    if (slot >= 0) std::memcpy(pred, preds[slot], 16);
-    else Predict4x4(e, bestMode, pred);
+    Predict4x4(e, bestMode, pred);
     return bestMode;
 }
 

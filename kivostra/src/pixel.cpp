@@ -45,8 +45,12 @@ int SatdRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return s;
 }
 
-void Satd4x4nRef(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
-    for (int k = 0; k < n; ++k) costs[k] = Satd4x4Ref(a, as, preds + 16 * k, 4);
+void Satd4x4LinesRef(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
+    for (int k = 0; k < n; ++k) {
+        uint8_t p[16];
+        for (int y = 0; y < 4; ++y) std::memcpy(p + 4 * y, lines + starts[4 * k + y], 4);
+        costs[k] = Satd4x4Ref(a, as, p, 4);
+    }
 }
 
 void SatdFlatRef(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
@@ -139,7 +143,7 @@ void SatdFlat4x4Ref(const FlatTerms& f, const uint8_t* top, const uint8_t* left,
     costs[2] = (f.restDc + std::abs(f.rows[0] - 16 * dc) + 1) >> 1;
 }
 
-const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, FlatTerms16Ref};
+const PixelKernels kReference = {SadRef, SatdRef, Satd4x4LinesRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, FlatTerms16Ref};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -215,8 +219,9 @@ inline __m128i Satd8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
     return _mm_madd_epi16(m, _mm_set1_epi16(1));
 }
 
-// SATD of one 4x4 block against predictions, two at a time: the block's rows repeated in both halves.
-void Satd4x4nSse2(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
+// SATD of one 4x4 block against predictions, two at a time: the block's rows repeated in both
+// halves, each pair of predictions gathered row by row from the lines.
+void Satd4x4LinesSse2(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
     const __m128i z = _mm_setzero_si128();
     __m128i src[4];
     for (int k = 0; k < 4; ++k) {
@@ -226,15 +231,17 @@ void Satd4x4nSse2(const uint8_t* a, int as, const uint8_t* preds, int n, int* co
         src[k] = _mm_unpacklo_epi8(_mm_unpacklo_epi32(x, x), z);
     }
     for (int k = 0; k < n; k += 2) {
-        const uint8_t* pa = preds + 16 * k;
-        const uint8_t* pb = k + 1 < n ? pa + 16 : pa;
-        const __m128i la = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
-        const __m128i lb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-        const __m128i lo = _mm_unpacklo_epi32(la, lb), hi = _mm_unpackhi_epi32(la, lb);  // rows 0, 1 | 2, 3
-        __m128i r = Satd8x4(_mm_sub_epi16(src[0], _mm_unpacklo_epi8(lo, z)),
-                            _mm_sub_epi16(src[1], _mm_unpackhi_epi8(lo, z)),
-                            _mm_sub_epi16(src[2], _mm_unpacklo_epi8(hi, z)),
-                            _mm_sub_epi16(src[3], _mm_unpackhi_epi8(hi, z)));
+        const uint8_t* sa = starts + 4 * k;
+        const uint8_t* sb = k + 1 < n ? sa + 4 : sa;
+        __m128i d[4];
+        for (int y = 0; y < 4; ++y) {
+            int va, vb;
+            std::memcpy(&va, lines + sa[y], 4);
+            std::memcpy(&vb, lines + sb[y], 4);
+            const __m128i row = _mm_unpacklo_epi32(_mm_cvtsi32_si128(va), _mm_cvtsi32_si128(vb));
+            d[y] = _mm_sub_epi16(src[y], _mm_unpacklo_epi8(row, z));
+        }
+        __m128i r = Satd8x4(d[0], d[1], d[2], d[3]);
         r = _mm_add_epi32(r, _mm_shuffle_epi32(r, _MM_SHUFFLE(2, 3, 0, 1)));  // lane 0: first, lane 2: second
         costs[k] = _mm_cvtsi128_si32(r);
         if (k + 1 < n) costs[k + 1] = _mm_cvtsi128_si32(_mm_srli_si128(r, 8));
@@ -427,7 +434,7 @@ void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
     }
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, FlatTerms16Sse2};
+const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4LinesSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, FlatTerms16Sse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -444,8 +451,8 @@ int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd(a, as, b, bs, w, h);
 }
 
-void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd4x4n(a, as, preds, n, costs);
+void Satd4x4Lines(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd4x4Lines(a, as, lines, starts, n, costs);
 }
 
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,

@@ -22,9 +22,9 @@ struct PixelKernels {
     // Sum of absolute 4x4 Hadamard-transformed differences (each 4x4 block's sum halved, rounded)
     // over a w x h block (multiples of 4).
     int (*satd)(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
-    // SATD (as above) of one 4x4 block against each of n predictions of 16 samples (rows of 4)
-    // stored one after another.
-    void (*satd4x4n)(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs);
+    // SATD (as above) of one 4x4 block against each of n predictions whose row y is the 4 samples
+    // at lines + starts[4 k + y] (prediction k).
+    void (*satd4x4Lines)(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs);
     // SATD of an n x n block (n 8 or 16) against the flat intra predictions: costs[0] vertical
     // (rows repeating top[0..n-1]), costs[1] horizontal (row y repeating left[y * ls]), costs[2]
     // one value per 4x4 block (dc, raster order); 0 for the first two when top / left is null.
@@ -49,7 +49,7 @@ const PixelKernels* const* AllPixelKernels(int* n);
 // The active kernels.
 int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
-void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs);
+void Satd4x4Lines(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs);
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
               int costs[3]);
 void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,

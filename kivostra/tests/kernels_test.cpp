@@ -80,11 +80,13 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                     EXPECT_EQ(want[k].restCols, got[k].restCols) << "table " << t << " pattern " << pattern << " block " << k;
                     EXPECT_EQ(want[k].restDc, got[k].restDc) << "table " << t << " pattern " << pattern << " block " << k;
                 }
-                // Several predictions of one block, an odd count included.
+                // Several predictions of one block gathered from lines, an odd count included.
+                uint8_t starts[7 * 4];
+                for (auto& v : starts) v = static_cast<uint8_t>(rng() % 200);
                 for (int n = 1; n <= 7; ++n) {
                     int want[7], got[7];
-                    ref.satd4x4n(a.data() + 40, 37, b.data() + 3, n, want);
-                    all[t]->satd4x4n(a.data() + 40, 37, b.data() + 3, n, got);
+                    ref.satd4x4Lines(a.data() + 40, 37, b.data() + 3, starts, n, want);
+                    all[t]->satd4x4Lines(a.data() + 40, 37, b.data() + 3, starts, n, got);
                     EXPECT_EQ(0, std::memcmp(want, got, sizeof(int) * n)) << "table " << t << " pattern " << pattern << " n " << n;
                 }
             }
