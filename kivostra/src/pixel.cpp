@@ -270,27 +270,33 @@ void SatdFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uin
                   int costs[3]) {
     const __m128i ones = _mm_set1_epi16(1);
     __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    for (int i = 0; i < n; i += 8) {
-        __m128i pv[4];
-        if (top) {
+    // The vertical prediction's transform per strip of 8 columns, the horizontal one's per band
+    // of 4 rows (the same in every strip).
+    __m128i pv[2][4];
+    if (top)
+        for (int i = 0; i < n; i += 8) {
             const __m128i t = Row8(top + i);
-            Hadamard8x4(t, t, t, t, pv);
+            Hadamard8x4(t, t, t, t, pv[i / 8]);
         }
-        for (int j = 0; j < n; j += 4) {
+    for (int j = 0; j < n; j += 4) {
+        __m128i ph[4];
+        if (left) {
+            const uint8_t* l = left + j * ls;
+            Hadamard8x4(_mm_set1_epi16(l[0]), _mm_set1_epi16(l[ls]), _mm_set1_epi16(l[2 * ls]), _mm_set1_epi16(l[3 * ls]),
+                        ph);
+        }
+        for (int i = 0; i < n; i += 8) {
             const uint8_t* r = a + j * as + i;
             __m128i c[4];
             Hadamard8x4(Row8(r), Row8(r + as), Row8(r + 2 * as), Row8(r + 3 * as), c);
             const __m128i rest = _mm_add_epi16(_mm_add_epi16(Abs16(c[1]), Abs16(c[2])), Abs16(c[3]));
             if (top) {
-                __m128i v = Abs16(_mm_sub_epi16(c[0], pv[0]));
-                for (int k = 1; k < 4; ++k) v = _mm_add_epi16(v, Abs16(_mm_sub_epi16(c[k], pv[k])));
+                const __m128i* p = pv[i / 8];
+                __m128i v = Abs16(_mm_sub_epi16(c[0], p[0]));
+                for (int k = 1; k < 4; ++k) v = _mm_add_epi16(v, Abs16(_mm_sub_epi16(c[k], p[k])));
                 acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(v, ones));
             }
             if (left) {
-                const uint8_t* l = left + j * ls;
-                __m128i ph[4];
-                Hadamard8x4(_mm_set1_epi16(l[0]), _mm_set1_epi16(l[ls]), _mm_set1_epi16(l[2 * ls]),
-                            _mm_set1_epi16(l[3 * ls]), ph);
                 const __m128i h = _mm_add_epi16(Abs16(_mm_sub_epi16(c[0], ph[0])), rest);
                 acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(h, ones));
             }
