@@ -198,26 +198,28 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
 // f: the FlatTerms of the source block.
 int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, const FlatTerms& f, int predMode, int lambda,
                 int* dist, int* cost, uint8_t pred[16]) {
-    auto bits = [&](int m) { return lambda * (m == predMode ? 1 : 4); };
-    int best = -1, bestMode = 2, bestDist = 0;
+    const int predBits = lambda, otherBits = 4 * lambda;
+    int flat[3];
+    SatdFlat4x4(f, e.hasTop ? e.top : nullptr, e.hasLeft ? e.left : nullptr, Dc4x4(e), flat);
+    int bestMode = 2, bestDist = flat[2], best = flat[2] + (predMode == 2 ? predBits : otherBits);
     auto consider = [&](int m, int d) {
-        if (best < 0 || d + bits(m) < best) {
-            best = d + bits(m);
+        const int c = d + (m == predMode ? predBits : otherBits);
+        if (c < best || (c == best && m < bestMode)) {
+            best = c;
             bestMode = m;
             bestDist = d;
         }
     };
-    int flat[3];
-    SatdFlat4x4(f, e.hasTop ? e.top : nullptr, e.hasLeft ? e.left : nullptr, Dc4x4(e), flat);
-    for (int m = 0; m < 3; ++m)
-        if (Mode4x4Available(e, m)) consider(m, flat[m]);
+    if (e.hasTop) consider(0, flat[0]);
+    if (e.hasLeft) consider(1, flat[1]);
     // Once the best of vertical, horizontal and DC predicts exactly (flat areas, strokes), of the directional
     // modes only the predicted one can win; none can once the best cost is below its bits.
-    const bool exact = bestDist == 0;
+    unsigned modes = bestDist > 0 && best > otherBits ? e.modes & 0x1F8u : 0;
+    if (predMode >= 3 && best > predBits) modes |= e.modes & (1u << predMode);
     uint8_t starts[6][4];
     int list[6], n = 0;
     for (int m = 3; m < 9; ++m)
-        if (Mode4x4Available(e, m) && best > bits(m) && (!exact || m == predMode)) {
+        if ((modes >> m) & 1) {
             std::memcpy(starts[n], kRow4x4[m - 3], 4);
             list[n++] = m;
         }
