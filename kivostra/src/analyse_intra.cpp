@@ -95,7 +95,7 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
     return mode;
 }
 
-// The DC prediction of one chroma plane: the values of its 4x4 blocks (raster order), and the block.
+// Writes the DC prediction of a chroma macroblock from the values of its 4x4 blocks (raster order).
 void ChromaDcPrediction(const uint8_t dc[4], uint8_t* pred, int stride) {
     for (int y = 0; y < 8; ++y) {
         std::memset(pred + y * stride, dc[(y >> 2) * 2], 4);

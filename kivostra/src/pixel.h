@@ -6,11 +6,13 @@
 
 namespace kv {
 
-// The SATD of a source 4x4 block against a flat prediction from the block's Hadamard transform:
-// that of a prediction whose rows (or columns) repeat is zero outside one line of coefficients,
-// and the SATD is half the absolute differences of the transforms summed. rows: the coefficients of
-// vertical frequency 0, horizontal 0..3 (in the order of Hadamard4); cols: those of horizontal
-// frequency 0; rest*: the absolute sum of all coefficients but those rows, those cols, the DC one.
+// What the SATD of a source 4x4 block against a flat prediction needs of the block's Hadamard
+// transform: the transform of a prediction whose rows (or columns) repeat is zero outside one line
+// of coefficients, and the SATD is half the absolute differences of the two transforms summed.
+// rows: the coefficients of vertical frequency 0, horizontal frequencies in the order of the 1-D
+// transform (s0 + s1, s0 - s1, d0 - d1, d0 + d1) of x0..x3 (s0 = x0 + x1, s1 = x2 + x3, d0 = x0 - x1,
+// d1 = x2 - x3); cols: those of horizontal frequency 0; restRows, restCols, restDc: the absolute
+// sum of all coefficients but rows, but cols, but the DC one.
 struct FlatTerms {
     int16_t rows[4], cols[4];
     int restRows, restCols, restDc;
