@@ -31,13 +31,14 @@ void FlatLuma16(const SliceContext& ctx, int mbx, int mby, int flat[3]) {
              l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr, rec.width, dc, flat);
 }
 
-// Best intra 16x16 mode by SATD; returns its cost.
-int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode) {
+// Best intra 16x16 mode by SATD; returns its cost. terms: the FlatTerms16 of the source.
+int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const FlatTerms terms[16], int* mode) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const Plane& rec = ctx.rec->y;
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
     int flat[3];
-    FlatLuma16(ctx, mbx, mby, flat);
+    SatdFlat16(terms, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr, l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr,
+               rec.width, Luma16Dc(rec, mbx, mby, l, t), flat);
     int best = -1;
     for (int m = 0; m < 4; ++m) {
         if (!Luma16Available(m, l, t)) continue;
@@ -294,8 +295,10 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const int lambda = LambdaFor(qp);
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
+    FlatTerms terms[16];
+    if (!exact16) FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms);
     const int cost16 =
-        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, &mode16)) + 2 * lambda;
+        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, terms, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
     // lambda per 4x4 block or less: smooth areas, where 4x4 all but never wins) or the inter
     // prediction is clearly better than it (then 4x4 rarely wins).
@@ -304,12 +307,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
     const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
-    int cost4 = cost16 + 1;
-    if (try4) {
-        FlatTerms terms[16];
-        FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms);
-        cost4 = CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, terms, i4, r);
-    }
+    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, terms, i4, r) : cost16 + 1;
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});

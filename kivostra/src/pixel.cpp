@@ -143,7 +143,19 @@ void SatdFlat4x4Ref(const FlatTerms& f, const uint8_t* top, const uint8_t* left,
     costs[2] = (f.restDc + std::abs(f.rows[0] - 16 * dc) + 1) >> 1;
 }
 
-const PixelKernels kReference = {SadRef, SatdRef, Satd4x4LinesRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, FlatTerms16Ref};
+void SatdFlat16Ref(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]) {
+    costs[0] = costs[1] = costs[2] = 0;
+    for (int b = 0; b < 16; ++b) {
+        uint8_t l[4];
+        if (left)
+            for (int y = 0; y < 4; ++y) l[y] = left[((b >> 2) * 4 + y) * ls];
+        int c[3];
+        SatdFlat4x4Ref(terms[b], top ? top + (b & 3) * 4 : nullptr, left ? l : nullptr, dc, c);
+        for (int m = 0; m < 3; ++m) costs[m] += c[m];
+    }
+}
+
+const PixelKernels kReference = {SadRef, SatdRef, Satd4x4LinesRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, SatdFlat16Ref, FlatTerms16Ref};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -379,19 +391,24 @@ void SadFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uint
     else SadFlatRows<8>(a, as, top, left, ls, dc, costs);
 }
 
-// top and left in one vector of 16-bit lanes, both transformed at once: two butterfly stages
-// (partner lanes swapped, one side negated), which leave the frequencies in the order 0, 3, 1, 2.
-void SatdFlat4x4Sse2(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
-    int t = 0, l = 0;
-    if (top) std::memcpy(&t, top, 4);
-    if (left) std::memcpy(&l, left, 4);
-    const __m128i x = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(t), _mm_cvtsi32_si128(l)), _mm_setzero_si128());
+// The 1-D transform of each group of 4 lanes of x (16-bit), times 4, in the order of
+// FlatTerms::rows: two butterfly stages, partner lanes swapped and one side negated.
+inline __m128i LineTransform(__m128i x) {
     const __m128i pairs = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
     const __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(x, _mm_setr_epi16(1, -1, 1, -1, 1, -1, 1, -1)), pairs);  // s0 d0 s1 d1
     const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r1, _MM_SHUFFLE(1, 0, 3, 2)), _MM_SHUFFLE(1, 0, 3, 2));
     const __m128i r2 = _mm_add_epi16(_mm_mullo_epi16(r1, _mm_setr_epi16(1, 1, -1, -1, 1, 1, -1, -1)), halves);
-    const __m128i line = _mm_slli_epi16(
-        _mm_shufflehi_epi16(_mm_shufflelo_epi16(r2, _MM_SHUFFLE(1, 3, 2, 0)), _MM_SHUFFLE(1, 3, 2, 0)), 2);
+    // r2 holds the frequencies in the order 0, 3, 1, 2.
+    return _mm_slli_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(r2, _MM_SHUFFLE(1, 3, 2, 0)), _MM_SHUFFLE(1, 3, 2, 0)), 2);
+}
+
+// top and left in one vector of 16-bit lanes, both transformed at once.
+void SatdFlat4x4Sse2(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
+    int t = 0, l = 0;
+    if (top) std::memcpy(&t, top, 4);
+    if (left) std::memcpy(&l, left, 4);
+    const __m128i line = LineTransform(
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(t), _mm_cvtsi32_si128(l)), _mm_setzero_si128()));
     // Differences up to 2 * 4080: 16 bits.
     const __m128i d = Abs16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.rows)), line));
     __m128i s = _mm_madd_epi16(d, _mm_set1_epi16(1));
@@ -399,6 +416,44 @@ void SatdFlat4x4Sse2(const FlatTerms& f, const uint8_t* top, const uint8_t* left
     costs[0] = top ? (f.restRows + _mm_cvtsi128_si32(s) + 1) >> 1 : 0;
     costs[1] = left ? (f.restCols + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)) + 1) >> 1 : 0;
     costs[2] = (f.restDc + std::abs(f.rows[0] - 16 * dc) + 1) >> 1;
+}
+
+// Each block's rows and cols against the lines of its column of blocks (top) and row (left), one
+// vector per block; the sums of the rest and every block's sum even (its half exact), as in
+// SatdFlatSse2.
+void SatdFlat16Sse2(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i tl[2] = {z, z}, ll[2] = {z, z};  // lines of blocks 0, 1 | 2, 3 (columns / rows of blocks)
+    if (top) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+        tl[0] = LineTransform(_mm_unpacklo_epi8(t, z));
+        tl[1] = LineTransform(_mm_unpackhi_epi8(t, z));
+    }
+    if (left) {
+        alignas(16) uint8_t l[16];
+        for (int y = 0; y < 16; ++y) l[y] = left[y * ls];
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
+        ll[0] = LineTransform(_mm_unpacklo_epi8(v, z));
+        ll[1] = LineTransform(_mm_unpackhi_epi8(v, z));
+    }
+    __m128i acc = z;  // rows sums in lanes 0, 1; cols in 2, 3
+    int rest[3] = {0, 0, 0};
+    for (int b = 0; b < 16; ++b) {
+        const FlatTerms& f = terms[b];
+        const int bx = b & 3, by = b >> 2;
+        const __m128i tv = bx & 1 ? _mm_srli_si128(tl[bx >> 1], 8) : tl[bx >> 1];
+        const __m128i lv = by & 1 ? _mm_srli_si128(ll[by >> 1], 8) : ll[by >> 1];
+        const __m128i line = _mm_unpacklo_epi64(tv, lv);
+        const __m128i d = Abs16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.rows)), line));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(d, _mm_set1_epi16(1)));
+        rest[0] += f.restRows;
+        rest[1] += f.restCols;
+        rest[2] += f.restDc + std::abs(f.rows[0] - 16 * dc);
+    }
+    acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 4));
+    costs[0] = top ? (rest[0] + _mm_cvtsi128_si32(acc)) >> 1 : 0;
+    costs[1] = left ? (rest[1] + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8))) >> 1 : 0;
+    costs[2] = rest[2] >> 1;
 }
 
 // Two side-by-side blocks per transform: Hadamard8x4's outputs hold the first block's coefficients
@@ -440,7 +495,7 @@ void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
     }
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4LinesSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, FlatTerms16Sse2};
+const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4LinesSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -473,6 +528,10 @@ void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t*
 
 void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
     kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat4x4(f, top, left, dc, costs);
+}
+
+void SatdFlat16(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat16(terms, top, left, ls, dc, costs);
 }
 
 void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]) {

@@ -39,6 +39,9 @@ struct PixelKernels {
     // repeating top[0..3], costs[1] row y repeating left[y], costs[2] every sample dc; 0 for the
     // first two when top / left is null.
     void (*satdFlat4x4)(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]);
+    // SATD of a 16x16 block, given by the FlatTerms of its 4x4 blocks, against its flat
+    // predictions: as satdFlat with n 16, the DC prediction one value.
+    void (*satdFlat16)(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]);
     // What the SATD of the flat intra predictions needs (FlatTerms) of each 4x4 block of a 16x16
     // block, raster block order.
     void (*flatTerms16)(const uint8_t* a, int as, FlatTerms terms[16]);
@@ -58,5 +61,6 @@ void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t*
              int costs[3]);
 void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]);
 void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]);
+void SatdFlat16(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]);
 
 }  // namespace kv

@@ -131,6 +131,39 @@ TEST(PixelKernels, FlatSatdFromTermsEqualsTheSatd) {
     }
 }
 
+// The SATD of a 16x16 block against its flat predictions from its blocks' terms (every table)
+// equals that of the plain kernel.
+TEST(PixelKernels, Flat16SatdFromTermsEqualsTheSatd) {
+    int n = 0;
+    const kv::PixelKernels* const* all = kv::AllPixelKernels(&n);
+    const kv::PixelKernels& ref = kv::ReferencePixelKernels();
+    std::mt19937 rng(9);
+    std::vector<uint8_t> src(16 * 16), top(16), left(16 * 3);
+    for (int round = 0; round < 100; ++round) {
+        const int pattern = round % 4;
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = pattern == 0 ? static_cast<uint8_t>(rng()) : pattern == 1 ? 255 : pattern == 2 ? ((i ^ (i >> 4)) & 1) * 255 : 7;
+        for (auto& v : top) v = pattern == 1 ? 0 : static_cast<uint8_t>(rng());
+        for (auto& v : left) v = pattern == 1 ? 0 : static_cast<uint8_t>(rng());
+        const int dc = pattern == 3 ? 7 : static_cast<int>(rng() % 256);
+        kv::FlatTerms terms[16];
+        ref.flatTerms16(src.data(), 16, terms);
+        uint8_t dcs[16];
+        std::memset(dcs, dc, sizeof(dcs));
+        for (int edges = 0; edges < 4; ++edges) {
+            const uint8_t* t = edges & 1 ? top.data() : nullptr;
+            const uint8_t* l = edges & 2 ? left.data() : nullptr;
+            int want[3];
+            ref.satdFlat(src.data(), 16, 16, t, l, 3, dcs, want);
+            for (int k = 0; k < n; ++k) {
+                int got[3];
+                all[k]->satdFlat16(terms, t, l, 3, dc, got);
+                EXPECT_EQ(0, std::memcmp(want, got, sizeof(want))) << "table " << k << " round " << round << " edges " << edges;
+            }
+        }
+    }
+}
+
 TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
     // A uniform difference d over a 4x4 block puts 16 d in the DC term alone: SATD 8 d.
     std::vector<uint8_t> a(16 * 16, 100), b(16 * 16, 97);
