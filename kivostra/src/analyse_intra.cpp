@@ -31,13 +31,14 @@ void FlatLuma16(const SliceContext& ctx, int mbx, int mby, int flat[3]) {
              l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr, rec.width, dc, flat);
 }
 
-// Best intra 16x16 mode by SATD; returns its cost.
-int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, int* mode) {
+// Best intra 16x16 mode by SATD; returns its cost. terms: the FlatTerms16 of the source.
+int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const FlatTerms terms[16], int* mode) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const Plane& rec = ctx.rec->y;
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
     int flat[3];
-    FlatLuma16(ctx, mbx, mby, flat);
+    SatdFlat16(terms, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr, l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr,
+               rec.width, Luma16Dc(rec, mbx, mby, l, t), flat);
     int best = -1;
     for (int m = 0; m < 4; ++m) {
         if (!Luma16Available(m, l, t)) continue;
@@ -76,53 +77,58 @@ int ExactLuma16(const SliceContext& ctx, int mbx, int mby, int lambda) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
     const int stride = ctx.src->y.width;
-    if (!FirstRowFlatOrAbove(ctx.src->y, ctx.rec->y, mbx * 16, mby * 16, 16)) return -1;
-    uint8_t pred[256];
-    PredictLuma16(ctx.rec->y, mbx, mby, l, t, kI16Dc, pred, 16);
-    const int sadDc = Sad(s, stride, pred, 16, 16, 16);
-    if (sadDc == 0) return kI16Dc;
-    int mode = -1;
-    for (int m : {kI16Vertical, kI16Horizontal}) {
-        if (!Luma16Available(m, l, t)) continue;
-        uint8_t p[256];
-        PredictLuma16(ctx.rec->y, mbx, mby, l, t, m, p, 16);
-        if (Sad(s, stride, p, 16, 16, 16) == 0) {
-            mode = m;
-            break;
-        }
-    }
+    const Plane& rec = ctx.rec->y;
+    if (!FirstRowFlatOrAbove(ctx.src->y, rec, mbx * 16, mby * 16, 16)) return -1;
+    const int dcValue = Luma16Dc(rec, mbx, mby, l, t);
+    uint8_t dc[16];
+    std::memset(dc, dcValue, sizeof(dc));
+    int sad[3];  // vertical, horizontal, DC
+    SadFlat(s, stride, 16, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr, l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr,
+            rec.width, dc, sad);
+    if (sad[kI16Dc] == 0) return kI16Dc;
+    const int mode = t && sad[kI16Vertical] == 0 ? kI16Vertical : l && sad[kI16Horizontal] == 0 ? kI16Horizontal : -1;
     // DC (1 lambda of bits against 3) wins with SATD under 2 lambda; SATD is at least SAD / 2.
-    if (mode >= 0 && sadDc < 4 * lambda && Satd(s, stride, pred, 16, 16, 16) < 2 * lambda) return kI16Dc;
+    if (mode >= 0 && sad[kI16Dc] < 4 * lambda) {
+        uint8_t pred[256];
+        std::memset(pred, dcValue, sizeof(pred));
+        if (Satd(s, stride, pred, 16, 16, 16) < 2 * lambda) return kI16Dc;
+    }
     return mode;
+}
+
+// Writes the DC prediction of a chroma macroblock from the values of its 4x4 blocks (raster order).
+void ChromaDcPrediction(const uint8_t dc[4], uint8_t* pred, int stride) {
+    for (int y = 0; y < 8; ++y) {
+        std::memset(pred + y * stride, dc[(y >> 2) * 2], 4);
+        std::memset(pred + y * stride + 4, dc[(y >> 2) * 2 + 1], 4);
+    }
 }
 
 // The chroma mode when DC, horizontal or vertical predicts both planes exactly, as IntraChroma's
 // SATD choice would make it (see ExactLuma16, but DC, mode 0 here, wins ties); -1 otherwise.
-int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
+// dc: the DC values of both planes.
+int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda, const uint8_t dc[2][4]) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     if (!FirstRowFlatOrAbove(ctx.src->u, ctx.rec->u, mbx * 8, mby * 8, 8)) return -1;
-    // SAD of the mode's prediction (left in pred) over both planes; stops at the first difference.
-    auto sad = [&](int m, uint8_t pred[2][64], bool whole) {
-        int s = 0;
-        for (int c = 0; c < 2 && (whole || s == 0); ++c) {
-            PredictChroma(ctx.rec->Chroma(c), mbx, mby, l, t, m, pred[c], 8);
-            s += Sad(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, pred[c], 8, 8, 8);
-        }
-        return s;
-    };
-    uint8_t dc[2][64], p[2][64];
-    if (sad(kChromaDc, dc, false) == 0) return kChromaDc;
-    int mode = -1;
-    for (int m : {kChromaHorizontal, kChromaVertical})
-        if (ChromaAvailable(m, l, t) && sad(m, p, false) == 0) {
-            mode = m;
-            break;
-        }
+    int sad[3] = {0, 0, 0};  // vertical, horizontal, DC over both planes
+    for (int c = 0; c < 2; ++c) {
+        const Plane& rec = ctx.rec->Chroma(c);
+        int costs[3];
+        SadFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8,
+                t ? rec.Row(mby * 8 - 1) + mbx * 8 : nullptr, l ? rec.Row(mby * 8) + mbx * 8 - 1 : nullptr, rec.width,
+                dc[c], costs);
+        for (int m = 0; m < 3; ++m) sad[m] += costs[m];
+    }
+    if (sad[2] == 0) return kChromaDc;
+    const int mode = l && sad[1] == 0 ? kChromaHorizontal : t && sad[0] == 0 ? kChromaVertical : -1;
     // DC comes first: it wins ties.
-    if (mode >= 0 && sad(kChromaDc, dc, true) <= 4 * lambda) {
+    if (mode >= 0 && sad[2] <= 4 * lambda) {
         int satd = 0;
-        for (int c = 0; c < 2; ++c)
-            satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, dc[c], 8, 8, 8);
+        for (int c = 0; c < 2; ++c) {
+            uint8_t pred[64];
+            ChromaDcPrediction(dc[c], pred, 8);
+            satd += Satd(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, pred, 8, 8, 8);
+        }
         if (satd <= 2 * lambda) return kChromaDc;
     }
     return mode;
@@ -131,13 +137,24 @@ int ExactChroma(const SliceContext& ctx, int mbx, int mby, int lambda) {
 // Chooses the chroma intra mode and codes chroma with it.
 void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo& info, MbResidual& r, MbSyntax& syn) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
-    const int exact = ExactChroma(ctx, mbx, mby, lambda);
-    if (exact >= 0) {  // no residual: the prediction is the reconstruction
-        syn.chromaMode = exact;
+    uint8_t dc[2][4];
+    for (int c = 0; c < 2; ++c) {
+        int dcv[4];
+        ChromaDc(ctx.rec->Chroma(c), mbx, mby, l, t, dcv);
+        for (int b = 0; b < 4; ++b) dc[c][b] = static_cast<uint8_t>(dcv[b]);
+    }
+    // Writes the prediction of the chosen mode to rec.
+    auto predict = [&](int mode) {
         for (int c = 0; c < 2; ++c) {
             Plane& p = ctx.rec->Chroma(c);
-            PredictChroma(p, mbx, mby, l, t, exact, p.Row(mby * 8) + mbx * 8, p.width);
+            if (mode == kChromaDc) ChromaDcPrediction(dc[c], p.Row(mby * 8) + mbx * 8, p.width);
+            else PredictChroma(p, mbx, mby, l, t, mode, p.Row(mby * 8) + mbx * 8, p.width);
         }
+    };
+    const int exact = ExactChroma(ctx, mbx, mby, lambda, dc);
+    if (exact >= 0) {  // no residual: the prediction is the reconstruction
+        syn.chromaMode = exact;
+        predict(exact);
         std::memset(r.chromaDc, 0, sizeof(r.chromaDc));
         std::memset(r.chromaAc, 0, sizeof(r.chromaAc));
         r.cbpChroma = 0;
@@ -148,13 +165,10 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
     int flat[3] = {0, 0, 0};
     for (int c = 0; c < 2; ++c) {
         const Plane& rec = ctx.rec->Chroma(c);
-        int dcv[4], costs[3];
-        uint8_t dc[4];
-        ChromaDc(rec, mbx, mby, l, t, dcv);
-        for (int b = 0; b < 4; ++b) dc[b] = static_cast<uint8_t>(dcv[b]);
+        int costs[3];
         const uint8_t* top = t ? rec.Row(mby * 8 - 1) + mbx * 8 : nullptr;
         const uint8_t* left = l ? rec.Row(mby * 8) + mbx * 8 - 1 : nullptr;
-        SatdFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8, top, left, rec.width, dc, costs);
+        SatdFlat(ctx.src->Chroma(c).Row(mby * 8) + mbx * 8, ctx.src->Chroma(c).width, 8, top, left, rec.width, dc[c], costs);
         for (int m = 0; m < 3; ++m) flat[m] += costs[m];
     }
     int best = -1;
@@ -176,66 +190,54 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
             syn.chromaMode = m;
         }
     }
-    for (int c = 0; c < 2; ++c) {
-        Plane& p = ctx.rec->Chroma(c);
-        PredictChroma(p, mbx, mby, l, t, syn.chromaMode, p.Row(mby * 8) + mbx * 8, p.width);
-    }
+    predict(syn.chromaMode);
     CodeChroma(ctx, mbx, mby, qp, true, r, info);
 }
 
 // The mode of one intra 4x4 block by SATD plus mode bits (1 lambda for the predicted mode, 4 for
 // others); its SATD in *dist, its cost in *cost and its prediction in pred. Ties go to the lower mode.
-int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, int predMode, int lambda, int* dist, int* cost,
-                uint8_t pred[16]) {
-    auto bits = [&](int m) { return lambda * (m == predMode ? 1 : 4); };
-    int best = -1, bestMode = 2, bestDist = 0;
+// f: the FlatTerms of the source block.
+int BestMode4x4(const Edge4& e, const uint8_t* src, int stride, const FlatTerms& f, int predMode, int lambda,
+                int* dist, int* cost, uint8_t pred[16]) {
+    const int predBits = lambda, otherBits = 4 * lambda;
+    int flat[3];
+    SatdFlat4x4(f, e.hasTop ? e.top : nullptr, e.hasLeft ? e.left : nullptr, Dc4x4(e), flat);
+    int bestMode = 2, bestDist = flat[2], best = flat[2] + (predMode == 2 ? predBits : otherBits);
     auto consider = [&](int m, int d) {
-        if (best < 0 || d + bits(m) < best) {
-            best = d + bits(m);
+        const int c = d + (m == predMode ? predBits : otherBits);
+        if (c < best || (c == best && m < bestMode)) {
+            best = c;
             bestMode = m;
             bestDist = d;
         }
     };
-    uint8_t flat[3][16];
-    int flatList[3], flatCosts[3], nf = 0;
-    for (int m = 0; m < 3; ++m)
-        if (Mode4x4Available(e, m)) {
-            Predict4x4(e, m, flat[nf]);
-            flatList[nf++] = m;
-        }
-    Satd4x4n(src, stride, flat[0], nf, flatCosts);
-    for (int k = 0; k < nf; ++k) consider(flatList[k], flatCosts[k]);
+    if (e.hasTop) consider(0, flat[0]);
+    if (e.hasLeft) consider(1, flat[1]);
     // Once the best of vertical, horizontal and DC predicts exactly (flat areas, strokes), of the directional
     // modes only the predicted one can win; none can once the best cost is below its bits.
-    const bool exact = bestDist == 0;
-    uint8_t preds[6][16];
+    unsigned modes = bestDist > 0 && best > otherBits ? e.modes & 0x1F8u : 0;
+    if (predMode >= 3 && best > predBits) modes |= e.modes & (1u << predMode);
+    uint8_t starts[6][4];
     int list[6], n = 0;
     for (int m = 3; m < 9; ++m)
-        if (Mode4x4Available(e, m) && best > bits(m) && (!exact || m == predMode)) {
-            Predict4x4(e, m, preds[n]);
+        if ((modes >> m) & 1) {
+            std::memcpy(starts[n], kRow4x4[m - 3], 4);
             list[n++] = m;
         }
     int costs[6];
-    Satd4x4n(src, stride, preds[0], n, costs);
-    int slot = -1;
-    for (int k = 0; k < n; ++k) {
-        const int before = bestMode;
-        consider(list[k], costs[k]);
-        if (bestMode != before) slot = k;
-    }
+    Satd4x4Lines(src, stride, e.taps, starts[0], n, costs);
+    for (int k = 0; k < n; ++k) consider(list[k], costs[k]);
     *dist = bestDist;
     *cost = best;
-    if (slot >= 0) std::memcpy(pred, preds[slot], 16);
-    else
-        for (int k = 0; k < nf; ++k)
-            if (flatList[k] == bestMode) std::memcpy(pred, flat[k], 16);
+    Predict4x4(e, bestMode, pred);
     return bestMode;
 }
 
 // Codes the luma of the macroblock as intra 4x4, choosing each block's mode; returns the cost.
 // Stops once the cost reaches limit (it only grows): the result is then limit or more, and the
 // coding incomplete.
-int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, MbInfo& info, MbResidual& r) {
+int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int limit, const FlatTerms terms[16],
+                 MbInfo& info, MbResidual& r) {
     info.kind = MbKind::I4x4;
     r.cbpLuma = 0;
     int total = 16 * lambda;
@@ -254,7 +256,8 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
         int dist, cost;
         uint8_t pred[16];
         const int mode =
-            BestMode4x4(e, ctx.src->y.Row(py) + px, ctx.src->y.width, predMode, lambda, &dist, &cost, pred);
+            BestMode4x4(e, ctx.src->y.Row(py) + px, ctx.src->y.width, terms[raster], predMode, lambda,
+                        &dist, &cost, pred);
         total += cost;
         info.i4Mode[raster] = static_cast<int8_t>(mode);
         PutBlock(ctx.rec->y, px, py, pred, 4, 4);
@@ -292,8 +295,10 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const int lambda = LambdaFor(qp);
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
+    FlatTerms terms[16];
+    if (!exact16) FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms);
     const int cost16 =
-        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, &mode16)) + 2 * lambda;
+        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, terms, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
     // lambda per 4x4 block or less: smooth areas, where 4x4 all but never wins) or the inter
     // prediction is clearly better than it (then 4x4 rarely wins).
@@ -302,7 +307,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
     const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
-    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, i4, r) : cost16 + 1;
+    const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, terms, i4, r) : cost16 + 1;
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});

@@ -186,15 +186,17 @@ Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRigh
     e.hasTopRight = hasTop && hasTopRight;
     e.hasLeft = hasLeft;
     e.hasTopLeft = hasTopLeft;
+    const int w = rec.width;
+    const uint8_t* at = rec.Row(py) + px;
     if (hasTop) {
-        const uint8_t* r = rec.Row(py - 1) + px;
+        const uint8_t* r = at - w;
         std::memcpy(e.top, r, 4);
         if (hasTopRight) std::memcpy(e.top + 4, r + 4, 4);
         else std::memset(e.top + 4, r[3], 4);
     }
     if (hasLeft)
-        for (int y = 0; y < 4; ++y) e.left[y] = rec.Row(py + y)[px - 1];
-    if (hasTopLeft) e.topLeft = rec.Row(py - 1)[px - 1];
+        for (int y = 0; y < 4; ++y) e.left[y] = at[y * w - 1];
+    if (hasTopLeft) e.topLeft = at[-w - 1];
     // Modes 0, 3, 7 need the top, 1 and 8 the left, 4, 5, 6 all neighbours.
     e.modes = static_cast<uint16_t>(1 << 2 | (hasTop ? 1 << 0 | 1 << 3 | 1 << 7 : 0) | (hasLeft ? 1 << 1 | 1 << 8 : 0) |
                                     (hasTop && hasLeft && hasTopLeft ? 1 << 4 | 1 << 5 | 1 << 6 : 0));

@@ -45,8 +45,12 @@ int SatdRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return s;
 }
 
-void Satd4x4nRef(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
-    for (int k = 0; k < n; ++k) costs[k] = Satd4x4Ref(a, as, preds + 16 * k, 4);
+void Satd4x4LinesRef(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
+    for (int k = 0; k < n; ++k) {
+        uint8_t p[16];
+        for (int y = 0; y < 4; ++y) std::memcpy(p + 4 * y, lines + starts[4 * k + y], 4);
+        costs[k] = Satd4x4Ref(a, as, p, 4);
+    }
 }
 
 void SatdFlatRef(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
@@ -66,7 +70,92 @@ void SatdFlatRef(const uint8_t* a, int as, int n, const uint8_t* top, const uint
     costs[2] = SatdRef(a, as, p, n, n, n);
 }
 
-const PixelKernels kReference = {SadRef, SatdRef, Satd4x4nRef, SatdFlatRef};
+void SadFlatRef(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                int costs[3]) {
+    costs[0] = costs[1] = costs[2] = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int v = a[y * as + x];
+            if (top) costs[0] += std::abs(v - top[x]);
+            if (left) costs[1] += std::abs(v - left[y * ls]);
+            costs[2] += std::abs(v - dc[(y / 4) * (n / 4) + x / 4]);
+        }
+}
+
+void FlatTerms16Ref(const uint8_t* a, int as, FlatTerms terms[16]) {
+    for (int b = 0; b < 16; ++b) {
+        const uint8_t* p = a + (b >> 2) * 4 * as + (b & 3) * 4;
+        int t[16];  // rows transformed: t[y * 4 + u]
+        for (int y = 0; y < 4; ++y) {
+            const int s0 = p[y * as] + p[y * as + 1], s1 = p[y * as + 2] + p[y * as + 3];
+            const int d0 = p[y * as] - p[y * as + 1], d1 = p[y * as + 2] - p[y * as + 3];
+            t[y * 4] = s0 + s1;
+            t[y * 4 + 1] = s0 - s1;
+            t[y * 4 + 2] = d0 - d1;
+            t[y * 4 + 3] = d0 + d1;
+        }
+        FlatTerms& f = terms[b];
+        int sum = 0, rows = 0, cols = 0;
+        for (int u = 0; u < 4; ++u) {
+            const int s0 = t[u] + t[4 + u], s1 = t[8 + u] + t[12 + u];
+            const int d0 = t[u] - t[4 + u], d1 = t[8 + u] - t[12 + u];
+            const int c[4] = {s0 + s1, s0 - s1, d0 - d1, d0 + d1};  // vertical frequencies 0..3
+            for (int v = 0; v < 4; ++v) sum += std::abs(c[v]);
+            f.rows[u] = static_cast<int16_t>(c[0]);
+            rows += std::abs(c[0]);
+            if (u == 0)
+                for (int v = 0; v < 4; ++v) {
+                    f.cols[v] = static_cast<int16_t>(c[v]);
+                    cols += std::abs(c[v]);
+                }
+        }
+        f.restRows = sum - rows;
+        f.restCols = sum - cols;
+        f.restDc = sum - std::abs(f.rows[0]);
+    }
+}
+
+// The 1-D transform of x[0..3] in the order of the 2-D one, times 4: the line of coefficients of
+// rows repeating x (FlatTerms::rows) or of columns repeating it (cols).
+void Hadamard4Ref(const uint8_t* x, int out[4]) {
+    const int s0 = x[0] + x[1], s1 = x[2] + x[3], d0 = x[0] - x[1], d1 = x[2] - x[3];
+    out[0] = 4 * (s0 + s1);
+    out[1] = 4 * (s0 - s1);
+    out[2] = 4 * (d0 - d1);
+    out[3] = 4 * (d0 + d1);
+}
+
+void SatdFlat4x4Ref(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
+    int line[4];
+    costs[0] = costs[1] = 0;
+    if (top) {
+        Hadamard4Ref(top, line);
+        int s = f.restRows;
+        for (int u = 0; u < 4; ++u) s += std::abs(f.rows[u] - line[u]);
+        costs[0] = (s + 1) >> 1;
+    }
+    if (left) {
+        Hadamard4Ref(left, line);
+        int s = f.restCols;
+        for (int v = 0; v < 4; ++v) s += std::abs(f.cols[v] - line[v]);
+        costs[1] = (s + 1) >> 1;
+    }
+    costs[2] = (f.restDc + std::abs(f.rows[0] - 16 * dc) + 1) >> 1;
+}
+
+void SatdFlat16Ref(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]) {
+    costs[0] = costs[1] = costs[2] = 0;
+    for (int b = 0; b < 16; ++b) {
+        uint8_t l[4];
+        if (left)
+            for (int y = 0; y < 4; ++y) l[y] = left[((b >> 2) * 4 + y) * ls];
+        int c[3];
+        SatdFlat4x4Ref(terms[b], top ? top + (b & 3) * 4 : nullptr, left ? l : nullptr, dc, c);
+        for (int m = 0; m < 3; ++m) costs[m] += c[m];
+    }
+}
+
+const PixelKernels kReference = {SadRef, SatdRef, Satd4x4LinesRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, SatdFlat16Ref, FlatTerms16Ref};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -142,8 +231,9 @@ inline __m128i Satd8x4(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
     return _mm_madd_epi16(m, _mm_set1_epi16(1));
 }
 
-// SATD of one 4x4 block against predictions, two at a time: the block's rows repeated in both halves.
-void Satd4x4nSse2(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
+// SATD of one 4x4 block against predictions, two at a time: the block's rows repeated in both
+// halves, each pair of predictions gathered row by row from the lines.
+void Satd4x4LinesSse2(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
     const __m128i z = _mm_setzero_si128();
     __m128i src[4];
     for (int k = 0; k < 4; ++k) {
@@ -153,15 +243,17 @@ void Satd4x4nSse2(const uint8_t* a, int as, const uint8_t* preds, int n, int* co
         src[k] = _mm_unpacklo_epi8(_mm_unpacklo_epi32(x, x), z);
     }
     for (int k = 0; k < n; k += 2) {
-        const uint8_t* pa = preds + 16 * k;
-        const uint8_t* pb = k + 1 < n ? pa + 16 : pa;
-        const __m128i la = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
-        const __m128i lb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-        const __m128i lo = _mm_unpacklo_epi32(la, lb), hi = _mm_unpackhi_epi32(la, lb);  // rows 0, 1 | 2, 3
-        __m128i r = Satd8x4(_mm_sub_epi16(src[0], _mm_unpacklo_epi8(lo, z)),
-                            _mm_sub_epi16(src[1], _mm_unpackhi_epi8(lo, z)),
-                            _mm_sub_epi16(src[2], _mm_unpacklo_epi8(hi, z)),
-                            _mm_sub_epi16(src[3], _mm_unpackhi_epi8(hi, z)));
+        const uint8_t* sa = starts + 4 * k;
+        const uint8_t* sb = k + 1 < n ? sa + 4 : sa;
+        __m128i d[4];
+        for (int y = 0; y < 4; ++y) {
+            int va, vb;
+            std::memcpy(&va, lines + sa[y], 4);
+            std::memcpy(&vb, lines + sb[y], 4);
+            const __m128i row = _mm_unpacklo_epi32(_mm_cvtsi32_si128(va), _mm_cvtsi32_si128(vb));
+            d[y] = _mm_sub_epi16(src[y], _mm_unpacklo_epi8(row, z));
+        }
+        __m128i r = Satd8x4(d[0], d[1], d[2], d[3]);
         r = _mm_add_epi32(r, _mm_shuffle_epi32(r, _MM_SHUFFLE(2, 3, 0, 1)));  // lane 0: first, lane 2: second
         costs[k] = _mm_cvtsi128_si32(r);
         if (k + 1 < n) costs[k + 1] = _mm_cvtsi128_si32(_mm_srli_si128(r, 8));
@@ -190,27 +282,33 @@ void SatdFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uin
                   int costs[3]) {
     const __m128i ones = _mm_set1_epi16(1);
     __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    for (int i = 0; i < n; i += 8) {
-        __m128i pv[4];
-        if (top) {
+    // The vertical prediction's transform per strip of 8 columns, the horizontal one's per band
+    // of 4 rows (the same in every strip).
+    __m128i pv[2][4];
+    if (top)
+        for (int i = 0; i < n; i += 8) {
             const __m128i t = Row8(top + i);
-            Hadamard8x4(t, t, t, t, pv);
+            Hadamard8x4(t, t, t, t, pv[i / 8]);
         }
-        for (int j = 0; j < n; j += 4) {
+    for (int j = 0; j < n; j += 4) {
+        __m128i ph[4];
+        if (left) {
+            const uint8_t* l = left + j * ls;
+            Hadamard8x4(_mm_set1_epi16(l[0]), _mm_set1_epi16(l[ls]), _mm_set1_epi16(l[2 * ls]), _mm_set1_epi16(l[3 * ls]),
+                        ph);
+        }
+        for (int i = 0; i < n; i += 8) {
             const uint8_t* r = a + j * as + i;
             __m128i c[4];
             Hadamard8x4(Row8(r), Row8(r + as), Row8(r + 2 * as), Row8(r + 3 * as), c);
             const __m128i rest = _mm_add_epi16(_mm_add_epi16(Abs16(c[1]), Abs16(c[2])), Abs16(c[3]));
             if (top) {
-                __m128i v = Abs16(_mm_sub_epi16(c[0], pv[0]));
-                for (int k = 1; k < 4; ++k) v = _mm_add_epi16(v, Abs16(_mm_sub_epi16(c[k], pv[k])));
+                const __m128i* p = pv[i / 8];
+                __m128i v = Abs16(_mm_sub_epi16(c[0], p[0]));
+                for (int k = 1; k < 4; ++k) v = _mm_add_epi16(v, Abs16(_mm_sub_epi16(c[k], p[k])));
                 acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(v, ones));
             }
             if (left) {
-                const uint8_t* l = left + j * ls;
-                __m128i ph[4];
-                Hadamard8x4(_mm_set1_epi16(l[0]), _mm_set1_epi16(l[ls]), _mm_set1_epi16(l[2 * ls]),
-                            _mm_set1_epi16(l[3 * ls]), ph);
                 const __m128i h = _mm_add_epi16(Abs16(_mm_sub_epi16(c[0], ph[0])), rest);
                 acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(h, ones));
             }
@@ -258,7 +356,146 @@ int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return _mm_cvtsi128_si32(acc);
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4nSse2, SatdFlatSse2};
+// One row of n (8 or 16) samples per vector; rows of 8 leave the high half zero in every operand,
+// which adds nothing to the sums.
+template <int n>
+void SadFlatRows(const uint8_t* a, int as, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc, int costs[3]) {
+    auto load = [](const uint8_t* p) {
+        return n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    };
+    // Four copies of v in a 32-bit lane, and in each lane a row of n covers.
+    auto four = [](int v) { return static_cast<int>(static_cast<uint32_t>(v) * 0x01010101u); };
+    auto spread = [&four](int v) {
+        const __m128i x = _mm_cvtsi32_si128(four(v));
+        return n == 16 ? _mm_shuffle_epi32(x, 0) : _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 1, 0, 0));
+    };
+    __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    const __m128i t = top ? load(top) : _mm_setzero_si128();
+    for (int band = 0; band < n / 4; ++band) {
+        const uint8_t* d = dc + band * (n / 4);
+        const __m128i dv = n == 16 ? _mm_setr_epi32(four(d[0]), four(d[1]), four(d[2]), four(d[3]))
+                                   : _mm_setr_epi32(four(d[0]), four(d[1]), 0, 0);
+        for (int y = band * 4; y < band * 4 + 4; ++y) {
+            const __m128i r = load(a + y * as);
+            if (top) acc[0] = _mm_add_epi64(acc[0], _mm_sad_epu8(r, t));
+            if (left) acc[1] = _mm_add_epi64(acc[1], _mm_sad_epu8(r, spread(left[y * ls])));
+            acc[2] = _mm_add_epi64(acc[2], _mm_sad_epu8(r, dv));
+        }
+    }
+    for (int m = 0; m < 3; ++m) costs[m] = _mm_cvtsi128_si32(acc[m]) + (n == 16 ? _mm_cvtsi128_si32(_mm_srli_si128(acc[m], 8)) : 0);
+}
+
+void SadFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                 int costs[3]) {
+    if (n == 16) SadFlatRows<16>(a, as, top, left, ls, dc, costs);
+    else SadFlatRows<8>(a, as, top, left, ls, dc, costs);
+}
+
+// The 1-D transform of each group of 4 lanes of x (16-bit), times 4, in the order of
+// FlatTerms::rows: two butterfly stages, partner lanes swapped and one side negated.
+inline __m128i LineTransform(__m128i x) {
+    const __m128i pairs = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128i r1 = _mm_add_epi16(_mm_mullo_epi16(x, _mm_setr_epi16(1, -1, 1, -1, 1, -1, 1, -1)), pairs);  // s0 d0 s1 d1
+    const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r1, _MM_SHUFFLE(1, 0, 3, 2)), _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128i r2 = _mm_add_epi16(_mm_mullo_epi16(r1, _mm_setr_epi16(1, 1, -1, -1, 1, 1, -1, -1)), halves);
+    // r2 holds the frequencies in the order 0, 3, 1, 2.
+    return _mm_slli_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(r2, _MM_SHUFFLE(1, 3, 2, 0)), _MM_SHUFFLE(1, 3, 2, 0)), 2);
+}
+
+// top and left in one vector of 16-bit lanes, both transformed at once.
+void SatdFlat4x4Sse2(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
+    int t = 0, l = 0;
+    if (top) std::memcpy(&t, top, 4);
+    if (left) std::memcpy(&l, left, 4);
+    const __m128i line = LineTransform(
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(t), _mm_cvtsi32_si128(l)), _mm_setzero_si128()));
+    // Differences up to 2 * 4080: 16 bits.
+    const __m128i d = Abs16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.rows)), line));
+    __m128i s = _mm_madd_epi16(d, _mm_set1_epi16(1));
+    s = _mm_add_epi32(s, _mm_srli_si128(s, 4));  // lane 0: rows, lane 2: columns
+    costs[0] = top ? (f.restRows + _mm_cvtsi128_si32(s) + 1) >> 1 : 0;
+    costs[1] = left ? (f.restCols + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)) + 1) >> 1 : 0;
+    costs[2] = (f.restDc + std::abs(f.rows[0] - 16 * dc) + 1) >> 1;
+}
+
+// Each block's rows and cols against the lines of its column of blocks (top) and row (left), one
+// vector per block; the sums of the rest and every block's sum even (its half exact), as in
+// SatdFlatSse2.
+void SatdFlat16Sse2(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i tl[2] = {z, z}, ll[2] = {z, z};  // lines of blocks 0, 1 | 2, 3 (columns / rows of blocks)
+    if (top) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+        tl[0] = LineTransform(_mm_unpacklo_epi8(t, z));
+        tl[1] = LineTransform(_mm_unpackhi_epi8(t, z));
+    }
+    if (left) {
+        alignas(16) uint8_t l[16];
+        for (int y = 0; y < 16; ++y) l[y] = left[y * ls];
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
+        ll[0] = LineTransform(_mm_unpacklo_epi8(v, z));
+        ll[1] = LineTransform(_mm_unpackhi_epi8(v, z));
+    }
+    __m128i acc = z;  // rows sums in lanes 0, 1; cols in 2, 3
+    int rest[3] = {0, 0, 0};
+    for (int b = 0; b < 16; ++b) {
+        const FlatTerms& f = terms[b];
+        const int bx = b & 3, by = b >> 2;
+        const __m128i tv = bx & 1 ? _mm_srli_si128(tl[bx >> 1], 8) : tl[bx >> 1];
+        const __m128i lv = by & 1 ? _mm_srli_si128(ll[by >> 1], 8) : ll[by >> 1];
+        const __m128i line = _mm_unpacklo_epi64(tv, lv);
+        const __m128i d = Abs16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.rows)), line));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(d, _mm_set1_epi16(1)));
+        rest[0] += f.restRows;
+        rest[1] += f.restCols;
+        rest[2] += f.restDc + std::abs(f.rows[0] - 16 * dc);
+    }
+    acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 4));
+    costs[0] = top ? (rest[0] + _mm_cvtsi128_si32(acc)) >> 1 : 0;
+    costs[1] = left ? (rest[1] + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8))) >> 1 : 0;
+    costs[2] = rest[2] >> 1;
+}
+
+// Two side-by-side blocks per transform: Hadamard8x4's outputs hold the first block's coefficients
+// in their low halves, the second's in their high ones (each at most 16 * 255).
+void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
+    const __m128i z = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+    for (int by = 0; by < 4; ++by) {
+        __m128i lo[4], hi[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + (by * 4 + k) * as));
+            lo[k] = _mm_unpacklo_epi8(x, z);
+            hi[k] = _mm_unpackhi_epi8(x, z);
+        }
+        for (int half = 0; half < 2; ++half) {
+            __m128i o[4];
+            const __m128i* r = half ? hi : lo;
+            Hadamard8x4(r[0], r[1], r[2], r[3], o);
+            // Vertical frequency 0 of each horizontal one (lane 0 of the first block, 4 of the
+            // second), then horizontal frequency 0: rows | cols of each block.
+            const __m128i first = _mm_unpacklo_epi32(_mm_unpacklo_epi16(o[0], o[1]), _mm_unpacklo_epi16(o[2], o[3]));
+            const __m128i second = _mm_unpacklo_epi32(_mm_unpackhi_epi16(o[0], o[1]), _mm_unpackhi_epi16(o[2], o[3]));
+            const __m128i line[2] = {_mm_unpacklo_epi64(first, o[0]), _mm_unpacklo_epi64(second, _mm_srli_si128(o[0], 8))};
+            // Four absolute values per lane: at most 4 * 4080, within 16 bits.
+            const __m128i m = _mm_add_epi16(_mm_add_epi16(Abs16(o[0]), Abs16(o[1])), _mm_add_epi16(Abs16(o[2]), Abs16(o[3])));
+            __m128i all = _mm_madd_epi16(m, ones);
+            all = _mm_add_epi32(all, _mm_srli_si128(all, 4));  // lane 0: first block, lane 2: second
+            const __m128i l0 = _mm_madd_epi16(Abs16(line[0]), ones), l1 = _mm_madd_epi16(Abs16(line[1]), ones);
+            __m128i rows = _mm_unpacklo_epi64(l0, l1), cols = _mm_unpackhi_epi64(l0, l1);
+            rows = _mm_sub_epi32(all, _mm_add_epi32(rows, _mm_srli_si128(rows, 4)));
+            cols = _mm_sub_epi32(all, _mm_add_epi32(cols, _mm_srli_si128(cols, 4)));
+            for (int k = 0; k < 2; ++k) {
+                FlatTerms& f = terms[by * 4 + half * 2 + k];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(f.rows), line[k]);
+                f.restRows = _mm_cvtsi128_si32(_mm_srli_si128(rows, 8 * k));
+                f.restCols = _mm_cvtsi128_si32(_mm_srli_si128(cols, 8 * k));
+                f.restDc = _mm_cvtsi128_si32(_mm_srli_si128(all, 8 * k)) - std::abs(f.rows[0]);
+            }
+        }
+    }
+}
+
+const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4LinesSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -275,13 +512,30 @@ int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd(a, as, b, bs, w, h);
 }
 
-void Satd4x4n(const uint8_t* a, int as, const uint8_t* preds, int n, int* costs) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd4x4n(a, as, preds, n, costs);
+void Satd4x4Lines(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd4x4Lines(a, as, lines, starts, n, costs);
 }
 
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
               int costs[3]) {
     kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat(a, as, n, top, left, ls, dc, costs);
+}
+
+void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+             int costs[3]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sadFlat(a, as, n, top, left, ls, dc, costs);
+}
+
+void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat4x4(f, top, left, dc, costs);
+}
+
+void SatdFlat16(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat16(terms, top, left, ls, dc, costs);
+}
+
+void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]) {
+    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->flatTerms16(a, as, terms);
 }
 
 const PixelKernels* const* AllPixelKernels(int* n) {

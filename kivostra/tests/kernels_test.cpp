@@ -63,16 +63,105 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                         all[t]->satdFlat(pa, 37, s.w, top, left, 41, dc, got);
                         EXPECT_EQ(0, std::memcmp(want, got, sizeof(want)))
                             << "table " << t << " pattern " << pattern << " " << s.w << " edges " << edges;
+                        ref.sadFlat(pa, 37, s.w, top, left, 41, dc, want);
+                        all[t]->sadFlat(pa, 37, s.w, top, left, 41, dc, got);
+                        EXPECT_EQ(0, std::memcmp(want, got, sizeof(want)))
+                            << "SAD table " << t << " pattern " << pattern << " " << s.w << " edges " << edges;
                     }
                 }
-                // Several predictions of one block, an odd count included.
+                // The flat-prediction terms of the 16 blocks of a 16x16 block.
+                kv::FlatTerms want[16], got[16];
+                ref.flatTerms16(a.data() + 40, 37, want);
+                all[t]->flatTerms16(a.data() + 40, 37, got);
+                for (int k = 0; k < 16; ++k) {
+                    EXPECT_EQ(0, std::memcmp(want[k].rows, got[k].rows, sizeof(want[k].rows) + sizeof(want[k].cols)))
+                        << "table " << t << " pattern " << pattern << " block " << k;
+                    EXPECT_EQ(want[k].restRows, got[k].restRows) << "table " << t << " pattern " << pattern << " block " << k;
+                    EXPECT_EQ(want[k].restCols, got[k].restCols) << "table " << t << " pattern " << pattern << " block " << k;
+                    EXPECT_EQ(want[k].restDc, got[k].restDc) << "table " << t << " pattern " << pattern << " block " << k;
+                }
+                // Several predictions of one block gathered from lines, an odd count included.
+                uint8_t starts[7 * 4];
+                for (auto& v : starts) v = static_cast<uint8_t>(rng() % 200);
                 for (int n = 1; n <= 7; ++n) {
                     int want[7], got[7];
-                    ref.satd4x4n(a.data() + 40, 37, b.data() + 3, n, want);
-                    all[t]->satd4x4n(a.data() + 40, 37, b.data() + 3, n, got);
+                    ref.satd4x4Lines(a.data() + 40, 37, b.data() + 3, starts, n, want);
+                    all[t]->satd4x4Lines(a.data() + 40, 37, b.data() + 3, starts, n, got);
                     EXPECT_EQ(0, std::memcmp(want, got, sizeof(int) * n)) << "table " << t << " pattern " << pattern << " n " << n;
                 }
             }
+}
+
+// The SATD of the vertical, horizontal and uniform 4x4 predictions taken from the source block's
+// terms (every table) equals the SATD of the predictions themselves, on random, extreme and equal
+// blocks, with and without the edges.
+TEST(PixelKernels, FlatSatdFromTermsEqualsTheSatd) {
+    int n = 0;
+    const kv::PixelKernels* const* all = kv::AllPixelKernels(&n);
+    const kv::PixelKernels& ref = kv::ReferencePixelKernels();
+    std::mt19937 rng(3);
+    std::vector<uint8_t> src(16 * 16), edge(8);
+    for (int round = 0; round < 300; ++round) {
+        const int pattern = round % 4;
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = pattern == 0 ? static_cast<uint8_t>(rng()) : pattern == 1 ? 255 : pattern == 2 ? ((i ^ (i >> 4)) & 1) * 255 : 7;
+        for (auto& v : edge) v = pattern == 1 ? 0 : static_cast<uint8_t>(rng());
+        kv::FlatTerms terms[16];
+        ref.flatTerms16(src.data(), 16, terms);
+        const int dc = pattern == 3 ? 7 : static_cast<int>(rng() % 256);
+        for (int b = 0; b < 16; ++b) {
+            const uint8_t* s = src.data() + (b >> 2) * 64 + (b & 3) * 4;
+            uint8_t v[16], h[16], u[16];
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    v[y * 4 + x] = edge[x];
+                    h[y * 4 + x] = edge[4 + y];
+                    u[y * 4 + x] = static_cast<uint8_t>(dc);
+                }
+            const int want[3] = {ref.satd(s, 16, v, 4, 4, 4), ref.satd(s, 16, h, 4, 4, 4), ref.satd(s, 16, u, 4, 4, 4)};
+            for (int t = 0; t < n; ++t)
+                for (int edges = 0; edges < 4; ++edges) {
+                    int got[3];
+                    all[t]->satdFlat4x4(terms[b], edges & 1 ? edge.data() : nullptr, edges & 2 ? edge.data() + 4 : nullptr, dc, got);
+                    EXPECT_EQ(edges & 1 ? want[0] : 0, got[0]) << "table " << t << " round " << round << " block " << b;
+                    EXPECT_EQ(edges & 2 ? want[1] : 0, got[1]) << "table " << t << " round " << round << " block " << b;
+                    EXPECT_EQ(want[2], got[2]) << "table " << t << " round " << round << " block " << b;
+                }
+        }
+    }
+}
+
+// The SATD of a 16x16 block against its flat predictions from its blocks' terms (every table)
+// equals that of the plain kernel.
+TEST(PixelKernels, Flat16SatdFromTermsEqualsTheSatd) {
+    int n = 0;
+    const kv::PixelKernels* const* all = kv::AllPixelKernels(&n);
+    const kv::PixelKernels& ref = kv::ReferencePixelKernels();
+    std::mt19937 rng(9);
+    std::vector<uint8_t> src(16 * 16), top(16), left(16 * 3);
+    for (int round = 0; round < 100; ++round) {
+        const int pattern = round % 4;
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = pattern == 0 ? static_cast<uint8_t>(rng()) : pattern == 1 ? 255 : pattern == 2 ? ((i ^ (i >> 4)) & 1) * 255 : 7;
+        for (auto& v : top) v = pattern == 1 ? 0 : static_cast<uint8_t>(rng());
+        for (auto& v : left) v = pattern == 1 ? 0 : static_cast<uint8_t>(rng());
+        const int dc = pattern == 3 ? 7 : static_cast<int>(rng() % 256);
+        kv::FlatTerms terms[16];
+        ref.flatTerms16(src.data(), 16, terms);
+        uint8_t dcs[16];
+        std::memset(dcs, dc, sizeof(dcs));
+        for (int edges = 0; edges < 4; ++edges) {
+            const uint8_t* t = edges & 1 ? top.data() : nullptr;
+            const uint8_t* l = edges & 2 ? left.data() : nullptr;
+            int want[3];
+            ref.satdFlat(src.data(), 16, 16, t, l, 3, dcs, want);
+            for (int k = 0; k < n; ++k) {
+                int got[3];
+                all[k]->satdFlat16(terms, t, l, 3, dc, got);
+                EXPECT_EQ(0, std::memcmp(want, got, sizeof(want))) << "table " << k << " round " << round << " edges " << edges;
+            }
+        }
+    }
 }
 
 TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
