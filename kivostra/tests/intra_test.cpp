@@ -99,8 +99,9 @@ TEST(IntraPrediction, DirectionalModesFollowTheEquations) {
                             ASSERT_EQ(pred[y * 4 + x], Directional(n, mode, x, y))
                                 << "mode " << mode << " at " << x << "," << y << " pattern " << pattern;
                 }
-                if (!topRight)
+                if (!topRight) {
                     for (int x = 4; x < 8; ++x) ASSERT_EQ(e.top[x], e.top[3]);
+                }
             }
         }
 }
