@@ -311,8 +311,12 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         else if (p != skipPred)
             for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
     }
-    const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
+    // The skip vector's SATD is the search result's when they are the same vector (the same samples).
+    const int skipCost = (skip == me.mv ? me.cost - lambda * (SeBits(skip.x - mvp.x) + SeBits(skip.y - mvp.y))
+                                        : Satd(s, ctx.src->y.width, skipPred, 16, 16, 16)) -
+                         2 * lambda;
     const uint8_t* pred = mePred;
+    const bool quadsKnown = skipCost > me.cost || skip == me.mv;  // me.quad holds the chosen prediction's
     if (skipCost <= me.cost) {
         me.mv = skip;
         me.cost = skipCost;
@@ -325,8 +329,10 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     if (me.cost > 32 * lambda + 128) {
         int lo = -1, hi = 0;
         for (int q = 0; q < 4; ++q) {
-            const int c = Satd(ctx.src->y.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, ctx.src->y.width,
-                               pred + (q >> 1) * 128 + (q & 1) * 8, 16, 8, 8);
+            // The search costed the quarters of its own vector already.
+            const int c = quadsKnown ? me.quad[q]
+                                              : Satd(ctx.src->y.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, ctx.src->y.width,
+                                                     pred + (q >> 1) * 128 + (q & 1) * 8, 16, 8, 8);
             lo = lo < 0 || c < lo ? c : lo;
             hi = c > hi ? c : hi;
         }

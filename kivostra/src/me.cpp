@@ -28,6 +28,15 @@ int MaxVertical(const Plane& p) { return LevelFor(p.width / 16, p.height / 16, 1
 
 int MvBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
 
+// SATD of a w x h block; for 16x16 also of its four 8x8 quarters (raster order) in quad, which add
+// up to the whole (the measure sums 4x4 blocks).
+int SatdQuarters(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int quad[4]) {
+    if (w != 16 || h != 16) return Satd(a, as, b, bs, w, h);
+    for (int q = 0; q < 4; ++q)
+        quad[q] = Satd(a + (q >> 1) * 8 * as + (q & 1) * 8, as, b + (q >> 1) * 8 * bs + (q & 1) * 8, bs, 8, 8);
+    return quad[0] + quad[1] + quad[2] + quad[3];
+}
+
 // SAD of an integer-sample vector (in whole samples).
 int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, int dx, int dy) {
     const uint8_t* s = src.Row(y) + x;
@@ -285,39 +294,42 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         uint8_t own[256];
         uint8_t* p = pred ? pred : own;
         PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, p, w);
-        r.cost = Satd(src.Row(y) + x, src.width, p, w, w, h) + lambda * MvBits(r.mv, mvp);
+        r.cost = SatdQuarters(src.Row(y) + x, src.width, p, w, w, h, r.quad) + lambda * MvBits(r.mv, mvp);
         return r;
     }
     // Half, then quarter sample refinement around the best so far, from one interpolation: small
-    // diamonds, each moving at most twice (within the interpolated neighbourhood). The half-sample
-    // diamond costs positions in SAD (cheaper, and enough to choose among half samples), the
-    // quarter-sample one in SATD. When the predicted vector lies next to the whole-sample result it
-    // is tried first, and if better only the quarter-sample diamond follows (a steady pan repeats
-    // its neighbours' fractional vector).
+    // diamonds, each moving at most twice (within the interpolated neighbourhood), costing positions
+    // in SAD (a SATD per position costs several SADs). The result and the half-sample one, when the
+    // quarter-sample diamond moved off it, are then compared in SATD, the measure the decisions use.
+    // When the predicted vector lies next to the whole-sample result it is tried first, and if
+    // better only the quarter-sample diamond follows (a steady pan repeats its neighbours'
+    // fractional vector).
     SubpelBlock local;
     SubpelBlock& sub = interp ? *interp : local;
     sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
-    auto subCost = [&](Mv m, bool satd) {
+    auto subCost = [&](Mv m, int* quad) {  // SATD (quarters in quad) when quad is given, else SAD
         int stride = w;
         uint8_t pred[256];
         const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
-        return (satd ? Satd(s, src.width, p, stride, w, h) : Sad(s, src.width, p, stride, w, h)) + lambda * MvBits(m, mvp);
+        return (quad ? SatdQuarters(s, src.width, p, stride, w, h, quad) : Sad(s, src.width, p, stride, w, h)) +
+               lambda * MvBits(m, mvp);
     };
     r.cost = centreSad + lambda * MvBits(r.mv, mvp);
     // Fractions stay within the level's vertical range: -(maxVertical + 1) to maxVertical + 3/4.
     auto legal = [&](Mv m) { return m.y >= -4 * (maxVertical + 1) && m.y <= 4 * maxVertical + 3; };
     int firstStep = 2;
     if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by && legal(mvp)) {
-        const int c = subCost(mvp, false);
+        const int c = subCost(mvp, nullptr);
         if (c < r.cost) {
             r.cost = c;
             r.mv = mvp;
             firstStep = 1;
         }
     }
+    Mv half = r.mv;  // the half-sample result (or the predicted vector)
     for (int step = firstStep; step >= 1; --step) {
-        if (step == 1) r.cost = subCost(r.mv, true);
+        if (step == 1) half = r.mv;
         Mv from;  // the previous centre after a move: costed already, and worse
         for (int move = 0; move < 2; ++move) {
             const Mv centre = r.mv;
@@ -326,7 +338,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
                 if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from) || !legal(m))
                     continue;
-                const int c = subCost(m, step == 1);
+                const int c = subCost(m, nullptr);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
@@ -334,6 +346,16 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             }
             if (r.mv == centre) break;
             from = centre;
+        }
+    }
+    r.cost = subCost(r.mv, r.quad);
+    if (!(half == r.mv)) {
+        int quad[4];
+        const int c = subCost(half, quad);
+        if (c < r.cost) {
+            r.cost = c;
+            r.mv = half;
+            std::memcpy(r.quad, quad, sizeof(quad));
         }
     }
     if (pred) {
