@@ -110,7 +110,7 @@ int32_t EvenSum(const uint8_t* p, int n) {
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
 // Profile values are sums of at most 4096 samples (every second one of a side), below 2^20: runs
-// of 1024 places add up in 32 bits. Every second place is compared: the shifts found are checked after.
+// of 512 compared places add up in 32 bits. Every second place is compared: the shifts found are checked after.
 std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector<int32_t>& ref, int reach) {
     std::vector<std::pair<int64_t, int>> costs;
     // The places inside the picture form one run of ref.
@@ -118,16 +118,26 @@ std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector
     while (first < last && ref[first] < 0) ++first;
     while (last > first && ref[last - 1] < 0) --last;
     const int size = static_cast<int>(cur.size());
+    // Both profiles split into their even and odd places ([p][i] is place 2 i + p), so that the
+    // places compared lie next to each other (the loop below then runs on vectors).
+    std::vector<int32_t> split[2][2];
+    for (int p = 0; p < 2; ++p) {
+        for (size_t i = p; i < cur.size(); i += 2) split[0][p].push_back(cur[i]);
+        for (size_t i = p; i < ref.size(); i += 2) split[1][p].push_back(ref[i]);
+    }
     for (int s = -reach; s <= reach; ++s) {
         const int off = s + reach;  // ref index of cur[i] is i + off
         const int i0 = std::max(0, first - off), i1 = std::min(size, last - off);
         const int64_t n = i1 > i0 ? i1 - i0 : 0;
         if (n * 2 < size) continue;
         int64_t sum = 0;
-        const int32_t* r = ref.data() + off;
-        for (int i = i0; i < i1; i += 1024) {
+        // Places i0, i0 + 2, ... below i1.
+        const int32_t* c = split[0][i0 & 1].data() + i0 / 2;
+        const int32_t* r = split[1][(i0 + off) & 1].data() + (i0 + off) / 2;
+        const int count = (i1 - i0 + 1) / 2;
+        for (int i = 0; i < count; i += 512) {
             int32_t part = 0;
-            for (int k = i, end = std::min(i1, i + 1024); k < end; k += 2) part += std::abs(cur[k] - r[k]);
+            for (int k = i, end = std::min(count, i + 512); k < end; ++k) part += std::abs(c[k] - r[k]);
             sum += part;
         }
         costs.emplace_back(sum / n, s);
@@ -151,15 +161,17 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
     for (int y = 0; y < ref.height; ++y)
         for (int k = 0; k < cols; ++k) all[static_cast<size_t>(y) * cols + k] = ref.Row(y)[left + 16 * k];
     auto cost = [&](int dy, int64_t limit) -> int64_t {
-        int valid = 0;
-        for (int j = 0; j < rows; ++j) valid += top + 8 * j + dy >= 0 && top + 8 * j + dy < ref.height;
-        const int64_t n = static_cast<int64_t>(valid) * cols;
+        // The grid rows that stay inside the picture: j0 .. j1 - 1 (top + 8j + dy in 0 .. height - 1).
+        const int last = ref.height - 1 - top - dy;  // 8 j at most
+        const int j0 = std::max(0, (-(top + dy) + 7) / 8), j1 = last < 0 ? 0 : std::min(rows, last / 8 + 1);
+        const int64_t n = static_cast<int64_t>(std::max(0, j1 - j0)) * cols;
         if (n * 4 < static_cast<int64_t>(rows) * cols) return INT64_MAX;
         int64_t sum = 0;
-        for (int j = 0; j < rows; ++j) {
-            const int y = top + 8 * j + dy;
-            if (y < 0 || y >= ref.height) continue;
-            sum += Sad(&cur[static_cast<size_t>(j) * cols], 0, &all[static_cast<size_t>(y) * cols], 0, cols, 1);
+        // Runs of grid rows in one call: consecutive ones lie 8 reference rows apart.
+        for (int j = j0; j < j1; j += 8) {
+            const int run = std::min(8, j1 - j);
+            sum += Sad(&cur[static_cast<size_t>(j) * cols], cols, &all[static_cast<size_t>(top + 8 * j + dy) * cols], 8 * cols,
+                       cols, run);
             if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
         }
         return sum * 16 / n;
@@ -206,8 +218,9 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     int64_t best = std::min(ShiftCost(src, ref, left, top, right, bottom, 0, 0),
                             ShiftCost(src, ref, left, top, right, bottom, scroll.x / 4, scroll.y / 4));
     Mv shift;
+    const std::vector<int> dys = MatchProfile(rowCur, rowRef, reach);
     for (int dx : MatchProfile(colCur, colRef, reach))
-        for (int dy : MatchProfile(rowCur, rowRef, reach)) {
+        for (int dy : dys) {
             if (std::abs(dy) > maxVertical) continue;
             const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy, best);
             if (c < best) {
