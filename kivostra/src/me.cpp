@@ -154,12 +154,13 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
     if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
     // ShiftCost's grid for vertical shifts only, its columns gathered into rows of bytes: the
     // source's grid rows, and every row of the reference (the box lies inside the picture).
-    const int cols = (right - left + 15) / 16, rows = (bottom - top + 7) / 8;
-    std::vector<uint8_t> cur(static_cast<size_t>(rows) * cols), all(static_cast<size_t>(ref.height) * cols);
+    // Rows of a whole number of vectors (stride bytes), the places past cols zero in both.
+    const int cols = (right - left + 15) / 16, rows = (bottom - top + 7) / 8, stride = (cols + 15) & ~15;
+    std::vector<uint8_t> cur(static_cast<size_t>(rows) * stride), all(static_cast<size_t>(ref.height) * stride);
     for (int j = 0; j < rows; ++j)
-        for (int k = 0; k < cols; ++k) cur[static_cast<size_t>(j) * cols + k] = src.Row(top + 8 * j)[left + 16 * k];
+        for (int k = 0; k < cols; ++k) cur[static_cast<size_t>(j) * stride + k] = src.Row(top + 8 * j)[left + 16 * k];
     for (int y = 0; y < ref.height; ++y)
-        for (int k = 0; k < cols; ++k) all[static_cast<size_t>(y) * cols + k] = ref.Row(y)[left + 16 * k];
+        for (int k = 0; k < cols; ++k) all[static_cast<size_t>(y) * stride + k] = ref.Row(y)[left + 16 * k];
     auto cost = [&](int dy, int64_t limit) -> int64_t {
         // The grid rows that stay inside the picture: j0 .. j1 - 1 (top + 8j + dy in 0 .. height - 1).
         const int last = ref.height - 1 - top - dy;  // 8 j at most
@@ -170,8 +171,8 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
         // Runs of grid rows in one call: consecutive ones lie 8 reference rows apart.
         for (int j = j0; j < j1; j += 8) {
             const int run = std::min(8, j1 - j);
-            sum += Sad(&cur[static_cast<size_t>(j) * cols], cols, &all[static_cast<size_t>(top + 8 * j + dy) * cols], 8 * cols,
-                       cols, run);
+            sum += Sad(&cur[static_cast<size_t>(j) * stride], stride, &all[static_cast<size_t>(top + 8 * j + dy) * stride],
+                       8 * stride, stride, run);
             if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
         }
         return sum * 16 / n;
