@@ -29,7 +29,8 @@ Part PartOf(Shape s, int i) {
 
 struct InterPlan {
     Shape shape = Shape::P16x16;
-    Mv mv[4];  // per partition
+    Mv mv[4];                    // per partition
+    const Mv* mvp16 = nullptr;  // the macroblock's 16x16 vector prediction, when known
 };
 
 // luma: the partition's luma prediction when the search left it (rows 16 apart), else null.
@@ -53,7 +54,9 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
     syn.shape = plan.shape;
     for (int i = 0; i < PartCount(plan.shape); ++i) {
         const Part p = PartOf(plan.shape, i);
-        const Mv mvp = PredictMv(ctx.mbs, ctx.mbw, info, mbx, mby, p.bx, p.by, p.bw, plan.shape, i);
+        const Mv mvp = plan.shape == Shape::P16x16 && plan.mvp16
+                           ? *plan.mvp16
+                           : PredictMv(ctx.mbs, ctx.mbw, info, mbx, mby, p.bx, p.by, p.bw, plan.shape, i);
         syn.mvd[i] = Mv{plan.mv[i].x - mvp.x, plan.mv[i].y - mvp.y};
         for (int qy = p.by / 2; qy < (p.by + p.bh) / 2; ++qy)
             for (int qx = p.bx / 2; qx < (p.bx + p.bw) / 2; ++qx) info.SetMv(qy * 2 + qx, plan.mv[i]);
@@ -199,6 +202,7 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     if (!skipLuma || !SkipIsBetter(ctx, mbx, mby, qp, skip, skipLuma, syn.mvd[0], residual ? 2 + 5 * levels : 0)) return;
     InterPlan skipped;
     skipped.mv[0] = skip;
+    skipped.mvp16 = plan.mvp16;
     PredictPlan(ctx, mbx, mby, skipped, info, syn, true, skipLuma);
     r.cbpLuma = r.cbpChroma = 0;
     std::memset(info.nzLuma, 0, sizeof(info.nzLuma));
@@ -279,6 +283,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const int x = mbx * 16, y = mby * 16;
     const uint8_t* s = ctx.src->y.Row(y) + x;
     InterPlan plan;
+    plan.mvp16 = &mvp;
     // The skip vector costs no bits at all: prefer it when it predicts as well. When a whole-sample
     // one predicts exactly nothing can beat it (every other cost is at least 0), so there is nothing
     // to search. A fractional one is predicted after the search, from its interpolation when that
