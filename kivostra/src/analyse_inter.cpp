@@ -321,7 +321,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
                                         : Satd(s, ctx.src->y.width, skipPred, 16, 16, 16)) -
                          2 * lambda;
     const uint8_t* pred = mePred;
-    const bool quadsKnown = skipCost > me.cost || skip == me.mv;  // me.quad holds the chosen prediction's
+    // Whether me.quad holds the chosen prediction's quarters.
+    const bool quadsKnown = me.quadKnown && (skipCost > me.cost || skip == me.mv);
     if (skipCost <= me.cost) {
         me.mv = skip;
         me.cost = skipCost;

@@ -301,6 +301,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     const int centreSad = IntegerSad(src, ref, x, y, w, h, bx, by);
     if (centreSad == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
+        r.quadKnown = w == 16 && h == 16;  // all zero
         if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
         return r;
     }
@@ -309,12 +310,14 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         uint8_t* p = pred ? pred : own;
         PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, p, w);
         r.cost = SatdQuarters(src.Row(y) + x, src.width, p, w, w, h, r.quad) + lambda * MvBits(r.mv, mvp);
+        r.quadKnown = w == 16 && h == 16;
         return r;
     }
     // Half, then quarter sample refinement around the best so far, from one interpolation: small
     // diamonds, each moving at most twice (within the interpolated neighbourhood), costing positions
-    // in SAD (a SATD per position costs several SADs). The result and the half-sample one, when the
-    // quarter-sample diamond moved off it, are then compared in SATD, the measure the decisions use.
+    // in SAD (a SATD per position costs several SADs). Except at the finest quantisers (below), the
+    // result and the half-sample one, when the quarter-sample diamond moved off it, are then
+    // compared in SATD, the measure the decisions use.
     // When the predicted vector lies next to the whole-sample result it is tried first, and if
     // better only the quarter-sample diamond follows (a steady pan repeats its neighbours'
     // fractional vector).
@@ -322,28 +325,37 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     SubpelBlock& sub = interp ? *interp : local;
     sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
-    auto subCost = [&](Mv m, int* quad) {  // SATD (quarters in quad) when quad is given, else SAD
+    // SAD, SATD or SATD with quarters (into quad).
+    enum class Measure { Sad, Satd, Quarters };
+    auto subCost = [&](Mv m, Measure measure, int* quad = nullptr) {
         int stride = w;
         uint8_t pred[256];
         const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
-        return (quad ? SatdQuarters(s, src.width, p, stride, w, h, quad) : Sad(s, src.width, p, stride, w, h)) +
-               lambda * MvBits(m, mvp);
+        const int d = measure == Measure::Sad    ? Sad(s, src.width, p, stride, w, h)
+                      : measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h)
+                                                 : SatdQuarters(s, src.width, p, stride, w, h, quad);
+        return d + lambda * MvBits(m, mvp);
     };
     r.cost = centreSad + lambda * MvBits(r.mv, mvp);
     // Fractions stay within the level's vertical range: -(maxVertical + 1) to maxVertical + 3/4.
     auto legal = [&](Mv m) { return m.y >= -4 * (maxVertical + 1) && m.y <= 4 * maxVertical + 3; };
     int firstStep = 2;
     if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by && legal(mvp)) {
-        const int c = subCost(mvp, nullptr);
+        const int c = subCost(mvp, Measure::Sad);
         if (c < r.cost) {
             r.cost = c;
             r.mv = mvp;
             firstStep = 1;
         }
     }
+    // At the finest quantisers (lambda 1), where the residual of every fraction gets coded, the
+    // quarter-sample diamond costs its positions in SATD.
+    const bool quarterSatd = lambda <= 1;
     Mv half = r.mv;  // the half-sample result (or the predicted vector)
     for (int step = firstStep; step >= 1; --step) {
+        const Measure measure = step == 1 && quarterSatd ? Measure::Satd : Measure::Sad;
         if (step == 1) half = r.mv;
+        if (measure == Measure::Satd) r.cost = subCost(r.mv, measure);
         Mv from;  // the previous centre after a move: costed already, and worse
         for (int move = 0; move < 2; ++move) {
             const Mv centre = r.mv;
@@ -352,7 +364,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
                 if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from) || !legal(m))
                     continue;
-                const int c = subCost(m, nullptr);
+                const int c = subCost(m, measure);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
@@ -362,14 +374,17 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             from = centre;
         }
     }
-    r.cost = subCost(r.mv, r.quad);
-    if (!(half == r.mv)) {
-        int quad[4];
-        const int c = subCost(half, quad);
-        if (c < r.cost) {
-            r.cost = c;
-            r.mv = half;
-            std::memcpy(r.quad, quad, sizeof(quad));
+    if (!quarterSatd) {
+        r.cost = subCost(r.mv, Measure::Quarters, r.quad);
+        r.quadKnown = w == 16 && h == 16;
+        if (!(half == r.mv)) {
+            int quad[4];
+            const int c = subCost(half, Measure::Quarters, quad);
+            if (c < r.cost) {
+                r.cost = c;
+                r.mv = half;
+                std::memcpy(r.quad, quad, sizeof(quad));
+            }
         }
     }
     if (pred) {

@@ -11,7 +11,8 @@ struct MotionResult {
     Mv mv;
     int cost = 0;            // SATD of the prediction plus lambda times the vector bits
     bool abandoned = false;  // every start vector was worse than the limit: nothing was searched
-    int quad[4] = {};        // 16x16 searches: the SATD of each 8x8 quarter of the prediction (raster order)
+    bool quadKnown = false;  // 16x16 searches: whether quad holds the SATD of each 8x8 quarter of the
+    int quad[4] = {};        // prediction found (raster order)
 };
 
 // Searches the w x h block of src at pixel (x, y) in ref (w, h: 8 or 16). mvp is the predicted
