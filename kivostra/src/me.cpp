@@ -246,10 +246,13 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     const int maxVertical = MaxVertical(ref);
     const int minDy = std::max(-y - 16, -maxVertical), maxDy = std::min(ref.height - y, maxVertical);
     auto inRange = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
-    auto intCost = [&](int dx, int dy) {
-        return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
+    // Costs are only compared with a best so far (below): a vector whose bits alone reach it is
+    // not measured (INT32_MAX).
+    auto intCost = [&](int dx, int dy, int best) {
+        const int bits = lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
+        return bits >= best ? INT32_MAX : IntegerSad(src, ref, x, y, w, h, dx, dy) + bits;
     };
-    int bx = 0, by = 0, best = intCost(0, 0);
+    int bx = 0, by = 0, best = intCost(0, 0, INT32_MAX);
     int seen[16][2] = {{0, 0}}, nSeen = 1;  // whole-sample starts already costed
     for (int i = 0; i < count; ++i) {
         int dx = (candidates[i].x + 2) >> 2, dy = (candidates[i].y + 2) >> 2;
@@ -261,7 +264,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             seen[nSeen][0] = dx;
             seen[nSeen++][1] = dy;
         }
-        int c = intCost(dx, dy);
+        int c = intCost(dx, dy, best);
         if (c < best) {
             best = c;
             bx = dx;
@@ -283,7 +286,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             if (step > 0 && d[0] == -fromX && d[1] == -fromY) continue;  // costed already, and worse
             int dx = bx + d[0], dy = by + d[1];
             if (!inRange(dx, dy) || std::abs(dx - startX) > kRange || std::abs(dy - startY) > kRange) continue;
-            int c = intCost(dx, dy);
+            int c = intCost(dx, dy, best);
             if (c < best) {
                 best = c;
                 nbx = dx;
@@ -327,21 +330,23 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     const uint8_t* s = src.Row(y) + x;
     // SAD, SATD or SATD with quarters (into quad).
     enum class Measure { Sad, Satd, Quarters };
-    auto subCost = [&](Mv m, Measure measure, int* quad = nullptr) {
+    auto subCost = [&](Mv m, Measure measure, int* quad = nullptr, int best = INT32_MAX) {
+        const int bits = lambda * MvBits(m, mvp);
+        if (bits >= best) return INT32_MAX;  // as intCost
         int stride = w;
         uint8_t pred[256];
         const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
         const int d = measure == Measure::Sad    ? Sad(s, src.width, p, stride, w, h)
                       : measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h)
                                                  : SatdQuarters(s, src.width, p, stride, w, h, quad);
-        return d + lambda * MvBits(m, mvp);
+        return d + bits;
     };
     r.cost = centreSad + lambda * MvBits(r.mv, mvp);
     // Fractions stay within the level's vertical range: -(maxVertical + 1) to maxVertical + 3/4.
     auto legal = [&](Mv m) { return m.y >= -4 * (maxVertical + 1) && m.y <= 4 * maxVertical + 3; };
     int firstStep = 2;
     if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by && legal(mvp)) {
-        const int c = subCost(mvp, Measure::Sad);
+        const int c = subCost(mvp, Measure::Sad, nullptr, r.cost);
         if (c < r.cost) {
             r.cost = c;
             r.mv = mvp;
@@ -364,7 +369,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
                 if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from) || !legal(m))
                     continue;
-                const int c = subCost(m, measure);
+                const int c = subCost(m, measure, nullptr, r.cost);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
