@@ -232,12 +232,6 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     return shift;
 }
 
-int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda) {
-    uint8_t pred[256];
-    PredictLumaMc(ref, x, y, mv.x, mv.y, w, h, pred, w);
-    return Satd(src.Row(y) + x, src.width, pred, w, w, h) + lambda * MvBits(mv, mvp);
-}
-
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
                           int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp, Mv scroll) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the

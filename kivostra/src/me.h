@@ -35,7 +35,4 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
 // scroll found before; else zero.
 Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh, Mv scroll);
 
-// Cost of one given vector (SATD plus vector bits).
-int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda);
-
 }  // namespace kv

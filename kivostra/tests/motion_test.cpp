@@ -8,8 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "bitwriter.h"
 #include "mc.h"
 #include "me.h"
+#include "pixel.h"
 
 namespace {
 
@@ -102,8 +104,15 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
         const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 16, 16, start, &start, 1, 4, -1, pred, nullptr, scroll);
         const kv::Mv want = scroll == kv::Mv{} ? truth : scroll;
         EXPECT_TRUE(r.mv == want) << "found " << r.mv.x << "," << r.mv.y;
-        EXPECT_EQ(kv::MotionCost(src, ref, x, y, 16, 16, want, start, 4), r.cost);
         kv::PredictLumaMc(ref, x, y, want.x, want.y, 16, 16, whole, 16);
+        // The cost is the prediction's SATD and the vector bits; the quarters' SATDs come along.
+        const int satd = kv::Satd(src.Row(y) + x, src.width, whole, 16, 16, 16);
+        EXPECT_EQ(satd + 4 * (kv::SeBits(want.x - start.x) + kv::SeBits(want.y - start.y)), r.cost);
+        ASSERT_TRUE(r.quadKnown);
+        for (int q = 0; q < 4; ++q)
+            EXPECT_EQ(kv::Satd(src.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, src.width, whole + (q >> 1) * 128 + (q & 1) * 8,
+                               16, 8, 8),
+                      r.quad[q]);
         EXPECT_EQ(0, std::memcmp(pred, whole, sizeof(whole)));
     }
     kv::Plane fresh = Page(256, 192, 99);
