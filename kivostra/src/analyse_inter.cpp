@@ -215,9 +215,9 @@ int MvdBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y);
 
 // Tries 8x8, 16x8 and 8x16 partitions for a macroblock the 16x16 vector predicts poorly; returns
 // the best plan and its cost (cost16 and the 16x16 plan when nothing beats them). wholeQuad: the
-// SATD of each 8x8 quarter with the 16x16 vector.
+// SATD of each 8x8 quarter with the 16x16 vector; interp: the 16x16 search's interpolation.
 InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, const InterPlan& whole, int cost16,
-                      const int wholeQuad[4], const Mv* cands, int n, int* bestCost) {
+                      const int wholeQuad[4], const Mv* cands, int n, SubpelBlock* interp, int* bestCost) {
     const Plane& src = ctx.src->y;
     const Plane& ref = ctx.ref->y;
     const int x0 = mbx * 16, y0 = mby * 16;
@@ -229,7 +229,7 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
     int cost8 = 8 * lambda;
     for (int i = 0; i < 4; ++i) {
         q[i] = SearchMotion(src, ref, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda, -1, nullptr, nullptr,
-                            ctx.global[0]);
+                            ctx.global[0], interp);
         cost8 += q[i].cost;
     }
     InterPlan best = whole;
@@ -354,7 +354,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
             lo = lo < 0 || quad[q] < lo ? quad[q] : lo;
             hi = quad[q] > hi ? quad[q] : hi;
         }
-        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &cost);
+        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &interp, &cost);
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))

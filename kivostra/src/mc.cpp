@@ -207,6 +207,8 @@ constexpr int kRows[2] = {1, 17}, kBRowLast = 18, kB1Rows[2] = {1, 22};
 }  // namespace
 
 void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
+    m_x = x;
+    m_y = y;
     m_cx = cx;
     m_cy = cy;
     m_built = true;
@@ -272,8 +274,8 @@ void SubpelBlock::BuildJ() {
 #endif
 }
 
-const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride) {
-    const int ox = (mvx >> 2) - m_cx + 2, oy = (mvy >> 2) - m_cy + 2;
+const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride, int bx, int by) {
+    const int ox = (mvx >> 2) - m_cx + 2 + bx, oy = (mvy >> 2) - m_cy + 2 + by;
     // Each quarter position is one plane or the average of two, with a one-sample offset
     // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
     struct Src {

@@ -233,7 +233,8 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
 }
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp, Mv scroll) {
+                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp, Mv scroll,
+                          SubpelBlock* outer) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
@@ -319,8 +320,10 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     // better only the quarter-sample diamond follows (a steady pan repeats its neighbours'
     // fractional vector).
     SubpelBlock local;
-    SubpelBlock& sub = interp ? *interp : local;
-    sub.Build(ref, x, y, bx, by);
+    const bool reuse = outer && outer->Holds(x, y, w, h, bx, by);
+    SubpelBlock& sub = reuse ? *outer : interp ? *interp : local;
+    const int offX = reuse ? x - outer->X() : 0, offY = reuse ? y - outer->Y() : 0;
+    if (!reuse) sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
     // SAD, SATD or SATD with quarters (into quad).
     enum class Measure { Sad, Satd, Quarters };
@@ -329,7 +332,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         if (bits >= best) return INT32_MAX;  // as intCost
         int stride = w;
         uint8_t pred[256];
-        const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
+        const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride, offX, offY);
         const int d = measure == Measure::Sad    ? Sad(s, src.width, p, stride, w, h)
                       : measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h)
                                                  : SatdQuarters(s, src.width, p, stride, w, h, quad);
@@ -388,7 +391,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     }
     if (pred) {
         int stride = w;
-        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, w, h, pred, &stride);
+        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, w, h, pred, &stride, offX, offY);
         if (p != pred)
             for (int j = 0; j < h; ++j) std::memcpy(pred + j * w, p + j * stride, static_cast<size_t>(w));
     }

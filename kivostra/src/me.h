@@ -21,10 +21,12 @@ struct MotionResult {
 // plus vector bits): the reference cannot predict the block. pred, when given, receives the
 // prediction of the vector found (w x h, rows w apart); interp, when given, the interpolation the
 // sub-sample refinement used (not built when there was none). scroll: the picture's scroll (zero
-// when none); scrolled content moves by whole samples, so a result on it is not refined.
+// when none); scrolled content moves by whole samples, so a result on it is not refined. outer:
+// an interpolation of an enclosing block, used instead of a new one when it has the centre the
+// refinement needs.
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
                           int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr,
-                          SubpelBlock* interp = nullptr, Mv scroll = Mv{});
+                          SubpelBlock* interp = nullptr, Mv scroll = Mv{}, SubpelBlock* outer = nullptr);
 
 // The vertical shift (scrolling) that best maps ref onto src over the changed macroblocks
 // (changed: one flag per macroblock, mbw wide), as a whole-sample vector; zero when none beats
