@@ -2,6 +2,7 @@
 // the source is found, within the vector range the stream's level allows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,40 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     // The limit counts vector bits too: the zero vector's two cost 8 at lambda 4.
     EXPECT_TRUE(kv::SearchMotion(fresh, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
     EXPECT_FALSE(kv::SearchMotion(ref, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
+}
+
+// An 8x8 search refining from the interpolation of its enclosing 16x16 block (when that has the
+// centre it needs) finds what it finds from its own: the same vector, cost and prediction.
+TEST(SearchMotion, QuadrantsRefineFromTheEnclosingInterpolation) {
+    const kv::Plane ref = Page(256, 192, 5);
+    std::mt19937 rng(11);
+    for (const kv::Mv truth : {kv::Mv{5, -3}, kv::Mv{-22, 13}, kv::Mv{2, 6}}) {
+        const int x0 = 96, y0 = 80;
+        kv::Plane src;
+        src.Allocate(ref.width, ref.height);
+        uint8_t block[256];
+        kv::PredictLumaMc(ref, x0, y0, truth.x, truth.y, 16, 16, block, 16);
+        for (int j = 0; j < 16; ++j)  // with some noise, so that fractions are weighed
+            for (int i = 0; i < 16; ++i) src.Row(y0 + j)[x0 + i] = static_cast<uint8_t>(std::min(255, block[j * 16 + i] + int(rng() % 5)));
+        for (int q = 0; q < 4; ++q) {
+            const int x = x0 + (q & 1) * 8, y = y0 + (q >> 1) * 8;
+            const kv::Mv start{truth.x & ~3, truth.y & ~3};
+            uint8_t own[64], shared[64];
+            const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 8, 8, start, &start, 1, 2, -1, own);
+            // Interpolations of the 16x16 block around each centre near the result: one of them
+            // is the one the search needs.
+            for (int cy = (r.mv.y >> 2) - 1; cy <= (r.mv.y >> 2) + 1; ++cy)
+                for (int cx = (r.mv.x >> 2) - 1; cx <= (r.mv.x >> 2) + 1; ++cx) {
+                    kv::SubpelBlock outer;
+                    outer.Build(ref, x0, y0, cx, cy);
+                    const kv::MotionResult o =
+                        kv::SearchMotion(src, ref, x, y, 8, 8, start, &start, 1, 2, -1, shared, nullptr, kv::Mv{}, &outer);
+                    EXPECT_TRUE(o.mv == r.mv) << "quadrant " << q << " centre " << cx << "," << cy;
+                    EXPECT_EQ(r.cost, o.cost) << "quadrant " << q << " centre " << cx << "," << cy;
+                    EXPECT_EQ(0, std::memcmp(own, shared, sizeof(own))) << "quadrant " << q;
+                }
+        }
+    }
 }
 
 // Sub-sample refinement stays within the level's vertical vector range: at 640x480 (level 3) a
