@@ -176,7 +176,9 @@ TEST(SearchMotion, FractionsStayWithinTheVerticalLimit) {
         const kv::MotionResult r = kv::SearchMotion(src, ref, x, c.y, 16, 16, start, &start, 1, 4);
         EXPECT_LE(r.mv.y, 4 * 255 + 3) << "truth " << c.truth;
         EXPECT_GE(r.mv.y, -4 * 256) << "truth " << c.truth;
-        if (c.truth <= 4 * 255 + 3 && c.truth >= -4 * 256) EXPECT_EQ(c.truth, r.mv.y);
+        if (c.truth <= 4 * 255 + 3 && c.truth >= -4 * 256) {
+            EXPECT_EQ(c.truth, r.mv.y);
+        }
     }
 }
 
