@@ -29,7 +29,8 @@ Part PartOf(Shape s, int i) {
 
 struct InterPlan {
     Shape shape = Shape::P16x16;
-    Mv mv[4];  // per partition
+    Mv mv[4];                    // per partition
+    const Mv* mvp16 = nullptr;  // the macroblock's 16x16 vector prediction, when known
 };
 
 // luma: the partition's luma prediction when the search left it (rows 16 apart), else null.
@@ -53,7 +54,9 @@ void PredictPlan(SliceContext& ctx, int mbx, int mby, const InterPlan& plan, MbI
     syn.shape = plan.shape;
     for (int i = 0; i < PartCount(plan.shape); ++i) {
         const Part p = PartOf(plan.shape, i);
-        const Mv mvp = PredictMv(ctx.mbs, ctx.mbw, info, mbx, mby, p.bx, p.by, p.bw, plan.shape, i);
+        const Mv mvp = plan.shape == Shape::P16x16 && plan.mvp16
+                           ? *plan.mvp16
+                           : PredictMv(ctx.mbs, ctx.mbw, info, mbx, mby, p.bx, p.by, p.bw, plan.shape, i);
         syn.mvd[i] = Mv{plan.mv[i].x - mvp.x, plan.mv[i].y - mvp.y};
         for (int qy = p.by / 2; qy < (p.by + p.bh) / 2; ++qy)
             for (int qx = p.bx / 2; qx < (p.bx + p.bw) / 2; ++qx) info.SetMv(qy * 2 + qx, plan.mv[i]);
@@ -199,6 +202,7 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     if (!skipLuma || !SkipIsBetter(ctx, mbx, mby, qp, skip, skipLuma, syn.mvd[0], residual ? 2 + 5 * levels : 0)) return;
     InterPlan skipped;
     skipped.mv[0] = skip;
+    skipped.mvp16 = plan.mvp16;
     PredictPlan(ctx, mbx, mby, skipped, info, syn, true, skipLuma);
     r.cbpLuma = r.cbpChroma = 0;
     std::memset(info.nzLuma, 0, sizeof(info.nzLuma));
@@ -206,10 +210,14 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     info.kind = MbKind::Skip;
 }
 
+// Bits of a vector difference.
+int MvdBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
+
 // Tries 8x8, 16x8 and 8x16 partitions for a macroblock the 16x16 vector predicts poorly; returns
-// the best plan and its cost (cost16 and the 16x16 plan when nothing beats them).
+// the best plan and its cost (cost16 and the 16x16 plan when nothing beats them). wholeQuad: the
+// SATD of each 8x8 quarter with the 16x16 vector; interp: the 16x16 search's interpolation.
 InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, const InterPlan& whole, int cost16,
-                      const Mv* cands, int n, int* bestCost) {
+                      const int wholeQuad[4], const Mv* cands, int n, SubpelBlock* interp, int* bestCost) {
     const Plane& src = ctx.src->y;
     const Plane& ref = ctx.ref->y;
     const int x0 = mbx * 16, y0 = mby * 16;
@@ -221,7 +229,7 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
     int cost8 = 8 * lambda;
     for (int i = 0; i < 4; ++i) {
         q[i] = SearchMotion(src, ref, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda, -1, nullptr, nullptr,
-                            ctx.global[0]);
+                            ctx.global[0], interp);
         cost8 += q[i].cost;
     }
     InterPlan best = whole;
@@ -231,20 +239,28 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
         best.shape = Shape::P8x8;
         for (int i = 0; i < 4; ++i) best.mv[i] = q[i].mv;
     }
+    // A quadrant's SATD with a vector: known from its own search and from the 16x16 one.
+    auto quadrantSatd = [&](int i, Mv v) {
+        if (v == q[i].mv) return q[i].cost - lambda * MvdBits(v, mvp);
+        if (v == whole.mv[0]) return wholeQuad[i];
+        uint8_t pred[64];
+        const int x = x0 + (i & 1) * 8, y = y0 + (i >> 1) * 8;
+        PredictLumaMc(ref, x, y, v.x, v.y, 8, 8, pred, 8);
+        return Satd(src.Row(y) + x, src.width, pred, 8, 8, 8);
+    };
     // Halves: the better of their two quadrants' vectors and the whole one.
     for (Shape s : {Shape::P16x8, Shape::P8x16}) {
         InterPlan plan;
         plan.shape = s;
         int cost = 2 * lambda;
         for (int h = 0; h < 2; ++h) {
-            const Part p = PartOf(s, h);
-            const Mv tries[3] = {s == Shape::P16x8 ? q[2 * h].mv : q[h].mv, s == Shape::P16x8 ? q[2 * h + 1].mv : q[h + 2].mv,
-                                 whole.mv[0]};
+            const int qa = s == Shape::P16x8 ? 2 * h : h, qb = s == Shape::P16x8 ? 2 * h + 1 : h + 2;
+            const Mv tries[3] = {q[qa].mv, q[qb].mv, whole.mv[0]};
             int bestHalf = -1;
             for (int k = 0; k < 3; ++k) {
                 const Mv& t = tries[k];
                 if ((k > 0 && t == tries[0]) || (k > 1 && t == tries[1])) continue;  // costed already
-                int c = MotionCost(src, ref, x0 + p.bx * 4, y0 + p.by * 4, p.bw * 4, p.bh * 4, t, mvp, lambda);
+                const int c = quadrantSatd(qa, t) + quadrantSatd(qb, t) + lambda * MvdBits(t, mvp);
                 if (bestHalf < 0 || c < bestHalf) {
                     bestHalf = c;
                     plan.mv[h] = t;
@@ -279,6 +295,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const int x = mbx * 16, y = mby * 16;
     const uint8_t* s = ctx.src->y.Row(y) + x;
     InterPlan plan;
+    plan.mvp16 = &mvp;
     // The skip vector costs no bits at all: prefer it when it predicts as well. When a whole-sample
     // one predicts exactly nothing can beat it (every other cost is at least 0), so there is nothing
     // to search. A fractional one is predicted after the search, from its interpolation when that
@@ -311,8 +328,13 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         else if (p != skipPred)
             for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
     }
-    const int skipCost = Satd(s, ctx.src->y.width, skipPred, 16, 16, 16) - 2 * lambda;
+    // The skip vector's SATD is the search result's when they are the same vector (the same samples).
+    const int skipCost = (skip == me.mv ? me.cost - lambda * MvdBits(skip, mvp)
+                                        : Satd(s, ctx.src->y.width, skipPred, 16, 16, 16)) -
+                         2 * lambda;
     const uint8_t* pred = mePred;
+    // Whether me.quad holds the chosen prediction's quarters.
+    const bool quadsKnown = me.quadKnown && (skipCost > me.cost || skip == me.mv);
     if (skipCost <= me.cost) {
         me.mv = skip;
         me.cost = skipCost;
@@ -323,14 +345,16 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // Smaller partitions where one vector fits a part of the macroblock much better than the rest
     // (an edge of a moved window), not where it fits nothing (noise, new content).
     if (me.cost > 32 * lambda + 128) {
-        int lo = -1, hi = 0;
+        int lo = -1, hi = 0, quad[4];
         for (int q = 0; q < 4; ++q) {
-            const int c = Satd(ctx.src->y.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, ctx.src->y.width,
-                               pred + (q >> 1) * 128 + (q & 1) * 8, 16, 8, 8);
-            lo = lo < 0 || c < lo ? c : lo;
-            hi = c > hi ? c : hi;
+            // The search costed the quarters of its own vector already.
+            quad[q] = quadsKnown ? me.quad[q]
+                                 : Satd(ctx.src->y.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, ctx.src->y.width,
+                                        pred + (q >> 1) * 128 + (q & 1) * 8, 16, 8, 8);
+            lo = lo < 0 || quad[q] < lo ? quad[q] : lo;
+            hi = quad[q] > hi ? quad[q] : hi;
         }
-        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, cands, n, &cost);
+        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &interp, &cost);
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))

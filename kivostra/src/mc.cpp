@@ -39,6 +39,13 @@ inline void AverageBlock(const uint8_t* a, int la, const uint8_t* b, int lb, int
                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j * lb))));
         return;
     }
+    if (w == 8) {
+        for (int j = 0; j < h; ++j)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j * lo),
+                             _mm_avg_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + j * la)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j * lb))));
+        return;
+    }
 #endif
     for (int j = 0; j < h; ++j) AverageRow(a + j * la, b + j * lb, w, out + j * lo);
 }
@@ -200,6 +207,8 @@ constexpr int kRows[2] = {1, 17}, kBRowLast = 18, kB1Rows[2] = {1, 22};
 }  // namespace
 
 void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
+    m_x = x;
+    m_y = y;
     m_cx = cx;
     m_cy = cy;
     m_built = true;
@@ -265,8 +274,8 @@ void SubpelBlock::BuildJ() {
 #endif
 }
 
-const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride) {
-    const int ox = (mvx >> 2) - m_cx + 2, oy = (mvy >> 2) - m_cy + 2;
+const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride, int bx, int by) {
+    const int ox = (mvx >> 2) - m_cx + 2 + bx, oy = (mvy >> 2) - m_cy + 2 + by;
     // Each quarter position is one plane or the average of two, with a one-sample offset
     // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
     struct Src {
@@ -280,10 +289,11 @@ const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst
     const Src* p = kPos[(mvy & 3) * 4 + (mvx & 3)];
     if (!m_haveJ && (p[0].plane == 3 || p[1].plane == 3)) BuildJ();
     // The top-left sample of a plane's block, and its row length.
+    const uint8_t* const origin[4] = {&m_win[2][2], &m_b[0][0], &m_h[0][0], &m_j[0][0]};
+    static const int kLen[4] = {kWinRow, kRow, kRow, kRow};
     auto at = [&](const Src& s, int* len) -> const uint8_t* {
-        const int px = ox + s.dx, py = oy + s.dy;
-        *len = s.plane == 0 ? kWinRow : kRow;
-        return s.plane == 0 ? &m_win[py + 2][px + 2] : s.plane == 1 ? &m_b[py][px] : s.plane == 2 ? &m_h[py][px] : &m_j[py][px];
+        *len = kLen[s.plane];
+        return origin[s.plane] + (oy + s.dy) * kLen[s.plane] + ox + s.dx;
     };
     int la, lb;
     const uint8_t* a = at(p[0], &la);

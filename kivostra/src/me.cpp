@@ -28,6 +28,15 @@ int MaxVertical(const Plane& p) { return LevelFor(p.width / 16, p.height / 16, 1
 
 int MvBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
 
+// SATD of a w x h block; for 16x16 also of its four 8x8 quarters (raster order) in quad, which add
+// up to the whole (the measure sums 4x4 blocks).
+int SatdQuarters(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int quad[4]) {
+    if (w != 16 || h != 16) return Satd(a, as, b, bs, w, h);
+    for (int q = 0; q < 4; ++q)
+        quad[q] = Satd(a + (q >> 1) * 8 * as + (q & 1) * 8, as, b + (q >> 1) * 8 * bs + (q & 1) * 8, bs, 8, 8);
+    return quad[0] + quad[1] + quad[2] + quad[3];
+}
+
 // SAD of an integer-sample vector (in whole samples).
 int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, int dx, int dy) {
     const uint8_t* s = src.Row(y) + x;
@@ -101,7 +110,7 @@ int32_t EvenSum(const uint8_t* p, int n) {
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
 // Profile values are sums of at most 4096 samples (every second one of a side), below 2^20: runs
-// of 1024 places add up in 32 bits. Every second place is compared: the shifts found are checked after.
+// of 512 compared places add up in 32 bits. Every second place is compared: the shifts found are checked after.
 std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector<int32_t>& ref, int reach) {
     std::vector<std::pair<int64_t, int>> costs;
     // The places inside the picture form one run of ref.
@@ -109,16 +118,26 @@ std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector
     while (first < last && ref[first] < 0) ++first;
     while (last > first && ref[last - 1] < 0) --last;
     const int size = static_cast<int>(cur.size());
+    // Both profiles split into their even and odd places ([p][i] is place 2 i + p), so that the
+    // places compared lie next to each other (the loop below then runs on vectors).
+    std::vector<int32_t> split[2][2];
+    for (int p = 0; p < 2; ++p) {
+        for (size_t i = p; i < cur.size(); i += 2) split[0][p].push_back(cur[i]);
+        for (size_t i = p; i < ref.size(); i += 2) split[1][p].push_back(ref[i]);
+    }
     for (int s = -reach; s <= reach; ++s) {
         const int off = s + reach;  // ref index of cur[i] is i + off
         const int i0 = std::max(0, first - off), i1 = std::min(size, last - off);
         const int64_t n = i1 > i0 ? i1 - i0 : 0;
         if (n * 2 < size) continue;
         int64_t sum = 0;
-        const int32_t* r = ref.data() + off;
-        for (int i = i0; i < i1; i += 1024) {
+        // Places i0, i0 + 2, ... below i1.
+        const int32_t* c = split[0][i0 & 1].data() + i0 / 2;
+        const int32_t* r = split[1][(i0 + off) & 1].data() + (i0 + off) / 2;
+        const int count = (i1 - i0 + 1) / 2;
+        for (int i = 0; i < count; i += 512) {
             int32_t part = 0;
-            for (int k = i, end = std::min(i1, i + 1024); k < end; k += 2) part += std::abs(cur[k] - r[k]);
+            for (int k = i, end = std::min(count, i + 512); k < end; ++k) part += std::abs(c[k] - r[k]);
             sum += part;
         }
         costs.emplace_back(sum / n, s);
@@ -135,22 +154,25 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
     if (!ChangedBox(changed, mbw, mbh, left, top, right, bottom)) return Mv{};
     // ShiftCost's grid for vertical shifts only, its columns gathered into rows of bytes: the
     // source's grid rows, and every row of the reference (the box lies inside the picture).
-    const int cols = (right - left + 15) / 16, rows = (bottom - top + 7) / 8;
-    std::vector<uint8_t> cur(static_cast<size_t>(rows) * cols), all(static_cast<size_t>(ref.height) * cols);
+    // Rows of a whole number of vectors (stride bytes), the places past cols zero in both.
+    const int cols = (right - left + 15) / 16, rows = (bottom - top + 7) / 8, stride = (cols + 15) & ~15;
+    std::vector<uint8_t> cur(static_cast<size_t>(rows) * stride), all(static_cast<size_t>(ref.height) * stride);
     for (int j = 0; j < rows; ++j)
-        for (int k = 0; k < cols; ++k) cur[static_cast<size_t>(j) * cols + k] = src.Row(top + 8 * j)[left + 16 * k];
+        for (int k = 0; k < cols; ++k) cur[static_cast<size_t>(j) * stride + k] = src.Row(top + 8 * j)[left + 16 * k];
     for (int y = 0; y < ref.height; ++y)
-        for (int k = 0; k < cols; ++k) all[static_cast<size_t>(y) * cols + k] = ref.Row(y)[left + 16 * k];
+        for (int k = 0; k < cols; ++k) all[static_cast<size_t>(y) * stride + k] = ref.Row(y)[left + 16 * k];
     auto cost = [&](int dy, int64_t limit) -> int64_t {
-        int valid = 0;
-        for (int j = 0; j < rows; ++j) valid += top + 8 * j + dy >= 0 && top + 8 * j + dy < ref.height;
-        const int64_t n = static_cast<int64_t>(valid) * cols;
+        // The grid rows that stay inside the picture: j0 .. j1 - 1 (top + 8j + dy in 0 .. height - 1).
+        const int last = ref.height - 1 - top - dy;  // 8 j at most
+        const int j0 = std::max(0, (-(top + dy) + 7) / 8), j1 = last < 0 ? 0 : std::min(rows, last / 8 + 1);
+        const int64_t n = static_cast<int64_t>(std::max(0, j1 - j0)) * cols;
         if (n * 4 < static_cast<int64_t>(rows) * cols) return INT64_MAX;
         int64_t sum = 0;
-        for (int j = 0; j < rows; ++j) {
-            const int y = top + 8 * j + dy;
-            if (y < 0 || y >= ref.height) continue;
-            sum += Sad(&cur[static_cast<size_t>(j) * cols], 0, &all[static_cast<size_t>(y) * cols], 0, cols, 1);
+        // Runs of grid rows in one call: consecutive ones lie 8 reference rows apart.
+        for (int j = j0; j < j1; j += 8) {
+            const int run = std::min(8, j1 - j);
+            sum += Sad(&cur[static_cast<size_t>(j) * stride], stride, &all[static_cast<size_t>(top + 8 * j + dy) * stride],
+                       8 * stride, stride, run);
             if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
         }
         return sum * 16 / n;
@@ -197,8 +219,9 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     int64_t best = std::min(ShiftCost(src, ref, left, top, right, bottom, 0, 0),
                             ShiftCost(src, ref, left, top, right, bottom, scroll.x / 4, scroll.y / 4));
     Mv shift;
+    const std::vector<int> dys = MatchProfile(rowCur, rowRef, reach);
     for (int dx : MatchProfile(colCur, colRef, reach))
-        for (int dy : MatchProfile(rowCur, rowRef, reach)) {
+        for (int dy : dys) {
             if (std::abs(dy) > maxVertical) continue;
             const int64_t c = ShiftCost(src, ref, left, top, right, bottom, dx, dy, best);
             if (c < best) {
@@ -209,24 +232,22 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     return shift;
 }
 
-int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda) {
-    uint8_t pred[256];
-    PredictLumaMc(ref, x, y, mv.x, mv.y, w, h, pred, w);
-    return Satd(src.Row(y) + x, src.width, pred, w, w, h) + lambda * MvBits(mv, mvp);
-}
-
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp, Mv scroll) {
+                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp, Mv scroll,
+                          SubpelBlock* outer) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
     const int maxVertical = MaxVertical(ref);
     const int minDy = std::max(-y - 16, -maxVertical), maxDy = std::min(ref.height - y, maxVertical);
     auto inRange = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
-    auto intCost = [&](int dx, int dy) {
-        return IntegerSad(src, ref, x, y, w, h, dx, dy) + lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
+    // Costs are only compared with a best so far (below): a vector whose bits alone reach it is
+    // not measured (INT32_MAX).
+    auto intCost = [&](int dx, int dy, int best) {
+        const int bits = lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
+        return bits >= best ? INT32_MAX : IntegerSad(src, ref, x, y, w, h, dx, dy) + bits;
     };
-    int bx = 0, by = 0, best = intCost(0, 0);
+    int bx = 0, by = 0, best = intCost(0, 0, INT32_MAX);
     int seen[16][2] = {{0, 0}}, nSeen = 1;  // whole-sample starts already costed
     for (int i = 0; i < count; ++i) {
         int dx = (candidates[i].x + 2) >> 2, dy = (candidates[i].y + 2) >> 2;
@@ -238,7 +259,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             seen[nSeen][0] = dx;
             seen[nSeen++][1] = dy;
         }
-        int c = intCost(dx, dy);
+        int c = intCost(dx, dy, best);
         if (c < best) {
             best = c;
             bx = dx;
@@ -260,7 +281,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             if (step > 0 && d[0] == -fromX && d[1] == -fromY) continue;  // costed already, and worse
             int dx = bx + d[0], dy = by + d[1];
             if (!inRange(dx, dy) || std::abs(dx - startX) > kRange || std::abs(dy - startY) > kRange) continue;
-            int c = intCost(dx, dy);
+            int c = intCost(dx, dy, best);
             if (c < best) {
                 best = c;
                 nbx = dx;
@@ -278,6 +299,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     const int centreSad = IntegerSad(src, ref, x, y, w, h, bx, by);
     if (centreSad == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
+        r.quadKnown = w == 16 && h == 16;  // all zero
         if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
         return r;
     }
@@ -285,39 +307,57 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         uint8_t own[256];
         uint8_t* p = pred ? pred : own;
         PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, p, w);
-        r.cost = Satd(src.Row(y) + x, src.width, p, w, w, h) + lambda * MvBits(r.mv, mvp);
+        r.cost = SatdQuarters(src.Row(y) + x, src.width, p, w, w, h, r.quad) + lambda * MvBits(r.mv, mvp);
+        r.quadKnown = w == 16 && h == 16;
         return r;
     }
     // Half, then quarter sample refinement around the best so far, from one interpolation: small
-    // diamonds, each moving at most twice (within the interpolated neighbourhood). The half-sample
-    // diamond costs positions in SAD (cheaper, and enough to choose among half samples), the
-    // quarter-sample one in SATD. When the predicted vector lies next to the whole-sample result it
-    // is tried first, and if better only the quarter-sample diamond follows (a steady pan repeats
-    // its neighbours' fractional vector).
+    // diamonds, each moving at most twice (within the interpolated neighbourhood), costing positions
+    // in SAD (a SATD per position costs several SADs). Except at the finest quantisers (below), the
+    // result and the half-sample one, when the quarter-sample diamond moved off it, are then
+    // compared in SATD, the measure the decisions use.
+    // When the predicted vector lies next to the whole-sample result it is tried first, and if
+    // better only the quarter-sample diamond follows (a steady pan repeats its neighbours'
+    // fractional vector).
     SubpelBlock local;
-    SubpelBlock& sub = interp ? *interp : local;
-    sub.Build(ref, x, y, bx, by);
+    const bool reuse = outer && outer->Holds(x, y, w, h, bx, by);
+    SubpelBlock& sub = reuse ? *outer : interp ? *interp : local;
+    const int offX = reuse ? x - outer->X() : 0, offY = reuse ? y - outer->Y() : 0;
+    if (!reuse) sub.Build(ref, x, y, bx, by);
     const uint8_t* s = src.Row(y) + x;
-    auto subCost = [&](Mv m, bool satd) {
+    // SAD, SATD or SATD with quarters (into quad).
+    enum class Measure { Sad, Satd, Quarters };
+    auto subCost = [&](Mv m, Measure measure, int* quad = nullptr, int best = INT32_MAX) {
+        const int bits = lambda * MvBits(m, mvp);
+        if (bits >= best) return INT32_MAX;  // as intCost
         int stride = w;
         uint8_t pred[256];
-        const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride);
-        return (satd ? Satd(s, src.width, p, stride, w, h) : Sad(s, src.width, p, stride, w, h)) + lambda * MvBits(m, mvp);
+        const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride, offX, offY);
+        const int d = measure == Measure::Sad    ? Sad(s, src.width, p, stride, w, h)
+                      : measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h)
+                                                 : SatdQuarters(s, src.width, p, stride, w, h, quad);
+        return d + bits;
     };
     r.cost = centreSad + lambda * MvBits(r.mv, mvp);
     // Fractions stay within the level's vertical range: -(maxVertical + 1) to maxVertical + 3/4.
     auto legal = [&](Mv m) { return m.y >= -4 * (maxVertical + 1) && m.y <= 4 * maxVertical + 3; };
     int firstStep = 2;
     if (((mvp.x & 3) || (mvp.y & 3)) && ((mvp.x + 2) >> 2) == bx && ((mvp.y + 2) >> 2) == by && legal(mvp)) {
-        const int c = subCost(mvp, false);
+        const int c = subCost(mvp, Measure::Sad, nullptr, r.cost);
         if (c < r.cost) {
             r.cost = c;
             r.mv = mvp;
             firstStep = 1;
         }
     }
+    // At the finest quantisers (lambda 1), where the residual of every fraction gets coded, the
+    // quarter-sample diamond costs its positions in SATD.
+    const bool quarterSatd = lambda <= 1;
+    Mv half = r.mv;  // the half-sample result (or the predicted vector)
     for (int step = firstStep; step >= 1; --step) {
-        if (step == 1) r.cost = subCost(r.mv, true);
+        const Measure measure = step == 1 && quarterSatd ? Measure::Satd : Measure::Sad;
+        if (step == 1) half = r.mv;
+        if (measure == Measure::Satd) r.cost = subCost(r.mv, measure);
         Mv from;  // the previous centre after a move: costed already, and worse
         for (int move = 0; move < 2; ++move) {
             const Mv centre = r.mv;
@@ -326,7 +366,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
                 if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from) || !legal(m))
                     continue;
-                const int c = subCost(m, step == 1);
+                const int c = subCost(m, measure, nullptr, r.cost);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
@@ -336,9 +376,22 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
             from = centre;
         }
     }
+    if (!quarterSatd) {
+        r.cost = subCost(r.mv, Measure::Quarters, r.quad);
+        r.quadKnown = w == 16 && h == 16;
+        if (!(half == r.mv)) {
+            int quad[4];
+            const int c = subCost(half, Measure::Quarters, quad);
+            if (c < r.cost) {
+                r.cost = c;
+                r.mv = half;
+                std::memcpy(r.quad, quad, sizeof(quad));
+            }
+        }
+    }
     if (pred) {
         int stride = w;
-        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, w, h, pred, &stride);
+        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, w, h, pred, &stride, offX, offY);
         if (p != pred)
             for (int j = 0; j < h; ++j) std::memcpy(pred + j * w, p + j * stride, static_cast<size_t>(w));
     }

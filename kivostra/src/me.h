@@ -11,6 +11,8 @@ struct MotionResult {
     Mv mv;
     int cost = 0;            // SATD of the prediction plus lambda times the vector bits
     bool abandoned = false;  // every start vector was worse than the limit: nothing was searched
+    bool quadKnown = false;  // 16x16 searches: whether quad holds the SATD of each 8x8 quarter of the
+    int quad[4] = {};        // prediction found (raster order)
 };
 
 // Searches the w x h block of src at pixel (x, y) in ref (w, h: 8 or 16). mvp is the predicted
@@ -19,10 +21,12 @@ struct MotionResult {
 // plus vector bits): the reference cannot predict the block. pred, when given, receives the
 // prediction of the vector found (w x h, rows w apart); interp, when given, the interpolation the
 // sub-sample refinement used (not built when there was none). scroll: the picture's scroll (zero
-// when none); scrolled content moves by whole samples, so a result on it is not refined.
+// when none); scrolled content moves by whole samples, so a result on it is not refined. outer:
+// an interpolation of an enclosing block, used instead of a new one when it has the centre the
+// refinement needs.
 MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
                           int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr,
-                          SubpelBlock* interp = nullptr, Mv scroll = Mv{});
+                          SubpelBlock* interp = nullptr, Mv scroll = Mv{}, SubpelBlock* outer = nullptr);
 
 // The vertical shift (scrolling) that best maps ref onto src over the changed macroblocks
 // (changed: one flag per macroblock, mbw wide), as a whole-sample vector; zero when none beats
@@ -32,8 +36,5 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
 // the changed area, kept when it predicts that area better than standing still and than the
 // scroll found before; else zero.
 Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int mbw, int mbh, Mv scroll);
-
-// Cost of one given vector (SATD plus vector bits).
-int MotionCost(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mv, Mv mvp, int lambda);
 
 }  // namespace kv

@@ -2,14 +2,17 @@
 // the source is found, within the vector range the stream's level allows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "bitwriter.h"
 #include "mc.h"
 #include "me.h"
+#include "pixel.h"
 
 namespace {
 
@@ -102,8 +105,15 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
         const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 16, 16, start, &start, 1, 4, -1, pred, nullptr, scroll);
         const kv::Mv want = scroll == kv::Mv{} ? truth : scroll;
         EXPECT_TRUE(r.mv == want) << "found " << r.mv.x << "," << r.mv.y;
-        EXPECT_EQ(kv::MotionCost(src, ref, x, y, 16, 16, want, start, 4), r.cost);
         kv::PredictLumaMc(ref, x, y, want.x, want.y, 16, 16, whole, 16);
+        // The cost is the prediction's SATD and the vector bits; the quarters' SATDs come along.
+        const int satd = kv::Satd(src.Row(y) + x, src.width, whole, 16, 16, 16);
+        EXPECT_EQ(satd + 4 * (kv::SeBits(want.x - start.x) + kv::SeBits(want.y - start.y)), r.cost);
+        ASSERT_TRUE(r.quadKnown);
+        for (int q = 0; q < 4; ++q)
+            EXPECT_EQ(kv::Satd(src.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, src.width, whole + (q >> 1) * 128 + (q & 1) * 8,
+                               16, 8, 8),
+                      r.quad[q]);
         EXPECT_EQ(0, std::memcmp(pred, whole, sizeof(whole)));
     }
     kv::Plane fresh = Page(256, 192, 99);
@@ -111,6 +121,40 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     // The limit counts vector bits too: the zero vector's two cost 8 at lambda 4.
     EXPECT_TRUE(kv::SearchMotion(fresh, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
     EXPECT_FALSE(kv::SearchMotion(ref, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
+}
+
+// An 8x8 search refining from the interpolation of its enclosing 16x16 block (when that has the
+// centre it needs) finds what it finds from its own: the same vector, cost and prediction.
+TEST(SearchMotion, QuadrantsRefineFromTheEnclosingInterpolation) {
+    const kv::Plane ref = Page(256, 192, 5);
+    std::mt19937 rng(11);
+    for (const kv::Mv truth : {kv::Mv{5, -3}, kv::Mv{-22, 13}, kv::Mv{2, 6}}) {
+        const int x0 = 96, y0 = 80;
+        kv::Plane src;
+        src.Allocate(ref.width, ref.height);
+        uint8_t block[256];
+        kv::PredictLumaMc(ref, x0, y0, truth.x, truth.y, 16, 16, block, 16);
+        for (int j = 0; j < 16; ++j)  // with some noise, so that fractions are weighed
+            for (int i = 0; i < 16; ++i) src.Row(y0 + j)[x0 + i] = static_cast<uint8_t>(std::min(255, block[j * 16 + i] + int(rng() % 5)));
+        for (int q = 0; q < 4; ++q) {
+            const int x = x0 + (q & 1) * 8, y = y0 + (q >> 1) * 8;
+            const kv::Mv start{truth.x & ~3, truth.y & ~3};
+            uint8_t own[64], shared[64];
+            const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 8, 8, start, &start, 1, 2, -1, own);
+            // Interpolations of the 16x16 block around each centre near the result: one of them
+            // is the one the search needs.
+            for (int cy = (r.mv.y >> 2) - 1; cy <= (r.mv.y >> 2) + 1; ++cy)
+                for (int cx = (r.mv.x >> 2) - 1; cx <= (r.mv.x >> 2) + 1; ++cx) {
+                    kv::SubpelBlock outer;
+                    outer.Build(ref, x0, y0, cx, cy);
+                    const kv::MotionResult o =
+                        kv::SearchMotion(src, ref, x, y, 8, 8, start, &start, 1, 2, -1, shared, nullptr, kv::Mv{}, &outer);
+                    EXPECT_TRUE(o.mv == r.mv) << "quadrant " << q << " centre " << cx << "," << cy;
+                    EXPECT_EQ(r.cost, o.cost) << "quadrant " << q << " centre " << cx << "," << cy;
+                    EXPECT_EQ(0, std::memcmp(own, shared, sizeof(own))) << "quadrant " << q;
+                }
+        }
+    }
 }
 
 // Sub-sample refinement stays within the level's vertical vector range: at 640x480 (level 3) a
@@ -132,7 +176,9 @@ TEST(SearchMotion, FractionsStayWithinTheVerticalLimit) {
         const kv::MotionResult r = kv::SearchMotion(src, ref, x, c.y, 16, 16, start, &start, 1, 4);
         EXPECT_LE(r.mv.y, 4 * 255 + 3) << "truth " << c.truth;
         EXPECT_GE(r.mv.y, -4 * 256) << "truth " << c.truth;
-        if (c.truth <= 4 * 255 + 3 && c.truth >= -4 * 256) EXPECT_EQ(c.truth, r.mv.y);
+        if (c.truth <= 4 * 255 + 3 && c.truth >= -4 * 256) {
+            EXPECT_EQ(c.truth, r.mv.y);
+        }
     }
 }
 
