@@ -28,7 +28,7 @@ enum MbCode : uint8_t {
 // refresh QP; at most 1/kRefreshShare of the picture is refreshed per frame (bounded coding time).
 constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
-constexpr int kChangeQpAbove = 1, kMovingQpBelow = 3;
+constexpr int kChangeQpAbove = 1, kMovingQpBelow = 3, kRenewQpBelow = 3;
 // Natural content that changes wide from frame to frame (a video) is coded as a reference picture
 // followed by non-reference ones, kNonRefQpOffset coarser, up to two seconds of them: none
 // predicts from another, so their error does not add up, and the next reference picture predicts
@@ -389,21 +389,32 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     UpdateMaskOffsets(in, first || !m_cfg.exactRects);
 
     std::vector<uint8_t> slice;
-    int recQpSum = 0;
-    for (int i = 0; i < mbCount; ++i) recQpSum += m_recQp[i];
+    int recQpSum = 0, stillQpSum = 0, still = 0;
+    for (int i = 0; i < mbCount; ++i) {
+        recQpSum += m_recQp[i];
+        if (m_changed[i] == kKeep) {
+            stillQpSum += m_recQp[i];
+            ++still;
+        }
+    }
     const bool wide = !idr && m_rc.Kind(false, rcMbs) == MbCost::Wide;
+    // Natural: what the mask leaves unmarked (without a mask nothing is known to be natural).
     int natural = 0;
-    for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
-    const bool moving = wide && natural * 2 >= rcMbs;
+    if (in.mask)
+        for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
+    const bool moving = wide && natural > 0 && natural * 2 >= rcMbs;
     m_nonRef = moving && m_lastWideChange && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     m_lastWideChange = wide;
     m_lastNonRef = m_nonRef;
-    // Changed content comes no finer than the picture around it stands, plus kChangeQpAbove: what
-    // changes may well change again, and what stays is refreshed. Moving natural content, which
-    // the next pictures predict from, comes up to kMovingQpBelow finer.
-    const int around = recQpSum / mbCount;
-    const int minQp = idr ? RateControl::kMinQp : moving ? around - kMovingQpBelow : around + kChangeQpAbove;
+    // Changed content comes no finer than the still picture around it stands, plus kChangeQpAbove:
+    // what changes may well change again, and what stays is refreshed. Moving natural content,
+    // which the next pictures predict from, comes up to kMovingQpBelow finer. Where less than a
+    // quarter stands still, the changes come at most kRenewQpBelow finer than the picture was.
+    const int minQp = idr ? RateControl::kMinQp
+                      : still * 4 < mbCount ? recQpSum / mbCount - kRenewQpBelow
+                      : moving ? stillQpSum / still - kMovingQpBelow
+                               : stillQpSum / still + kChangeQpAbove;
     int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
     if (m_nonRef) qp = std::min(51, qp + kNonRefQpOffset);
     Mv global[2];

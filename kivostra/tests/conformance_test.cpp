@@ -27,11 +27,11 @@ struct Case {
     int bitrate;
     bool mask = false;  // mark dark pixels (the scene's text) as synthetic content
     int rateMode = KV_RATE_AVERAGE;
-    int maskRows = 0;  // with mask: mark the top maskRows rows instead
+    int maskRows = 0;  // with mask: mark the top maskRows rows instead (-1: mark nothing)
 };
 
 // The mask plane the stage would pass: bottom-up rows, non-zero where the pixel is text-dark (or,
-// with topRows, in the top rows).
+// with topRows, in the top rows; none with a negative topRows).
 std::vector<uint8_t> DarkMask(const std::vector<uint8_t>& bgr, int w, int h, int topRows) {
     std::vector<uint8_t> m(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
@@ -154,7 +154,8 @@ const Case kCases[] = {
     {"refreshed_masked", 250, 150, 12, 300, Content::Static, RectStyle::Exact, true, 60000, true},
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
-    {"full_changes", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000},
+    {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
+    {"moving_natural", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, -1},
     {"masked_text", 250, 150, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000, true},
     {"scrolling_page", 320, 400, 6, 300, Content::Scroll, RectStyle::Full, true, 4000000},
     {"dragged_window", 400, 300, 6, 300, Content::Drag, RectStyle::Exact, true, 4000000},
@@ -250,20 +251,21 @@ TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
     }
 }
 
-// Natural content changing wide from frame to frame: once two wide changes have followed each
-// other, up to two seconds of non-reference pictures (10 at 5 fps), then a reference again.
-// Synthetic (masked) content and small changes stay references. The conformance cases
-// full_changes and noise_low_rate decode such streams.
+// Natural content (unmarked in the mask) changing wide from frame to frame: once two wide changes
+// have followed each other, up to two seconds of non-reference pictures (10 at 5 fps), then a
+// reference again. Synthetic (marked) content, content without a mask and small changes stay
+// references. The conformance case moving_natural decodes such a stream.
 TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
     struct Row {
         Case c;
         bool alternates;
     };
     const Row rows[] = {
-        {{"full", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000}, true},
-        {{"noise", 96, 64, 13, 300, Content::Noise, RectStyle::Full, true, 100000}, true},
+        {{"full", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, -1}, true},
+        {{"noise", 96, 64, 13, 300, Content::Noise, RectStyle::Full, true, 100000, true}, true},
         {{"masked", 160, 96, 13, 300, Content::Full, RectStyle::Full, true, 200000, true}, false},
-        {{"ui", 320, 240, 13, 300, Content::Ui, RectStyle::Exact, true, 4000000}, false},
+        {{"no_mask", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000}, false},
+        {{"ui", 320, 240, 13, 300, Content::Ui, RectStyle::Exact, true, 4000000, true}, false},
     };
     for (const Row& r : rows)
         for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {

@@ -21,13 +21,14 @@ struct Sequence {
     int width, height, frames, keyInterval, bitrate;
     Content content;
     RectStyle style;
+    bool mask;  // an all-natural mask plane (no synthetic marks): moving content runs non-reference pictures
 };
 
 const Sequence kSequences[] = {
-    {320, 200, 8, 4, 4000000, Content::Ui, RectStyle::Exact},
-    {97, 61, 4, 300, 150000, Content::Noise, RectStyle::Full},
-    {176, 144, 5, 300, 400000, Content::Full, RectStyle::Full},
-    {64, 48, 5, 300, 4000000, Content::Static, RectStyle::Exact},
+    {320, 200, 8, 4, 4000000, Content::Ui, RectStyle::Exact, false},
+    {97, 61, 4, 300, 150000, Content::Noise, RectStyle::Full, false},
+    {176, 144, 14, 300, 400000, Content::Full, RectStyle::Full, true},
+    {64, 48, 5, 300, 4000000, Content::Static, RectStyle::Exact, false},
 };
 }  // namespace
 
@@ -51,11 +52,12 @@ std::vector<uint8_t> FeedSequences(const Factory& f) {
             p.nRateMode = 2;
             bool ok = enc->Initialize(&p) == 0;
             Scene scene(s.width, s.height, s.content, s.style);
+            std::vector<uint8_t> mask(s.mask ? static_cast<size_t>(s.width) * s.height : 0, 0);
             for (int i = 0; ok && i < s.frames; ++i) {
                 const Frame& fr = scene.Next();
                 std::vector<uint8_t> canvas = BottomUpCanvas(fr.bgr, s.width, s.height);
                 Region region = MakeRegion(fr.rects, s.width, s.height);
-                SourcePicture pic{s.width, s.height, region.Rects(), nullptr, (s.width + 3) & ~3};
+                SourcePicture pic{s.width, s.height, region.Rects(), s.mask ? mask.data() : nullptr, (s.width + 3) & ~3};
                 ok = enc->EncodeFrame(canvas.data(), &pic) == 0;
             }
             f.destroy(enc);
