@@ -28,7 +28,7 @@ enum MbCode : uint8_t {
 // refresh QP; at most 1/kRefreshShare of the picture is refreshed per frame (bounded coding time).
 constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
-constexpr int kChangeQpAbove = 1, kMovingQpBelow = 3, kRenewQpBelow = 3;
+constexpr int kChangeQpAbove = 1, kMovingQpBelow = 2, kRenewQpBelow = 3;
 // Natural content that changes wide from frame to frame (a video) is coded as a reference picture
 // followed by non-reference ones, kNonRefQpOffset coarser, up to two seconds of them: none
 // predicts from another, so their error does not add up, and the next reference picture predicts
