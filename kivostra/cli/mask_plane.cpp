@@ -13,17 +13,35 @@ void MaskPlane::Update(const uint8_t* canvas, int stride, const std::vector<KvRe
         const int l = std::max(0, r.left), t = std::max(0, r.top);
         const int w = std::min(m_w, r.right) - l, h = std::min(m_h, r.bottom) - t;
         if (w <= 0 || h <= 0) continue;
-        // The rectangle as 32-bit pixels, bottom row first, as the mask routine takes them.
-        m_pixels.assign(static_cast<size_t>(w) * h * 4, 0);
-        m_mask.resize(static_cast<size_t>(w) * h);
+        // The rectangle as 32-bit pixels (BGR and a zero byte), bottom row first, as the mask
+        // routine takes them. Every byte is written: no clearing beforehand.
+        m_pixels.resize(static_cast<size_t>(w) * h * 4);
         for (int j = 0; j < h; ++j) {  // j: bottom-up row of the rectangle
             const uint8_t* s = canvas + static_cast<size_t>(m_h - t - h + j) * stride + static_cast<size_t>(l) * 3;
             uint8_t* d = &m_pixels[static_cast<size_t>(j) * w * 4];
-            for (int i = 0; i < w; ++i) std::memcpy(d + i * 4, s + i * 3, 3);
+            int i = 0;
+            // Two pixels per 8-byte load (little-endian, as every target) while the load stays
+            // inside the row's 3 * w bytes.
+            for (; i + 3 <= w; i += 2, s += 6, d += 8) {
+                uint64_t v;
+                std::memcpy(&v, s, 8);
+                v = (v & 0xFFFFFFu) | ((v << 8) & 0xFFFFFF00000000u);
+                std::memcpy(d, &v, 8);
+            }
+            for (; i < w; ++i, s += 3, d += 4) {
+                const uint32_t v = s[0] | static_cast<uint32_t>(s[1]) << 8 | static_cast<uint32_t>(s[2]) << 16;
+                std::memcpy(d, &v, 4);
+            }
         }
+        // A rectangle as wide as the plane is one run of plane rows: its mask goes there directly.
+        uint8_t* plane = &m_plane[static_cast<size_t>(m_h - t - h) * m_w];
+        if (l == 0 && w == m_w) {
+            halvik::ComputeLosslessMask(m_pixels.data(), w, h, plane);
+            continue;
+        }
+        m_mask.resize(static_cast<size_t>(w) * h);
         if (!halvik::ComputeLosslessMask(m_pixels.data(), w, h, m_mask.data())) continue;
         for (int j = 0; j < h; ++j)
-            std::memcpy(&m_plane[static_cast<size_t>(m_h - t - h + j) * m_w + l], &m_mask[static_cast<size_t>(j) * w],
-                        static_cast<size_t>(w));
+            std::memcpy(plane + static_cast<size_t>(j) * m_w + l, &m_mask[static_cast<size_t>(j) * w], static_cast<size_t>(w));
     }
 }
