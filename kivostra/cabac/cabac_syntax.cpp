@@ -162,32 +162,29 @@ void EncodeCodedBlockPattern(CabacEncoder& coder, int cbp, int cbpA, int cbpB) {
 }
 
 namespace {
-// coeff(i): the level at scan position i.
+// coeff(i): the level at scan position i; count: how many of the maxNumCoeff levels are not 0.
 template <class Coeff>
-bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlockCat, int cbfCtxInc) {
-    int last = maxNumCoeff - 1;
-    while (last >= 0 && coeff(last) == 0) --last;
+bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlockCat, int cbfCtxInc, int count) {
     CabacRun enc(coder);
-    enc.EncodeDecision(kCtxCbf + kCbfCatOffset[ctxBlockCat] + cbfCtxInc, last >= 0);
-    if (last < 0) return false;
+    enc.EncodeDecision(kCtxCbf + kCbfCatOffset[ctxBlockCat] + cbfCtxInc, count != 0);
+    if (count == 0) return false;
 
-    // Significance map: flags for positions 0..maxNumCoeff-2; the last position is implied.
-    // ctxIdxInc is the scan position (for chroma DC Min(position / NumC8x8, 2), the position too:
-    // NumC8x8 is 1 and only positions 0..2 are flagged). The coded positions are kept for the levels.
+    // Significance map: flags for positions 0..maxNumCoeff-2, each non-zero one followed by its
+    // last flag; the count tells which is the last, and a last level in the final position is
+    // implied. ctxIdxInc is the scan position (for chroma DC Min(position / NumC8x8, 2), the
+    // position too: NumC8x8 is 1 and only positions 0..2 are flagged). The coded positions are kept
+    // for the levels.
     const int sig = kCtxSig + kSigCatOffset[ctxBlockCat], lastCtx = kCtxLast + kSigCatOffset[ctxBlockCat];
     int coded[16], n = 0;
-    for (int i = 0; i < last; ++i) {
+    for (int i = 0; i < maxNumCoeff - 1; ++i) {
         const int nz = coeff(i) != 0;
         enc.EncodeDecision(sig + i, nz);
         if (!nz) continue;
         coded[n++] = i;
-        enc.EncodeDecision(lastCtx + i, 0);
+        enc.EncodeDecision(lastCtx + i, n == count);
+        if (n == count) break;
     }
-    if (last < maxNumCoeff - 1) {
-        enc.EncodeDecision(sig + last, 1);
-        enc.EncodeDecision(lastCtx + last, 1);
-    }
-    coded[n++] = last;
+    if (n < count) coded[n++] = maxNumCoeff - 1;
 
     // Levels in reverse scan order: coeff_abs_level_minus1 as UEG0 (uCoff 14, prefix with
     // contexts, suffix bypass), then coeff_sign_flag (bypass).
@@ -212,16 +209,25 @@ bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlo
     }
     return true;
 }
+
+template <class Coeff>
+int NonZeroCount(Coeff coeff, int maxNumCoeff) {
+    int count = 0;
+    for (int i = 0; i < maxNumCoeff; ++i) count += coeff(i) != 0;
+    return count;
+}
 }  // namespace
 
 bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoeff, int ctxBlockCat,
                          int cbfCtxInc) {
-    return ResidualBlock(enc, [coeffs](int i) { return coeffs[i]; }, maxNumCoeff, ctxBlockCat, cbfCtxInc);
+    const auto coeff = [coeffs](int i) { return coeffs[i]; };
+    return ResidualBlock(enc, coeff, maxNumCoeff, ctxBlockCat, cbfCtxInc, NonZeroCount(coeff, maxNumCoeff));
 }
 
 bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* levels, const uint8_t* order, int maxNumCoeff,
-                         int ctxBlockCat, int cbfCtxInc) {
-    return ResidualBlock(enc, [levels, order](int i) { return levels[order[i]]; }, maxNumCoeff, ctxBlockCat, cbfCtxInc);
+                         int ctxBlockCat, int cbfCtxInc, int count) {
+    const auto coeff = [levels, order](int i) { return levels[order[i]]; };
+    return ResidualBlock(enc, coeff, maxNumCoeff, ctxBlockCat, cbfCtxInc, count);
 }
 
 }  // namespace kv

@@ -161,14 +161,17 @@ void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const M
         auto cond = [](const Record* n) {
             return CodedBlockFlagCond(n, false, n && n->kind == MbKind::I16x16 && Bit(n->dcCoded, 0), true);
         };
-        if (EncodeResidualBlock(m_enc, r.lumaDc, kZigzag4x4, 16, kCatLumaDc, cond(a) + 2 * cond(b))) cur.dcCoded |= 1;
+        int count = 0;
+        for (const int32_t level : r.lumaDc) count += level != 0;
+        if (EncodeResidualBlock(m_enc, r.lumaDc, kZigzag4x4, 16, kCatLumaDc, cond(a) + 2 * cond(b), count))
+            cur.dcCoded |= 1;
     }
     for (int blk = 0; blk < 16; ++blk) {
         if (!(r.cbpLuma & (1 << (blk >> 2)))) continue;
         const int bx = kBlkX[blk], by = kBlkY[blk];
         const bool ac = info.kind == MbKind::I16x16;
         if (EncodeResidualBlock(m_enc, r.luma[by * 4 + bx], kZigzag4x4 + ac, 16 - ac, ac ? kCatLumaAc : kCatLuma4x4,
-                                LumaCbfInc(mbx, mby, cur, intra, bx, by)))
+                                LumaCbfInc(mbx, mby, cur, intra, bx, by), info.nzLuma[by * 4 + bx]))
             cur.lumaCoded = static_cast<uint16_t>(cur.lumaCoded | (1 << (by * 4 + bx)));
     }
     if (r.cbpChroma)
@@ -182,7 +185,7 @@ void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const M
             for (int blk = 0; blk < 4; ++blk) {
                 const int bx = blk & 1, by = blk >> 1;
                 if (EncodeResidualBlock(m_enc, r.chromaAc[c][blk], kZigzag4x4 + 1, 15, kCatChromaAc,
-                                        ChromaCbfInc(mbx, mby, cur, intra, c, bx, by)))
+                                        ChromaCbfInc(mbx, mby, cur, intra, c, bx, by), info.nzChroma[c][blk]))
                     cur.chromaCoded = static_cast<uint8_t>(cur.chromaCoded | (1 << (c * 4 + blk)));
             }
 }
