@@ -26,14 +26,15 @@ namespace kv {
 
 // The engine's tables by packed state (PackCabacState): for each qCodIRangeIdx rangeTabLPS and
 // the renormalisation of an LPS (the shift, and the range after it), and the packed state that
-// follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap).
+// follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap). lps is indexed by
+// codIRange >> 6 (4..7 for a range of 256..511, qCodIRangeIdx 0..3): no masking on the way.
 struct CabacStateTables {
     struct Lps {
         uint16_t range;       // rangeTabLPS
         uint16_t renormed;    // range << shift, in 256..511
         uint32_t shift;
     };
-    Lps lps[128][4];
+    Lps lps[128][8];
     uint8_t next[128][2];
     CabacStateTables();
 };
@@ -77,17 +78,19 @@ struct CabacRegisters {
 
     // One bin coded with the context variable state (PackCabacState layout), 9.3.4.2 and RenormE.
     // Without a branch (the bin's value is the least predictable thing here), and with the
-    // renormalisation of an LPS from the table: the range's dependency chain from one bin to the
-    // next is one table look-up and a few operations.
+    // renormalisation of an LPS from the table. The range's dependency chain from one bin to the
+    // next is short: a shift, one table look-up, the subtraction, the MPS renormalisation and a
+    // select whose other operand is ready by then.
     void Decision(uint16_t& state, int bin) {
         const uint32_t s = state;
-        const CabacStateTables::Lps& l = kCabacStates.lps[s][(range >> 6) & 3];
-        const uint32_t mps = range - l.range, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
+        const CabacStateTables::Lps& l = kCabacStates.lps[s][range >> 6];
+        const uint32_t lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
+        const uint32_t lpsRange = l.renormed & lpsMask;
+        const uint32_t mps = range - l.range;
         const uint32_t mpsShift = mps < 256 ? 1 : 0;  // an MPS leaves 128 or more: one shift at most
         const uint32_t shift = mpsShift ^ ((mpsShift ^ l.shift) & lpsMask);
         low = (low + (mps & lpsMask)) << shift;
-        const uint32_t mpsRange = mps << mpsShift;
-        range = mpsRange ^ ((mpsRange ^ l.renormed) & lpsMask);
+        range = ((mps << mpsShift) & ~lpsMask) | lpsRange;
         pending += static_cast<int>(shift);
         state = kCabacStates.next[s][bin];
         ++bins;
