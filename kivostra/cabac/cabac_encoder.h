@@ -87,7 +87,7 @@ struct CabacRegisters {
         const uint32_t lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
         const uint32_t lpsRange = l.renormed & lpsMask;
         const uint32_t mps = range - l.range;
-        const uint32_t mpsShift = mps < 256 ? 1 : 0;  // an MPS leaves 128 or more: one shift at most
+        const uint32_t mpsShift = (mps >> 8) ^ 1;  // mps < 256; an MPS leaves 128 or more: one shift at most
         const uint32_t shift = mpsShift ^ ((mpsShift ^ l.shift) & lpsMask);
         low = (low + (mps & lpsMask)) << shift;
         range = ((mps << mpsShift) & ~lpsMask) | lpsRange;
