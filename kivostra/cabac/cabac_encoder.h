@@ -81,6 +81,9 @@ struct CabacRegisters {
     // renormalisation of an LPS from the table. The range's dependency chain from one bin to the
     // next is short: a shift, one table look-up, the subtraction, the MPS renormalisation and a
     // select whose other operand is ready by then.
+    // kCounted false leaves bins alone: a caller that counts its bins itself keeps the register
+    // free for its loop.
+    template <bool kCounted = true>
     void Decision(uint16_t& state, int bin) {
         const uint32_t s = state;
         const CabacStateTables::Lps& l = kCabacStates.lps[s][range >> 6];
@@ -93,7 +96,7 @@ struct CabacRegisters {
         range = ((mps << mpsShift) & ~lpsMask) | lpsRange;
         pending += static_cast<int>(shift);
         state = kCabacStates.next[s][bin];
-        ++bins;
+        if (kCounted) ++bins;
     }
 
     // One equiprobable bin (9.3.4.4).
@@ -212,6 +215,12 @@ public:
         m_reg.Decision(m_state[ctxIdx], bin);
         if (m_reg.pending >= 8) EmitByte();
     }
+    // A bin the caller counts (AddBins) once its loop is done.
+    void EncodeDecisionUncounted(int ctxIdx, int bin) {
+        m_reg.Decision<false>(m_state[ctxIdx], bin);
+        if (m_reg.pending >= 8) EmitByte();
+    }
+    void AddBins(uint32_t n) { m_reg.bins += n; }
     void EncodeBypass(int bin) {
         m_reg.Bypass(bin);
         if (m_reg.pending >= 8) EmitByte();

@@ -46,9 +46,11 @@ void EncodeI16x16OrPcm(CabacEncoder& enc, int mbType, const IntraBinCtx& ctx) {
 
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
-// Coder: CabacEncoder or CabacRun (which the syntax elements of several bins use).
+// Coder: CabacEncoder or CabacRun (which the syntax elements of several bins use). Always inline:
+// a CabacRun passed to a call lives in memory, and every bin of its caller would store its
+// registers there.
 template <class Coder>
-void ExpGolombBypass(Coder& enc, uint32_t value, int k) {
+[[gnu::always_inline]] inline void ExpGolombBypass(Coder& enc, uint32_t value, int k) {
     while (value >= (1u << k)) {
         enc.EncodeBypass(1);
         value -= 1u << k;
@@ -175,15 +177,18 @@ bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlo
     // position too: NumC8x8 is 1 and only positions 0..2 are flagged). The coded positions are kept
     // for the levels.
     const int sig = kCtxSig + kSigCatOffset[ctxBlockCat], lastCtx = kCtxLast + kSigCatOffset[ctxBlockCat];
-    int coded[16], n = 0;
-    for (int i = 0; i < maxNumCoeff - 1; ++i) {
+    // The loop's bins are counted after it: one register less in the hottest loop.
+    int coded[16], n = 0, i = 0;
+    for (; i < maxNumCoeff - 1; ++i) {
         const int nz = coeff(i) != 0;
-        enc.EncodeDecision(sig + i, nz);
+        enc.EncodeDecisionUncounted(sig + i, nz);
         if (!nz) continue;
         coded[n++] = i;
-        enc.EncodeDecision(lastCtx + i, n == count);
+        enc.EncodeDecisionUncounted(lastCtx + i, n == count);
         if (n == count) break;
     }
+    // Stopped at the last level: positions 0..i flagged; else all maxNumCoeff - 1 = i of them.
+    enc.AddBins(static_cast<uint32_t>((n == count ? i + 1 : i) + n));
     if (n < count) coded[n++] = maxNumCoeff - 1;
 
     // Levels in reverse scan order: coeff_abs_level_minus1 as UEG0 (uCoff 14, prefix with
