@@ -174,22 +174,23 @@ bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlo
     // Significance map: flags for positions 0..maxNumCoeff-2, each non-zero one followed by its
     // last flag; the count tells which is the last, and a last level in the final position is
     // implied. ctxIdxInc is the scan position (for chroma DC Min(position / NumC8x8, 2), the
-    // position too: NumC8x8 is 1 and only positions 0..2 are flagged). The coded positions are kept
-    // for the levels.
+    // position too: NumC8x8 is 1 and only positions 0..2 are flagged). The non-zero levels are kept
+    // for their coding below.
     const int sig = kCtxSig + kSigCatOffset[ctxBlockCat], lastCtx = kCtxLast + kSigCatOffset[ctxBlockCat];
     // The loop's bins are counted after it: one register less in the hottest loop.
-    int coded[16], n = 0, i = 0;
+    int32_t coded[16];
+    int n = 0, i = 0;
     for (; i < maxNumCoeff - 1; ++i) {
-        const int nz = coeff(i) != 0;
-        enc.EncodeDecisionUncounted(sig + i, nz);
-        if (!nz) continue;
-        coded[n++] = i;
+        const int32_t level = coeff(i);
+        enc.EncodeDecisionUncounted(sig + i, level != 0);
+        if (level == 0) continue;
+        coded[n++] = level;
         enc.EncodeDecisionUncounted(lastCtx + i, n == count);
         if (n == count) break;
     }
     // Stopped at the last level: positions 0..i flagged; else all maxNumCoeff - 1 = i of them.
     enc.AddBins(static_cast<uint32_t>((n == count ? i + 1 : i) + n));
-    if (n < count) coded[n++] = maxNumCoeff - 1;
+    if (n < count) coded[n++] = coeff(maxNumCoeff - 1);
 
     // Levels in reverse scan order: coeff_abs_level_minus1 as UEG0 (uCoff 14, prefix with
     // contexts, suffix bypass), then coeff_sign_flag (bypass).
@@ -197,7 +198,7 @@ bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlo
     const int maxGt1Inc = ctxBlockCat == kCatChromaDc ? 3 : 4;
     int eq1 = 0, gt1 = 0;
     while (n > 0) {
-        const int32_t level = coeff(coded[--n]);
+        const int32_t level = coded[--n];
         const uint32_t a = Magnitude(level) - 1;
         const int prefix = static_cast<int>(std::min<uint32_t>(a, 14));
         enc.EncodeDecision(absCtx + (gt1 != 0 ? 0 : std::min(4, 1 + eq1)), prefix > 0);
