@@ -106,6 +106,15 @@ struct CabacRegisters {
         ++bins;
     }
 
+    // count (at most 8) equiprobable bins at once, the bits of value most significant first:
+    // bin by bin low doubles and gains the range for a 1, so together it becomes
+    // low * 2^count + range * value. pending may reach 15: one byte is due at most.
+    void BypassBits(uint32_t value, int count) {
+        low = (low << count) + range * value;
+        pending += count;
+        bins += static_cast<uint32_t>(count);
+    }
+
     // RenormE (9.3.4.3) for a range of 4..511: the shift from the range's top bit. Between bins
     // pending stays under 8 and a shift is at most 6: one byte is due at most.
     void Renormalise() {
@@ -134,9 +143,15 @@ public:
         if (m_reg.pending >= 8) EmitByte();
     }
 
-    // The count low bits of value as bypass bins, most significant first (count <= 31).
+    // The count low bits of value as bypass bins, most significant first (count <= 31), eight at
+    // a time.
     void EncodeBypassBits(uint32_t value, int count) {
-        while (count > 0) EncodeBypass((value >> --count) & 1);
+        while (count > 0) {
+            const int n = count < 8 ? count : 8;
+            count -= n;
+            m_reg.BypassBits((value >> count) & ((1u << n) - 1), n);
+            if (m_reg.pending >= 8) EmitByte();
+        }
     }
 
     // The terminate bin (9.3.4.5). With bin 1 the engine flushes and the output is padded with
@@ -226,7 +241,12 @@ public:
         if (m_reg.pending >= 8) EmitByte();
     }
     void EncodeBypassBits(uint32_t value, int count) {
-        while (count > 0) EncodeBypass((value >> --count) & 1);
+        while (count > 0) {
+            const int n = count < 8 ? count : 8;
+            count -= n;
+            m_reg.BypassBits((value >> count) & ((1u << n) - 1), n);
+            if (m_reg.pending >= 8) EmitByte();
+        }
     }
 
 private:

@@ -51,12 +51,14 @@ uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : s
 // registers there.
 template <class Coder>
 [[gnu::always_inline]] inline void ExpGolombBypass(Coder& enc, uint32_t value, int k) {
+    // The unary part (ones, then a zero) and the k-bit rest, as runs of bypass bins.
+    int ones = 0;
     while (value >= (1u << k)) {
-        enc.EncodeBypass(1);
         value -= 1u << k;
         ++k;
+        ++ones;
     }
-    enc.EncodeBypass(0);
+    enc.EncodeBypassBits(((1u << ones) - 1) << 1, ones + 1);
     enc.EncodeBypassBits(value, k);
 }
 
