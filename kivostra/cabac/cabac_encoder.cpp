@@ -20,7 +20,7 @@ CabacStateTables::CabacStateTables() : lps(), next() {
         for (int mps = 0; mps < 2; ++mps) {
             const int s = PackCabacState(p, mps);
             for (int q = 0; q < 4; ++q) {
-                Lps& l = lps[s][q];
+                Lps& l = lps[s][4 + q];
                 l.range = kCabacRangeLps[p][q];
                 l.shift = kCabacRenormShift[l.range >> 3];
                 l.renormed = static_cast<uint16_t>(l.range << l.shift);

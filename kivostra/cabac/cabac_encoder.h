@@ -26,14 +26,15 @@ namespace kv {
 
 // The engine's tables by packed state (PackCabacState): for each qCodIRangeIdx rangeTabLPS and
 // the renormalisation of an LPS (the shift, and the range after it), and the packed state that
-// follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap).
+// follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap). lps is indexed by
+// codIRange >> 6 (4..7 for a range of 256..511, qCodIRangeIdx 0..3): no masking on the way.
 struct CabacStateTables {
     struct Lps {
         uint16_t range;       // rangeTabLPS
         uint16_t renormed;    // range << shift, in 256..511
         uint32_t shift;
     };
-    Lps lps[128][4];
+    Lps lps[128][8];
     uint8_t next[128][2];
     CabacStateTables();
 };
@@ -77,20 +78,25 @@ struct CabacRegisters {
 
     // One bin coded with the context variable state (PackCabacState layout), 9.3.4.2 and RenormE.
     // Without a branch (the bin's value is the least predictable thing here), and with the
-    // renormalisation of an LPS from the table: the range's dependency chain from one bin to the
-    // next is one table look-up and a few operations.
+    // renormalisation of an LPS from the table. The range's dependency chain from one bin to the
+    // next is short: a shift, one table look-up, the subtraction, the MPS renormalisation and a
+    // select whose other operand is ready by then.
+    // kCounted false leaves bins alone: a caller that counts its bins itself keeps the register
+    // free for its loop.
+    template <bool kCounted = true>
     void Decision(uint16_t& state, int bin) {
         const uint32_t s = state;
-        const CabacStateTables::Lps& l = kCabacStates.lps[s][(range >> 6) & 3];
-        const uint32_t mps = range - l.range, lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
-        const uint32_t mpsShift = mps < 256 ? 1 : 0;  // an MPS leaves 128 or more: one shift at most
+        const CabacStateTables::Lps& l = kCabacStates.lps[s][range >> 6];
+        const uint32_t lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
+        const uint32_t lpsRange = l.renormed & lpsMask;
+        const uint32_t mps = range - l.range;
+        const uint32_t mpsShift = (mps >> 8) ^ 1;  // mps < 256; an MPS leaves 128 or more: one shift at most
         const uint32_t shift = mpsShift ^ ((mpsShift ^ l.shift) & lpsMask);
         low = (low + (mps & lpsMask)) << shift;
-        const uint32_t mpsRange = mps << mpsShift;
-        range = mpsRange ^ ((mpsRange ^ l.renormed) & lpsMask);
+        range = ((mps << mpsShift) & ~lpsMask) | lpsRange;
         pending += static_cast<int>(shift);
         state = kCabacStates.next[s][bin];
-        ++bins;
+        if (kCounted) ++bins;
     }
 
     // One equiprobable bin (9.3.4.4).
@@ -98,6 +104,15 @@ struct CabacRegisters {
         low = (low << 1) + (range & (0u - static_cast<uint32_t>(bin)));
         ++pending;
         ++bins;
+    }
+
+    // count (at most 8) equiprobable bins at once, the bits of value most significant first:
+    // bin by bin low doubles and gains the range for a 1, so together it becomes
+    // low * 2^count + range * value. pending may reach 15: one byte is due at most.
+    void BypassBits(uint32_t value, int count) {
+        low = (low << count) + range * value;
+        pending += count;
+        bins += static_cast<uint32_t>(count);
     }
 
     // RenormE (9.3.4.3) for a range of 4..511: the shift from the range's top bit. Between bins
@@ -128,9 +143,15 @@ public:
         if (m_reg.pending >= 8) EmitByte();
     }
 
-    // The count low bits of value as bypass bins, most significant first (count <= 31).
+    // The count low bits of value as bypass bins, most significant first (count <= 31), eight at
+    // a time.
     void EncodeBypassBits(uint32_t value, int count) {
-        while (count > 0) EncodeBypass((value >> --count) & 1);
+        while (count > 0) {
+            const int n = count < 8 ? count : 8;
+            count -= n;
+            m_reg.BypassBits((value >> count) & ((1u << n) - 1), n);
+            if (m_reg.pending >= 8) EmitByte();
+        }
     }
 
     // The terminate bin (9.3.4.5). With bin 1 the engine flushes and the output is padded with
@@ -209,12 +230,23 @@ public:
         m_reg.Decision(m_state[ctxIdx], bin);
         if (m_reg.pending >= 8) EmitByte();
     }
+    // A bin the caller counts (AddBins) once its loop is done.
+    void EncodeDecisionUncounted(int ctxIdx, int bin) {
+        m_reg.Decision<false>(m_state[ctxIdx], bin);
+        if (m_reg.pending >= 8) EmitByte();
+    }
+    void AddBins(uint32_t n) { m_reg.bins += n; }
     void EncodeBypass(int bin) {
         m_reg.Bypass(bin);
         if (m_reg.pending >= 8) EmitByte();
     }
     void EncodeBypassBits(uint32_t value, int count) {
-        while (count > 0) EncodeBypass((value >> --count) & 1);
+        while (count > 0) {
+            const int n = count < 8 ? count : 8;
+            count -= n;
+            m_reg.BypassBits((value >> count) & ((1u << n) - 1), n);
+            if (m_reg.pending >= 8) EmitByte();
+        }
     }
 
 private:

@@ -46,15 +46,19 @@ void EncodeI16x16OrPcm(CabacEncoder& enc, int mbType, const IntraBinCtx& ctx) {
 
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
-// Coder: CabacEncoder or CabacRun (which the syntax elements of several bins use).
+// Coder: CabacEncoder or CabacRun (which the syntax elements of several bins use). Always inline:
+// a CabacRun passed to a call lives in memory, and every bin of its caller would store its
+// registers there.
 template <class Coder>
-void ExpGolombBypass(Coder& enc, uint32_t value, int k) {
+[[gnu::always_inline]] inline void ExpGolombBypass(Coder& enc, uint32_t value, int k) {
+    // The unary part (ones, then a zero) and the k-bit rest, as runs of bypass bins.
+    int ones = 0;
     while (value >= (1u << k)) {
-        enc.EncodeBypass(1);
         value -= 1u << k;
         ++k;
+        ++ones;
     }
-    enc.EncodeBypass(0);
+    enc.EncodeBypassBits(((1u << ones) - 1) << 1, ones + 1);
     enc.EncodeBypassBits(value, k);
 }
 
@@ -162,32 +166,33 @@ void EncodeCodedBlockPattern(CabacEncoder& coder, int cbp, int cbpA, int cbpB) {
 }
 
 namespace {
-// coeff(i): the level at scan position i.
+// coeff(i): the level at scan position i; count: how many of the maxNumCoeff levels are not 0.
 template <class Coeff>
-bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlockCat, int cbfCtxInc) {
-    int last = maxNumCoeff - 1;
-    while (last >= 0 && coeff(last) == 0) --last;
+bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlockCat, int cbfCtxInc, int count) {
     CabacRun enc(coder);
-    enc.EncodeDecision(kCtxCbf + kCbfCatOffset[ctxBlockCat] + cbfCtxInc, last >= 0);
-    if (last < 0) return false;
+    enc.EncodeDecision(kCtxCbf + kCbfCatOffset[ctxBlockCat] + cbfCtxInc, count != 0);
+    if (count == 0) return false;
 
-    // Significance map: flags for positions 0..maxNumCoeff-2; the last position is implied.
-    // ctxIdxInc is the scan position (for chroma DC Min(position / NumC8x8, 2), the position too:
-    // NumC8x8 is 1 and only positions 0..2 are flagged). The coded positions are kept for the levels.
+    // Significance map: flags for positions 0..maxNumCoeff-2, each non-zero one followed by its
+    // last flag; the count tells which is the last, and a last level in the final position is
+    // implied. ctxIdxInc is the scan position (for chroma DC Min(position / NumC8x8, 2), the
+    // position too: NumC8x8 is 1 and only positions 0..2 are flagged). The non-zero levels are kept
+    // for their coding below.
     const int sig = kCtxSig + kSigCatOffset[ctxBlockCat], lastCtx = kCtxLast + kSigCatOffset[ctxBlockCat];
-    int coded[16], n = 0;
-    for (int i = 0; i < last; ++i) {
-        const int nz = coeff(i) != 0;
-        enc.EncodeDecision(sig + i, nz);
-        if (!nz) continue;
-        coded[n++] = i;
-        enc.EncodeDecision(lastCtx + i, 0);
+    // The loop's bins are counted after it: one register less in the hottest loop.
+    int32_t coded[16];
+    int n = 0, i = 0;
+    for (; i < maxNumCoeff - 1; ++i) {
+        const int32_t level = coeff(i);
+        enc.EncodeDecisionUncounted(sig + i, level != 0);
+        if (level == 0) continue;
+        coded[n++] = level;
+        enc.EncodeDecisionUncounted(lastCtx + i, n == count);
+        if (n == count) break;
     }
-    if (last < maxNumCoeff - 1) {
-        enc.EncodeDecision(sig + last, 1);
-        enc.EncodeDecision(lastCtx + last, 1);
-    }
-    coded[n++] = last;
+    // Stopped at the last level: positions 0..i flagged; else all maxNumCoeff - 1 = i of them.
+    enc.AddBins(static_cast<uint32_t>((n == count ? i + 1 : i) + n));
+    if (n < count) coded[n++] = coeff(maxNumCoeff - 1);
 
     // Levels in reverse scan order: coeff_abs_level_minus1 as UEG0 (uCoff 14, prefix with
     // contexts, suffix bypass), then coeff_sign_flag (bypass).
@@ -195,7 +200,7 @@ bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlo
     const int maxGt1Inc = ctxBlockCat == kCatChromaDc ? 3 : 4;
     int eq1 = 0, gt1 = 0;
     while (n > 0) {
-        const int32_t level = coeff(coded[--n]);
+        const int32_t level = coded[--n];
         const uint32_t a = Magnitude(level) - 1;
         const int prefix = static_cast<int>(std::min<uint32_t>(a, 14));
         enc.EncodeDecision(absCtx + (gt1 != 0 ? 0 : std::min(4, 1 + eq1)), prefix > 0);
@@ -212,16 +217,25 @@ bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlo
     }
     return true;
 }
+
+template <class Coeff>
+int NonZeroCount(Coeff coeff, int maxNumCoeff) {
+    int count = 0;
+    for (int i = 0; i < maxNumCoeff; ++i) count += coeff(i) != 0;
+    return count;
+}
 }  // namespace
 
 bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoeff, int ctxBlockCat,
                          int cbfCtxInc) {
-    return ResidualBlock(enc, [coeffs](int i) { return coeffs[i]; }, maxNumCoeff, ctxBlockCat, cbfCtxInc);
+    const auto coeff = [coeffs](int i) { return coeffs[i]; };
+    return ResidualBlock(enc, coeff, maxNumCoeff, ctxBlockCat, cbfCtxInc, NonZeroCount(coeff, maxNumCoeff));
 }
 
 bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* levels, const uint8_t* order, int maxNumCoeff,
-                         int ctxBlockCat, int cbfCtxInc) {
-    return ResidualBlock(enc, [levels, order](int i) { return levels[order[i]]; }, maxNumCoeff, ctxBlockCat, cbfCtxInc);
+                         int ctxBlockCat, int cbfCtxInc, int count) {
+    const auto coeff = [levels, order](int i) { return levels[order[i]]; };
+    return ResidualBlock(enc, coeff, maxNumCoeff, ctxBlockCat, cbfCtxInc, count);
 }
 
 }  // namespace kv

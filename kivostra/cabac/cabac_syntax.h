@@ -119,8 +119,10 @@ bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* coeffs, int maxNumCoe
                          int cbfCtxInc);
 // The same with the levels where the transform left them: scan position i holds levels[order[i]]
 // (order: the zig-zag scan, from position 1 on for AC blocks). Saves copying them in scan order.
+// count: how many of the maxNumCoeff levels are not 0 (what the quantisation returned, the
+// total_coeff of the block); with it no level past the last non-zero one is read.
 bool EncodeResidualBlock(CabacEncoder& enc, const int32_t* levels, const uint8_t* order, int maxNumCoeff,
-                         int ctxBlockCat, int cbfCtxInc);
+                         int ctxBlockCat, int cbfCtxInc, int count);
 
 // condTermFlagN of coded_block_flag (9.3.3.1.1.9) for neighbour N of a block:
 //  mbAvailable  macroblock N (the current one for blocks inside it) is available;

@@ -5,6 +5,13 @@
 
 #include "mask.h"
 
+namespace {
+// The mask routine's blocks are 16 rows high and laid from the rectangle's top: a rectangle cut
+// into bands of this many rows from its top gets the same blocks, and a band's pixels stay in
+// the cache between their conversion and the mask routine's pass over them.
+constexpr int kBandRows = 16;
+}  // namespace
+
 MaskPlane::MaskPlane(int width, int height)
     : m_w(width), m_h(height), m_plane(static_cast<size_t>(width) * height, 0) {}
 
@@ -13,17 +20,44 @@ void MaskPlane::Update(const uint8_t* canvas, int stride, const std::vector<KvRe
         const int l = std::max(0, r.left), t = std::max(0, r.top);
         const int w = std::min(m_w, r.right) - l, h = std::min(m_h, r.bottom) - t;
         if (w <= 0 || h <= 0) continue;
-        // The rectangle as 32-bit pixels, bottom row first, as the mask routine takes them.
-        m_pixels.assign(static_cast<size_t>(w) * h * 4, 0);
-        m_mask.resize(static_cast<size_t>(w) * h);
-        for (int j = 0; j < h; ++j) {  // j: bottom-up row of the rectangle
-            const uint8_t* s = canvas + static_cast<size_t>(m_h - t - h + j) * stride + static_cast<size_t>(l) * 3;
-            uint8_t* d = &m_pixels[static_cast<size_t>(j) * w * 4];
-            for (int i = 0; i < w; ++i) std::memcpy(d + i * 4, s + i * 3, 3);
+        for (int top = t; top < t + h; top += kBandRows) {
+            const int rows = std::min(kBandRows, t + h - top);
+            // Canvas and plane row of the band's bottom row: both are bottom-up.
+            const size_t bottom = static_cast<size_t>(m_h - top - rows);
+            Band(canvas + bottom * stride + static_cast<size_t>(l) * 3, stride, w, rows,
+                 &m_plane[bottom * m_w + static_cast<size_t>(l)]);
         }
-        if (!halvik::ComputeLosslessMask(m_pixels.data(), w, h, m_mask.data())) continue;
-        for (int j = 0; j < h; ++j)
-            std::memcpy(&m_plane[static_cast<size_t>(m_h - t - h + j) * m_w + l], &m_mask[static_cast<size_t>(j) * w],
-                        static_cast<size_t>(w));
     }
+}
+
+void MaskPlane::Band(const uint8_t* bgr, int stride, int w, int h, uint8_t* plane) {
+    // The band as 32-bit pixels (BGR and a zero byte), bottom row first, as the mask routine takes
+    // them. Every byte is written: no clearing beforehand.
+    m_pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (int j = 0; j < h; ++j) {  // j: bottom-up row of the band
+        const uint8_t* s = bgr + static_cast<size_t>(j) * stride;
+        uint8_t* d = &m_pixels[static_cast<size_t>(j) * w * 4];
+        int i = 0;
+        // Two pixels per 8-byte load (little-endian, as every target) while the load stays
+        // inside the row's 3 * w bytes.
+        for (; i + 3 <= w; i += 2, s += 6, d += 8) {
+            uint64_t v;
+            std::memcpy(&v, s, 8);
+            v = (v & 0xFFFFFFu) | ((v << 8) & 0xFFFFFF00000000u);
+            std::memcpy(d, &v, 8);
+        }
+        for (; i < w; ++i, s += 3, d += 4) {
+            const uint32_t v = s[0] | static_cast<uint32_t>(s[1]) << 8 | static_cast<uint32_t>(s[2]) << 16;
+            std::memcpy(d, &v, 4);
+        }
+    }
+    // A band as wide as the plane is one run of plane rows: its mask goes there directly.
+    if (w == m_w) {
+        halvik::ComputeLosslessMask(m_pixels.data(), w, h, plane);
+        return;
+    }
+    m_mask.resize(static_cast<size_t>(w) * h);
+    if (!halvik::ComputeLosslessMask(m_pixels.data(), w, h, m_mask.data())) return;
+    for (int j = 0; j < h; ++j)
+        std::memcpy(plane + static_cast<size_t>(j) * m_w, &m_mask[static_cast<size_t>(j) * w], static_cast<size_t>(w));
 }

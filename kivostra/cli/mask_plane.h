@@ -15,6 +15,10 @@ public:
     const uint8_t* Data() const { return m_plane.data(); }
 
 private:
+    // The mask of a band of a rectangle (w x h, at most 16 rows): bgr and plane point at its
+    // bottom-left pixel in the canvas and in the plane.
+    void Band(const uint8_t* bgr, int stride, int w, int h, uint8_t* plane);
+
     int m_w, m_h;
     std::vector<uint8_t> m_plane, m_pixels, m_mask;
 };

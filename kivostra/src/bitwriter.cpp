@@ -1,5 +1,7 @@
 #include "bitwriter.h"
 
+#include <cstring>
+
 namespace kv {
 
 void BitWriter::Put(uint32_t value, int bits) {
@@ -31,16 +33,30 @@ void BitWriter::AlignWithOnes() {
 
 void AppendNal(std::vector<uint8_t>& out, int nalRefIdc, int nalType, const std::vector<uint8_t>& rbsp) {
     out.insert(out.end(), {0, 0, 0, 1, static_cast<uint8_t>((nalRefIdc << 5) | nalType)});
+    // Copied in runs between the emulation prevention bytes. Only the bytes after a zero byte need
+    // looking at one by one: up to the next zero byte nothing can need a 0x03.
+    const uint8_t* const begin = rbsp.data();
+    const size_t n = rbsp.size();
+    size_t run = 0, i = 0;
     int zeros = 0;
-    for (uint8_t b : rbsp) {
+    while (i < n) {
+        if (zeros == 0) {
+            const void* z = std::memchr(begin + i, 0, n - i);
+            if (!z) break;
+            i = static_cast<size_t>(static_cast<const uint8_t*>(z) - begin);
+        }
+        const uint8_t b = begin[i];
         if (zeros >= 2 && b <= 3) {
+            out.insert(out.end(), begin + run, begin + i);
             out.push_back(3);
+            run = i;
             zeros = 0;
         }
-        out.push_back(b);
         zeros = b == 0 ? zeros + 1 : 0;
+        ++i;
     }
-    if (!rbsp.empty() && rbsp.back() == 0) out.push_back(3);
+    out.insert(out.end(), begin + run, begin + n);
+    if (n && rbsp.back() == 0) out.push_back(3);
 }
 
 }  // namespace kv

@@ -119,39 +119,28 @@ void CabacSliceData::WriteMvds(int mbx, int mby, const MbSyntax& syn, Record& cu
     }
 }
 
-int CabacSliceData::LumaCbfInc(int mbx, int mby, const Record& cur, bool intra, int bx, int by) const {
-    int condA, condB;
-    if (bx > 0) {
-        condA = Bit(cur.lumaCoded, by * 4 + bx - 1);
-    } else {
-        const Record* a = Left(mbx, mby);
-        condA = CodedBlockFlagCond(a, false, a && Bit(a->lumaCoded, by * 4 + 3), intra);
+namespace {
+// coded_block_flag of the blocks around and inside a macroblock as a grid of bits, side + 1 wide
+// and high: row 0 and column 0 hold the blocks of the upper and left neighbours next to the edge
+// (condTermFlag of a missing neighbour: currentIntra), the rest the macroblock's own blocks as they
+// are coded. cbfCtxInc of a block is then two bit tests.
+template <int kSide>
+struct CodedGrid {
+    static constexpr int kW = kSide + 1;
+    uint32_t bits = 0;
+    // left(y) / up(x): condTermFlagN of the neighbour's block in row y / column x.
+    template <class Left, class Up>
+    CodedGrid(Left left, Up up) {
+        for (int k = 0; k < kSide; ++k)
+            bits |= static_cast<uint32_t>(left(k)) << ((k + 1) * kW) | static_cast<uint32_t>(up(k)) << (k + 1);
     }
-    if (by > 0) {
-        condB = Bit(cur.lumaCoded, (by - 1) * 4 + bx);
-    } else {
-        const Record* b = Up(mbx, mby);
-        condB = CodedBlockFlagCond(b, false, b && Bit(b->lumaCoded, 12 + bx), intra);
+    int Inc(int x, int y) const {
+        const uint32_t left = (bits >> ((y + 1) * kW + x)) & 1, up = (bits >> (y * kW + x + 1)) & 1;
+        return static_cast<int>(left + 2 * up);
     }
-    return condA + 2 * condB;
-}
-
-int CabacSliceData::ChromaCbfInc(int mbx, int mby, const Record& cur, bool intra, int c, int bx, int by) const {
-    int condA, condB;
-    if (bx > 0) {
-        condA = Bit(cur.chromaCoded, c * 4 + by * 2);
-    } else {
-        const Record* a = Left(mbx, mby);
-        condA = CodedBlockFlagCond(a, false, a && Bit(a->chromaCoded, c * 4 + by * 2 + 1), intra);
-    }
-    if (by > 0) {
-        condB = Bit(cur.chromaCoded, c * 4 + bx);
-    } else {
-        const Record* b = Up(mbx, mby);
-        condB = CodedBlockFlagCond(b, false, b && Bit(b->chromaCoded, c * 4 + 2 + bx), intra);
-    }
-    return condA + 2 * condB;
-}
+    void Set(int x, int y) { bits |= 1u << ((y + 1) * kW + x + 1); }
+};
+}  // namespace
 
 void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const MbResidual& r, Record& cur) {
     const bool intra = info.Intra();
@@ -161,15 +150,25 @@ void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const M
         auto cond = [](const Record* n) {
             return CodedBlockFlagCond(n, false, n && n->kind == MbKind::I16x16 && Bit(n->dcCoded, 0), true);
         };
-        if (EncodeResidualBlock(m_enc, r.lumaDc, kZigzag4x4, 16, kCatLumaDc, cond(a) + 2 * cond(b))) cur.dcCoded |= 1;
+        int count = 0;
+        for (const int32_t level : r.lumaDc) count += level != 0;
+        if (EncodeResidualBlock(m_enc, r.lumaDc, kZigzag4x4, 16, kCatLumaDc, cond(a) + 2 * cond(b), count))
+            cur.dcCoded |= 1;
     }
-    for (int blk = 0; blk < 16; ++blk) {
-        if (!(r.cbpLuma & (1 << (blk >> 2)))) continue;
-        const int bx = kBlkX[blk], by = kBlkY[blk];
+    if (r.cbpLuma) {
+        // Blocks of a neighbour: its coded_block_flag; of a missing one: whether this one is intra.
+        CodedGrid<4> grid([&](int y) { return a ? Bit(a->lumaCoded, y * 4 + 3) : intra; },
+                          [&](int x) { return b ? Bit(b->lumaCoded, 12 + x) : intra; });
         const bool ac = info.kind == MbKind::I16x16;
-        if (EncodeResidualBlock(m_enc, r.luma[by * 4 + bx], kZigzag4x4 + ac, 16 - ac, ac ? kCatLumaAc : kCatLuma4x4,
-                                LumaCbfInc(mbx, mby, cur, intra, bx, by)))
-            cur.lumaCoded = static_cast<uint16_t>(cur.lumaCoded | (1 << (by * 4 + bx)));
+        for (int blk = 0; blk < 16; ++blk) {
+            if (!(r.cbpLuma & (1 << (blk >> 2)))) continue;
+            const int bx = kBlkX[blk], by = kBlkY[blk];
+            if (EncodeResidualBlock(m_enc, r.luma[by * 4 + bx], kZigzag4x4 + ac, 16 - ac, ac ? kCatLumaAc : kCatLuma4x4,
+                                    grid.Inc(bx, by), info.nzLuma[by * 4 + bx])) {
+                grid.Set(bx, by);
+                cur.lumaCoded = static_cast<uint16_t>(cur.lumaCoded | (1 << (by * 4 + bx)));
+            }
+        }
     }
     if (r.cbpChroma)
         for (int c = 0; c < 2; ++c) {
@@ -178,13 +177,18 @@ void CabacSliceData::WriteResidual(int mbx, int mby, const MbInfo& info, const M
                 cur.dcCoded = static_cast<uint8_t>(cur.dcCoded | (2 << c));
         }
     if (r.cbpChroma == 2)
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < 2; ++c) {
+            CodedGrid<2> grid([&](int y) { return a ? Bit(a->chromaCoded, c * 4 + y * 2 + 1) : intra; },
+                              [&](int x) { return b ? Bit(b->chromaCoded, c * 4 + 2 + x) : intra; });
             for (int blk = 0; blk < 4; ++blk) {
                 const int bx = blk & 1, by = blk >> 1;
-                if (EncodeResidualBlock(m_enc, r.chromaAc[c][blk], kZigzag4x4 + 1, 15, kCatChromaAc,
-                                        ChromaCbfInc(mbx, mby, cur, intra, c, bx, by)))
+                if (EncodeResidualBlock(m_enc, r.chromaAc[c][blk], kZigzag4x4 + 1, 15, kCatChromaAc, grid.Inc(bx, by),
+                                        info.nzChroma[c][blk])) {
+                    grid.Set(bx, by);
                     cur.chromaCoded = static_cast<uint8_t>(cur.chromaCoded | (1 << (c * 4 + blk)));
+                }
             }
+        }
 }
 
 }  // namespace kv

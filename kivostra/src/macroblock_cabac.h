@@ -44,8 +44,6 @@ private:
     void WriteMbPred(const SliceContext& ctx, int mbx, int mby, const MbInfo& info, const MbSyntax& syn, Record& cur);
     void WriteMvds(int mbx, int mby, const MbSyntax& syn, Record& cur);
     void WriteResidual(int mbx, int mby, const MbInfo& info, const MbResidual& r, Record& cur);
-    int LumaCbfInc(int mbx, int mby, const Record& cur, bool intra, int bx, int by) const;
-    int ChromaCbfInc(int mbx, int mby, const Record& cur, bool intra, int c, int bx, int by) const;
 
     CabacEncoder m_enc;
     std::vector<Record> m_rec;

@@ -31,6 +31,14 @@ struct PositionTables {
 };
 const PositionTables kPositions;
 
+// The rounding offset 2^shift / 3 (intra) or / 6 (inter): divisions by constants (multiplies),
+// the second as half the first, which floors the same. A division by a divisor chosen at run
+// time would be a slow hardware division in the quantiser's dependency chain.
+int32_t Rounding(int shift, bool intra) {
+    const int32_t third = (1 << shift) / 3;
+    return intra ? third : third >> 1;
+}
+
 int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
     int32_t a = static_cast<int32_t>((static_cast<int64_t>(std::abs(c)) * mf + f) >> shift);
     if (a > kMaxLevel) a = kMaxLevel;
@@ -124,7 +132,7 @@ int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, i
 #ifdef __SSE2__
 int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     const int shift = 15 + qp / 6;
-    const __m128i f = _mm_set1_epi32((1 << shift) / (intra ? 3 : 6)), count = _mm_cvtsi32_si128(shift);
+    const __m128i f = _mm_set1_epi32(Rounding(shift, intra)), count = _mm_cvtsi32_si128(shift);
     const __m128i* c = reinterpret_cast<const __m128i*>(coef);
     const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp % 6]);
     // |c| <= 36 * 255 and the multipliers fit 16 bits: eight 32-bit products at a time from
@@ -310,7 +318,7 @@ int QuantChromaDc(const int32_t dc[4], int qp, bool intra, int32_t levels[4]) {
     int32_t h[4] = {dc[0] + dc[1] + dc[2] + dc[3], dc[0] - dc[1] + dc[2] - dc[3], dc[0] + dc[1] - dc[2] - dc[3],
                     dc[0] - dc[1] - dc[2] + dc[3]};
     const int shift = 16 + qp / 6;
-    const int32_t f = (1 << shift) / (intra ? 3 : 6);
+    const int32_t f = Rounding(shift, intra);
     int n = 0;
     for (int i = 0; i < 4; ++i) {
         levels[i] = QuantOne(h[i], kQuantMF[qp % 6][0], f, shift);

@@ -69,23 +69,33 @@ int main() {
     std::printf("CabacEncoder     %8.1f Mbin/s\n", fast / 1e6);
     std::printf("bit-serial 9.3.4 %8.1f Mbin/s   ratio %.2fx\n", slow / 1e6, fast / slow);
 
-    // Residual blocks of a screen-content mix: mostly empty, some with a few small levels.
-    std::mt19937 rng(2);
-    std::vector<std::vector<int32_t>> blocks(4096, std::vector<int32_t>(16, 0));
-    for (auto& b : blocks) {
-        const int n = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % 6);
-        for (int k = 0; k < n; ++k) b[rng() % (k < 3 ? 4 : 16)] = static_cast<int32_t>(rng() % 7) - 3;
+    // Residual blocks of a screen-content mix: mostly empty, some with a few small levels; and of
+    // text coded at a low QP: most positions set, large levels (long unary prefixes, some with an
+    // Exp-Golomb suffix).
+    struct Mix {
+        const char* what;
+        int maxCount, maxLevel;
+    };
+    for (const Mix& m : {Mix{"screen mix", 6, 3}, Mix{"low-QP text", 16, 40}}) {
+        std::mt19937 rng(2);
+        std::vector<std::vector<int32_t>> blocks(4096, std::vector<int32_t>(16, 0));
+        for (auto& b : blocks) {
+            const int n = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % m.maxCount);
+            for (int k = 0; k < n; ++k)
+                b[rng() % (k < 3 ? 4 : 16)] = static_cast<int32_t>(rng() % (2 * m.maxLevel + 1)) - m.maxLevel;
+        }
+        const int rounds = 500;
+        const auto t0 = std::chrono::steady_clock::now();
+        enc.StartSlice(false, 0, 26);
+        for (int r = 0; r < rounds; ++r) {
+            for (const auto& b : blocks) kv::EncodeResidualBlock(enc, b.data(), 16, kv::kCatLuma4x4, 1);
+        }
+        enc.EncodeTerminate(1);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double perSecond = rounds * blocks.size() / s;
+        std::printf("EncodeResidualBlock, %s: %.1f M blocks/s (%.0f ns per 4x4 block, %u bins, %.1f Mbin/s, %zu bytes)\n",
+                    m.what, perSecond / 1e6, 1e9 / perSecond, enc.BinCount(), enc.BinCount() / s / 1e6,
+                    enc.Bytes().size());
     }
-    const int rounds = 500;
-    const auto t0 = std::chrono::steady_clock::now();
-    enc.StartSlice(false, 0, 26);
-    for (int r = 0; r < rounds; ++r) {
-        for (const auto& b : blocks) kv::EncodeResidualBlock(enc, b.data(), 16, kv::kCatLuma4x4, 1);
-    }
-    enc.EncodeTerminate(1);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double perSecond = rounds * blocks.size() / s;
-    std::printf("EncodeResidualBlock %.1f M blocks/s (%.0f ns per 4x4 block, %u bins, %zu bytes)\n", perSecond / 1e6,
-                1e9 / perSecond, enc.BinCount(), enc.Bytes().size());
     return 0;
 }

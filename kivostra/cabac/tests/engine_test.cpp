@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 
 #include "cabac_decoder.h"
 #include "cabac_encoder.h"
@@ -12,11 +13,11 @@ namespace {
 
 using test::CabacDecoder;
 
-enum class Op { Decision, Bypass, Terminate0, Pcm };
+enum class Op { Decision, Bypass, BypassBits, Terminate0, Pcm };
 struct Step {
     Op op;
-    int ctx;
-    int bin;
+    int ctx;  // BypassBits: the number of bins
+    int bin;  // BypassBits: their bits
 };
 
 // A random bin sequence. Each context gets its own probability of a 1, from fair to very skewed,
@@ -34,7 +35,12 @@ std::vector<Step> RandomSteps(uint32_t seed, int count, int bypassPercent, bool 
         } else if (r < 5) {
             steps.push_back({Op::Terminate0, 0, 0});
         } else if (static_cast<int>(r % 100) < bypassPercent) {
-            steps.push_back({Op::Bypass, 0, static_cast<int>(rng() & 1)});
+            if (r % 7 == 0) {  // a run through EncodeBypassBits
+                const int n = 1 + static_cast<int>(rng() % 31);
+                steps.push_back({Op::BypassBits, n, static_cast<int>(rng() & ((1u << n) - 1))});
+            } else {
+                steps.push_back({Op::Bypass, 0, static_cast<int>(rng() & 1)});
+            }
         } else {
             int ctx = static_cast<int>(rng() % kCabacContexts);
             if (ctx == kCtxTerminate) ctx = 0;
@@ -58,6 +64,13 @@ void Encode(Encoder& enc, const std::vector<Step>& steps) {
         switch (s.op) {
         case Op::Decision: enc.EncodeDecision(s.ctx, s.bin); break;
         case Op::Bypass: enc.EncodeBypass(s.bin); break;
+        case Op::BypassBits:
+            if constexpr (std::is_same_v<Encoder, CabacEncoder>) {
+                enc.EncodeBypassBits(static_cast<uint32_t>(s.bin), s.ctx);
+            } else {  // the reference: bin by bin
+                for (int k = s.ctx - 1; k >= 0; --k) enc.EncodeBypass((s.bin >> k) & 1);
+            }
+            break;
         case Op::Terminate0: enc.EncodeTerminate(0); break;
         case Op::Pcm: {
             enc.EncodeTerminate(1);
@@ -79,6 +92,9 @@ std::string Decode(CabacDecoder& dec, const std::vector<Step>& steps) {
         switch (s.op) {
         case Op::Decision: got = dec.DecodeDecision(s.ctx); break;
         case Op::Bypass: got = dec.DecodeBypass(); break;
+        case Op::BypassBits:
+            for (int k = 0; k < s.ctx; ++k) got = got * 2 + dec.DecodeBypass();
+            break;
         case Op::Terminate0: got = dec.DecodeTerminate(); break;
         case Op::Pcm: {
             want = 1;

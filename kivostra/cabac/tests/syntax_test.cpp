@@ -2,6 +2,7 @@
 // tables and worked examples, and round trips through the test decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -347,11 +348,12 @@ TEST(Residual, SignificanceMapAndLevelContexts) {
             order[i] = static_cast<uint8_t>(c.maxNum - 1 - i);
             levels[c.maxNum - 1 - i] = c.coeffs[i];
         }
+        const int count = static_cast<int>(c.maxNum - std::count(c.coeffs.begin(), c.coeffs.end(), 0));
         CabacEncoder scanned, ordered;
         scanned.StartSlice(false, 0, 28);
         ordered.StartSlice(false, 0, 28);
         EXPECT_EQ(EncodeResidualBlock(scanned, c.coeffs.data(), c.maxNum, c.cat, c.cbfInc),
-                  EncodeResidualBlock(ordered, levels.data(), order.data(), c.maxNum, c.cat, c.cbfInc))
+                  EncodeResidualBlock(ordered, levels.data(), order.data(), c.maxNum, c.cat, c.cbfInc, count))
             << c.what;
         scanned.EncodeTerminate(1);
         ordered.EncodeTerminate(1);
