@@ -74,20 +74,23 @@ bool ChangedBox(const uint8_t* changed, int mbw, int mbh, int& left, int& top, i
 // partial sum shows the result cannot be below limit.
 int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int right, int bottom, int dx, int dy,
                   int64_t limit = INT64_MAX) {
-    int64_t rows = 0, cols = 0, total = 0;
-    for (int y = top; y < bottom; y += 8) rows += y + dy >= 0 && y + dy < ref.height;
-    for (int x = left; x < right; x += 16) cols += x + dx >= 0 && x + dx < ref.width;
-    total = static_cast<int64_t>((bottom - top + 7) / 8) * ((right - left + 15) / 16);
+    // The grid columns and rows that stay inside the picture: x0, x0 + 16, ... below x1 and
+    // y0, y0 + 8, ... below y1.
+    auto firstInside = [](int from, int step, int d) { return from + d >= 0 ? from : from + (-(from + d) + step - 1) / step * step; };
+    const int x0 = firstInside(left, 16, dx), x1 = std::min(right, ref.width - dx);
+    const int y0 = firstInside(top, 8, dy), y1 = std::min(bottom, ref.height - dy);
+    const int64_t cols = x1 > x0 ? (x1 - x0 + 15) / 16 : 0, rows = y1 > y0 ? (y1 - y0 + 7) / 8 : 0;
+    const int64_t total = static_cast<int64_t>((bottom - top + 7) / 8) * ((right - left + 15) / 16);
     const int64_t n = rows * cols;
     if (n * 4 < total) return INT64_MAX;
+    // sum * 16 / n >= limit exactly when sum * 16 >= limit * n (no division per row).
+    const int64_t bound = limit > INT64_MAX / n ? INT64_MAX : limit * n;
     int64_t sum = 0;
-    for (int y = top; y < bottom; y += 8) {
-        if (y + dy < 0 || y + dy >= ref.height) continue;
+    for (int y = y0; y < y1; y += 8) {
         const uint8_t* s = src.Row(y);
         const uint8_t* r = ref.Row(y + dy) + dx;
-        for (int x = left; x < right; x += 16)
-            if (x + dx >= 0 && x + dx < ref.width) sum += std::abs(s[x] - r[x]);
-        if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
+        for (int x = x0; x < x1; x += 16) sum += std::abs(s[x] - r[x]);
+        if (sum * 16 >= bound) return INT64_MAX;  // the sum only grows
     }
     return sum * 16 / n;
 }
@@ -167,13 +170,14 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
         const int j0 = std::max(0, (-(top + dy) + 7) / 8), j1 = last < 0 ? 0 : std::min(rows, last / 8 + 1);
         const int64_t n = static_cast<int64_t>(std::max(0, j1 - j0)) * cols;
         if (n * 4 < static_cast<int64_t>(rows) * cols) return INT64_MAX;
+        const int64_t bound = limit > INT64_MAX / n ? INT64_MAX : limit * n;  // as in ShiftCost
         int64_t sum = 0;
         // Runs of grid rows in one call: consecutive ones lie 8 reference rows apart.
         for (int j = j0; j < j1; j += 8) {
             const int run = std::min(8, j1 - j);
             sum += Sad(&cur[static_cast<size_t>(j) * stride], stride, &all[static_cast<size_t>(top + 8 * j + dy) * stride],
                        8 * stride, stride, run);
-            if (sum * 16 / n >= limit) return INT64_MAX;  // the sum only grows
+            if (sum * 16 >= bound) return INT64_MAX;  // the sum only grows
         }
         return sum * 16 / n;
     };
