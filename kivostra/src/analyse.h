@@ -12,12 +12,15 @@ int LambdaFor(int qp);
 
 // Intra decision once the cost to beat is known (-1: none); codes the winner. Returns false when
 // neither intra choice beats costToBeat (nothing is coded then,
-// except that rec luma and the luma levels of r may be overwritten).
-bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn);
+// except that rec luma and the luma levels of r may be overwritten). flat16, when given: the SATDs
+// IntraGuess found for the macroblock (the neighbours unchanged since).
+bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn,
+              const int* flat16 = nullptr);
 
 // A quick guess at what intra coding would cost: the SATD of the best of the vertical, horizontal
-// and DC 16x16 predictions from the reconstructed neighbours.
-int IntraGuess(const SliceContext& ctx, int mbx, int mby);
+// and DC 16x16 predictions from the reconstructed neighbours. flat receives the three SATDs (0 for
+// vertical / horizontal where unavailable), for TryIntra.
+int IntraGuess(const SliceContext& ctx, int mbx, int mby, int flat[3]);
 
 void AnalyseIntra(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);
 void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn);

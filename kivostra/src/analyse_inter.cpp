@@ -312,13 +312,14 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     }
     // Where no start vector comes near what intra prediction gives (a new slide, content that
     // scrolled in), the reference cannot predict the block: intra without a search.
-    const int intraGuess = IntraGuess(ctx, mbx, mby);
+    int flat16[3];
+    const int intraGuess = IntraGuess(ctx, mbx, mby, flat16);
     uint8_t mePred[256];
     SubpelBlock interp;
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256,
                                    mePred, &interp, ctx.global[0]);
     if (me.abandoned) {
-        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn);
+        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16);
         return;
     }
     if (!wholeSkip) {
@@ -357,7 +358,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &interp, &cost);
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
-    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn))
+    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16))
         return;
     CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, skip, info, r, syn, skipPred);
 }

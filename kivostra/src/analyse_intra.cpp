@@ -31,14 +31,18 @@ void FlatLuma16(const SliceContext& ctx, int mbx, int mby, int flat[3]) {
              l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr, rec.width, dc, flat);
 }
 
-// Best intra 16x16 mode by SATD; returns its cost. terms: the FlatTerms16 of the source.
-int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const FlatTerms terms[16], int* mode) {
+// Best intra 16x16 mode by SATD; returns its cost. terms: the FlatTerms16 of the source; known:
+// the SATDs of the flat predictions when found already (FlatLuma16's).
+int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const FlatTerms terms[16], const int* known,
+               int* mode) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const Plane& rec = ctx.rec->y;
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
     int flat[3];
-    SatdFlat16(terms, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr, l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr,
-               rec.width, Luma16Dc(rec, mbx, mby, l, t), flat);
+    if (known) std::memcpy(flat, known, sizeof(flat));
+    else
+        SatdFlat16(terms, t ? rec.Row(mby * 16 - 1) + mbx * 16 : nullptr, l ? rec.Row(mby * 16) + mbx * 16 - 1 : nullptr,
+                   rec.width, Luma16Dc(rec, mbx, mby, l, t), flat);
     int best = -1;
     for (int m = 0; m < 4; ++m) {
         if (!Luma16Available(m, l, t)) continue;
@@ -291,14 +295,15 @@ void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool noR
 }
 }  // namespace
 
-bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn) {
+bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn,
+              const int* flat16) {
     const int lambda = LambdaFor(qp);
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
     FlatTerms terms[16];
     if (!exact16) FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms);
     const int cost16 =
-        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, terms, &mode16)) + 2 * lambda;
+        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, terms, flat16, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
     // lambda per 4x4 block or less: smooth areas, where 4x4 all but never wins) or the inter
     // prediction is clearly better than it (then 4x4 rarely wins).
@@ -318,8 +323,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     return true;
 }
 
-int IntraGuess(const SliceContext& ctx, int mbx, int mby) {
-    int flat[3];
+int IntraGuess(const SliceContext& ctx, int mbx, int mby, int flat[3]) {
     FlatLuma16(ctx, mbx, mby, flat);
     int best = flat[kI16Dc];
     for (int m : {kI16Vertical, kI16Horizontal})
