@@ -347,11 +347,10 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // (an edge of a moved window), not where it fits nothing (noise, new content).
     if (me.cost > 32 * lambda + 128) {
         int lo = -1, hi = 0, quad[4];
+        // The search costed the quarters of its own vector already.
+        if (quadsKnown) std::memcpy(quad, me.quad, sizeof(quad));
+        else SatdQuarters16(s, ctx.src->y.width, pred, 16, quad);
         for (int q = 0; q < 4; ++q) {
-            // The search costed the quarters of its own vector already.
-            quad[q] = quadsKnown ? me.quad[q]
-                                 : Satd(ctx.src->y.Row(y + (q >> 1) * 8) + x + (q & 1) * 8, ctx.src->y.width,
-                                        pred + (q >> 1) * 128 + (q & 1) * 8, 16, 8, 8);
             lo = lo < 0 || quad[q] < lo ? quad[q] : lo;
             hi = quad[q] > hi ? quad[q] : hi;
         }

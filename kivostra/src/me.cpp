@@ -31,10 +31,7 @@ int MvBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); 
 // SATD of a w x h block; for 16x16 also of its four 8x8 quarters (raster order) in quad, which add
 // up to the whole (the measure sums 4x4 blocks).
 int SatdQuarters(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int quad[4]) {
-    if (w != 16 || h != 16) return Satd(a, as, b, bs, w, h);
-    for (int q = 0; q < 4; ++q)
-        quad[q] = Satd(a + (q >> 1) * 8 * as + (q & 1) * 8, as, b + (q >> 1) * 8 * bs + (q & 1) * 8, bs, 8, 8);
-    return quad[0] + quad[1] + quad[2] + quad[3];
+    return w == 16 && h == 16 ? SatdQuarters16(a, as, b, bs, quad) : Satd(a, as, b, bs, w, h);
 }
 
 // SAD of an integer-sample vector (in whole samples).

@@ -45,6 +45,12 @@ int SatdRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return s;
 }
 
+int SatdQuartersRef(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]) {
+    for (int q = 0; q < 4; ++q)
+        quad[q] = SatdRef(a + (q >> 1) * 8 * as + (q & 1) * 8, as, b + (q >> 1) * 8 * bs + (q & 1) * 8, bs, 8, 8);
+    return quad[0] + quad[1] + quad[2] + quad[3];
+}
+
 void Satd4x4LinesRef(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
     for (int k = 0; k < n; ++k) {
         uint8_t p[16];
@@ -155,7 +161,7 @@ void SatdFlat16Ref(const FlatTerms terms[16], const uint8_t* top, const uint8_t*
     }
 }
 
-const PixelKernels kReference = {SadRef, SatdRef, Satd4x4LinesRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, SatdFlat16Ref, FlatTerms16Ref};
+const PixelKernels kReference = {SadRef, SatdRef, SatdQuartersRef, Satd4x4LinesRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, SatdFlat16Ref, FlatTerms16Ref};
 
 #ifdef __SSE2__
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
@@ -356,6 +362,32 @@ int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return _mm_cvtsi128_si32(acc);
 }
 
+// SatdSse2 over 16x16, the left and right halves of the top and bottom halves summed apart.
+int SatdQuartersSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i acc[4] = {z, z, z, z};
+    for (int j = 0; j < 16; j += 4) {
+        const uint8_t* ra = a + j * as;
+        const uint8_t* rb = b + j * bs;
+        __m128i lo[4], hi[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + k * as));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + k * bs));
+            lo[k] = _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
+            hi[k] = _mm_sub_epi16(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(y, z));
+        }
+        const int q = j < 8 ? 0 : 2;
+        acc[q] = _mm_add_epi32(acc[q], Satd8x4(lo[0], lo[1], lo[2], lo[3]));
+        acc[q + 1] = _mm_add_epi32(acc[q + 1], Satd8x4(hi[0], hi[1], hi[2], hi[3]));
+    }
+    // Horizontal sums of the four accumulators at once: lane q of the result is quad q.
+    const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(acc[0], acc[1]), _mm_unpackhi_epi32(acc[0], acc[1]));
+    const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(acc[2], acc[3]), _mm_unpackhi_epi32(acc[2], acc[3]));
+    const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(quad), sums);
+    return quad[0] + quad[1] + quad[2] + quad[3];
+}
+
 // One row of n (8 or 16) samples per vector; rows of 8 leave the high half zero in every operand,
 // which adds nothing to the sums.
 template <int n>
@@ -495,7 +527,7 @@ void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
     }
 }
 
-const PixelKernels kSse2 = {SadSse2, SatdSse2, Satd4x4LinesSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
+const PixelKernels kSse2 = {SadSse2, SatdSse2, SatdQuartersSse2, Satd4x4LinesSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2};
 #else
 const PixelKernels* const kAll[] = {&kReference};
@@ -510,6 +542,10 @@ int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
 
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd(a, as, b, bs, w, h);
+}
+
+int SatdQuarters16(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]) {
+    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdQuarters(a, as, b, bs, quad);
 }
 
 void Satd4x4Lines(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {

@@ -24,6 +24,8 @@ struct PixelKernels {
     // Sum of absolute 4x4 Hadamard-transformed differences (each 4x4 block's sum halved, rounded)
     // over a w x h block (multiples of 4).
     int (*satd)(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
+    // SATD (as above) of a 16x16 block, with that of each of its 8x8 quarters (raster order) in quad.
+    int (*satdQuarters)(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]);
     // SATD (as above) of one 4x4 block against each of n predictions whose row y is the 4 samples
     // at lines + starts[4 k + y] (prediction k).
     void (*satd4x4Lines)(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs);
@@ -54,6 +56,7 @@ const PixelKernels* const* AllPixelKernels(int* n);
 // The active kernels.
 int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
+int SatdQuarters16(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]);
 void Satd4x4Lines(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs);
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
               int costs[3]);

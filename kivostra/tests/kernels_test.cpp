@@ -50,6 +50,14 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
                     if (s.w % 4 || s.h % 4) continue;  // SATD takes whole 4x4 blocks
                     EXPECT_EQ(ref.satd(pa, 37, pb, 41, s.w, s.h), all[t]->satd(pa, 37, pb, 41, s.w, s.h))
                         << "table " << t << " pattern " << pattern << " " << s.w << "x" << s.h;
+                    if (s.w == 16 && s.h == 16) {
+                        int want[4], got[4];
+                        for (int q = 0; q < 4; ++q)
+                            want[q] = ref.satd(pa + (q >> 1) * 8 * 37 + (q & 1) * 8, 37, pb + (q >> 1) * 8 * 41 + (q & 1) * 8, 41, 8, 8);
+                        EXPECT_EQ(ref.satd(pa, 37, pb, 41, 16, 16), all[t]->satdQuarters(pa, 37, pb, 41, got))
+                            << "table " << t << " pattern " << pattern;
+                        EXPECT_EQ(0, std::memcmp(want, got, sizeof(want))) << "table " << t << " pattern " << pattern;
+                    }
                     if (s.w != s.h || s.w < 8) continue;
                     // Flat predictions from b's top row, a column of it and per-block values, with
                     // and without the edges.
