@@ -211,6 +211,8 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     m_y = y;
     m_cx = cx;
     m_cy = cy;
+    if (!m_built)
+        for (auto& row : m_win) std::memset(row + kW, 0, kWinRow - kW);
     m_built = true;
     m_haveJ = false;
     const int x0 = x + cx - 4;
