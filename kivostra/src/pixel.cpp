@@ -164,9 +164,21 @@ void SatdFlat16Ref(const FlatTerms terms[16], const uint8_t* top, const uint8_t*
 const PixelKernels kReference = {SadRef, SatdRef, SatdQuartersRef, Satd4x4LinesRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, SatdFlat16Ref, FlatTerms16Ref};
 
 #ifdef __SSE2__
-int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+// SAD of a 16 x H block, one vector per row, the rows unrolled (the motion search's block).
+template <int H>
+int Sad16Sse2(const uint8_t* a, int as, const uint8_t* b, int bs) {
     __m128i acc = _mm_setzero_si128();
-    if (w == 16) {  // the motion search's block: one vector per row
+#pragma GCC unroll 16
+    for (int j = 0; j < H; ++j)
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j * as)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j * bs))));
+    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+}
+
+int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    if (w == 16 && h == 16) return Sad16Sse2<16>(a, as, b, bs);
+    __m128i acc = _mm_setzero_si128();
+    if (w == 16) {  // one vector per row
         for (int j = 0; j < h; ++j, a += as, b += bs)
             acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
