@@ -223,21 +223,30 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
             for (int q = 0; q < kW; ++q) m_win[r][q] = row[ClampI(x0 + q, 0, ref.width - 1)];
     }
 #ifdef __SSE2__
+    // The window rows the filters read (kB1Rows) widened to 16 bits once: each sample is read by
+    // six horizontal and six vertical filter positions.
+    alignas(16) int16_t wide[kW][kWinRow];
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
+        for (int c = 0; c < kWinRow; c += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_win[r][c]));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][c]), _mm_unpacklo_epi8(v, zero));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][c + 8]), _mm_unpackhi_epi8(v, zero));
+        }
+    auto at = [&](int r, int c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&wide[r][c])); };
     // b1 on columns -2 .. 21 (three groups of 8; the last three columns unused).
     for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
-        for (int c = 0; c < kRow; c += 8) {
-            const uint8_t* g = &m_win[r][c];
+        for (int c = 0; c < kRow; c += 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_b1[r][c]),
-                             Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5)));
-        }
+                             Tap16(at(r, c), at(r, c + 1), at(r, c + 2), at(r, c + 3), at(r, c + 4), at(r, c + 5)));
     const __m128i r16 = _mm_set1_epi16(16);
     for (int j = kRows[0]; j <= kBRowLast; ++j)
         for (int c = 0; c < kRow; c += 8) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + 2][c]));
             Store8(&m_b[j][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
             if (j > kRows[1]) continue;
-            const __m128i h = Tap16(Load8(&m_win[j][c + 2]), Load8(&m_win[j + 1][c + 2]), Load8(&m_win[j + 2][c + 2]),
-                                    Load8(&m_win[j + 3][c + 2]), Load8(&m_win[j + 4][c + 2]), Load8(&m_win[j + 5][c + 2]));
+            const __m128i h = Tap16(at(j, c + 2), at(j + 1, c + 2), at(j + 2, c + 2), at(j + 3, c + 2), at(j + 4, c + 2),
+                                    at(j + 5, c + 2));
             Store8(&m_h[j][c], _mm_srai_epi16(_mm_add_epi16(h, r16), 5));
         }
 #else
