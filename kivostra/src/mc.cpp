@@ -29,16 +29,23 @@ inline void AverageRow(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) 
     for (; i < w; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
 }
 
+#ifdef __SSE2__
+// AverageRow over H rows of 16 (the partitions' widths of 16), unrolled.
+template <int H>
+inline void Average16(const uint8_t* a, int la, const uint8_t* b, int lb, uint8_t* out, int lo) {
+#pragma GCC unroll 16
+    for (int j = 0; j < H; ++j)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * lo),
+                         _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j * la)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j * lb))));
+}
+#endif
+
 // AverageRow over h rows (a, b, out rows la, lb, lo apart), the common widths unrolled.
 inline void AverageBlock(const uint8_t* a, int la, const uint8_t* b, int lb, int w, int h, uint8_t* out, int lo) {
 #ifdef __SSE2__
-    if (w == 16) {
-        for (int j = 0; j < h; ++j)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * lo),
-                             _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j * la)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j * lb))));
-        return;
-    }
+    if (w == 16 && h == 16) return Average16<16>(a, la, b, lb, out, lo);
+    if (w == 16 && h == 8) return Average16<8>(a, la, b, lb, out, lo);
     if (w == 8) {
         for (int j = 0; j < h; ++j)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j * lo),
