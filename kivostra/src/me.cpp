@@ -202,15 +202,23 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     // and row profiles over the box's columns; -1 marks places outside the picture.
     std::vector<int32_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
     std::vector<int32_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
-    // Row by row, so that the picture is read in memory order.
+    // Row by row, so that the picture is read in memory order, into 16-bit partial sums of up to
+    // 256 rows (at most 256 * 255) added to the profiles after each run.
     const int x0 = std::max(0, left - reach), x1 = std::min(ref.width, right + reach);
     for (int x = x0; x < x1; ++x) colRef[x - left + reach] = 0;
-    for (int y = top; y < bottom; y += 2) {
-        const uint8_t* r = ref.Row(y);
-        const uint8_t* c = src.Row(y);
+    std::vector<uint16_t> partRef(x1 - x0), partCur(right - left);
+    for (int y = top; y < bottom;) {
+        std::fill(partRef.begin(), partRef.end(), 0);
+        std::fill(partCur.begin(), partCur.end(), 0);
+        for (const int end = std::min(bottom, y + 2 * 256); y < end; y += 2) {
+            const uint8_t* r = ref.Row(y) + x0;
+            const uint8_t* c = src.Row(y) + left;
+            for (int i = 0; i < x1 - x0; ++i) partRef[i] = static_cast<uint16_t>(partRef[i] + r[i]);
+            for (int i = 0; i < right - left; ++i) partCur[i] = static_cast<uint16_t>(partCur[i] + c[i]);
+        }
         int32_t* cr = colRef.data() + (x0 - left + reach);
-        for (int x = x0; x < x1; ++x) cr[x - x0] += r[x];
-        for (int x = left; x < right; ++x) colCur[x - left] += c[x];
+        for (int i = 0; i < x1 - x0; ++i) cr[i] += partRef[i];
+        for (int i = 0; i < right - left; ++i) colCur[i] += partCur[i];
     }
     for (int y = std::max(0, top - reach); y < std::min(ref.height, bottom + reach); ++y) {
         rowRef[y - top + reach] = EvenSum(ref.Row(y) + left, right - left);
