@@ -33,11 +33,11 @@ struct InterPlan {
     const Mv* mvp16 = nullptr;  // the macroblock's 16x16 vector prediction, when known
 };
 
-// luma: the partition's luma prediction when the search left it (rows 16 apart), else null.
+// luma: the luma prediction of a 16x16 partition when the search left it (rows 16 apart), else null.
 void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv, const uint8_t* luma) {
     const int x = mbx * 16 + p.bx * 4, y = mby * 16 + p.by * 4;
-    if (luma)
-        for (int j = 0; j < p.bh * 4; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, luma + j * 16, static_cast<size_t>(p.bw * 4));
+    if (luma)  // rows of a constant size: copied inline
+        for (int j = 0; j < 16; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, luma + j * 16, 16);
     else
         PredictLumaMc(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
     for (int c = 0; c < 2; ++c)
