@@ -10,8 +10,9 @@ struct Neighbour {
 };
 
 // The 4x4 block (x, y), in 4x4 units relative to the current macroblock (-1 .. 4), as decoded so
-// far: blocks of the current macroblock count only in quadrants before firstQuad.
-Neighbour At(const MbInfo* mbs, int mbw, const MbInfo& cur, int mbx, int mby, int x, int y, int firstQuad) {
+// far: blocks of the current macroblock count only in quadrants before firstQuad. Inlined, as
+// Predict: the positions of a 16x16 prediction then fold to constants.
+[[gnu::always_inline]] inline Neighbour At(const MbInfo* mbs, int mbw, const MbInfo& cur, int mbx, int mby, int x, int y, int firstQuad) {
     Neighbour n;
     const int dx = x < 0 ? -1 : x >= 4 ? 1 : 0, dy = y < 0 ? -1 : 0;
     const int ix = x - 4 * dx, iy = y - 4 * dy;
@@ -38,10 +39,8 @@ int Median(int a, int b, int c) {
     int mx = a > b ? a : b, mn = a < b ? a : b;
     return c > mx ? mx : c < mn ? mn : c;
 }
-}  // namespace
-
-Mv PredictMv(const MbInfo* mbs, int mbw, const MbInfo& cur, int mbx, int mby, int bx, int by, int bw, Shape shape,
-             int part) {
+[[gnu::always_inline]] inline Mv Predict(const MbInfo* mbs, int mbw, const MbInfo& cur, int mbx, int mby, int bx, int by,
+                                         int bw, Shape shape, int part) {
     const int firstQuad = ((by >> 1) << 1) | (bx >> 1);
     Neighbour a = At(mbs, mbw, cur, mbx, mby, bx - 1, by, firstQuad);
     Neighbour b = At(mbs, mbw, cur, mbx, mby, bx, by - 1, firstQuad);
@@ -64,10 +63,16 @@ Mv PredictMv(const MbInfo* mbs, int mbw, const MbInfo& cur, int mbx, int mby, in
     }
     return Mv{Median(a.mv.x, b.mv.x, c.mv.x), Median(a.mv.y, b.mv.y, c.mv.y)};
 }
+}  // namespace
+
+Mv PredictMv(const MbInfo* mbs, int mbw, const MbInfo& cur, int mbx, int mby, int bx, int by, int bw, Shape shape,
+             int part) {
+    return Predict(mbs, mbw, cur, mbx, mby, bx, by, bw, shape, part);
+}
 
 Mv PredictMv16x16(const MbInfo* mbs, int mbw, int mbx, int mby) {
     const MbInfo none;
-    return PredictMv(mbs, mbw, none, mbx, mby, 0, 0, 4, Shape::P16x16, 0);
+    return Predict(mbs, mbw, none, mbx, mby, 0, 0, 4, Shape::P16x16, 0);
 }
 
 Mv PredictSkipMv(const MbInfo* mbs, int mbw, int mbx, int mby) {
