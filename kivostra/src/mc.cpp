@@ -218,8 +218,6 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     m_y = y;
     m_cx = cx;
     m_cy = cy;
-    if (!m_built)
-        for (auto& row : m_win) std::memset(row + kW, 0, kWinRow - kW);
     m_built = true;
     m_haveJ = false;
     const int x0 = x + cx - 4;
@@ -231,15 +229,20 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     }
 #ifdef __SSE2__
     // The window rows the filters read (kB1Rows) widened to 16 bits once: each sample is read by
-    // six horizontal and six vertical filter positions.
+    // six horizontal and six vertical filter positions. The columns past kW, never written, are
+    // taken as zero (they reach only unused lanes).
+    static_assert(kWinRow == 32 && kW > 16, "two groups of 16 per window row");
     alignas(16) int16_t wide[kW][kWinRow];
     const __m128i zero = _mm_setzero_si128();
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
-        for (int c = 0; c < kWinRow; c += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_win[r][c]));
-            _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][c]), _mm_unpacklo_epi8(v, zero));
-            _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][c + 8]), _mm_unpackhi_epi8(v, zero));
-        }
+    const __m128i keep = _mm_srli_si128(_mm_set1_epi8(-1), kWinRow - kW);  // the second group's kW - 16 samples
+    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_win[r][0]));
+        const __m128i hi = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_win[r][16])), keep);
+        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][0]), _mm_unpacklo_epi8(lo, zero));
+        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][8]), _mm_unpackhi_epi8(lo, zero));
+        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][16]), _mm_unpacklo_epi8(hi, zero));
+        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][24]), _mm_unpackhi_epi8(hi, zero));
+    }
     auto at = [&](int r, int c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&wide[r][c])); };
     // b1 on columns -2 .. 21 (three groups of 8; the last three columns unused).
     for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)

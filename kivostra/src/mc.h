@@ -45,9 +45,7 @@ private:
     static constexpr int kWinRow = 32;  // room for whole groups of 8 plus the filter's reach
     int m_x = 0, m_y = 0, m_cx = 0, m_cy = 0;
     bool m_built = false, m_haveJ = false;
-    // Integer samples, [y + 4][x + 4]; the columns past kW (read by the last vector group, into
-    // unused lanes) are zeroed by the first Build.
-    uint8_t m_win[kW][kWinRow];
+    uint8_t m_win[kW][kWinRow];  // integer samples, [y + 4][x + 4]; columns past kW unused
     int16_t m_b1[kW][kRow];  // horizontal 6-tap sums before rounding, [y + 4][x + 2]
     uint8_t m_b[kN][kRow], m_h[kN][kRow], m_j[kN][kRow];  // [y + 2][x + 2]
 };
