@@ -164,7 +164,7 @@ void SatdFlat16Ref(const FlatTerms terms[16], const uint8_t* top, const uint8_t*
 const PixelKernels kReference = {SadRef, SatdRef, SatdQuartersRef, Satd4x4LinesRef, SatdFlatRef, SadFlatRef, SatdFlat4x4Ref, SatdFlat16Ref, FlatTerms16Ref};
 
 #ifdef __SSE2__
-// SAD of a 16 x H block, one vector per row, the rows unrolled (the motion search's block).
+// SAD of a 16 x H block, one vector per row, the rows unrolled (the motion search's blocks).
 template <int H>
 int Sad16Sse2(const uint8_t* a, int as, const uint8_t* b, int bs) {
     __m128i acc = _mm_setzero_si128();
@@ -175,8 +175,24 @@ int Sad16Sse2(const uint8_t* a, int as, const uint8_t* b, int bs) {
     return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
 }
 
+// SAD of an 8 x H block, two rows per vector, unrolled (the motion search's 8-wide partitions).
+template <int H>
+int Sad8Sse2(const uint8_t* a, int as, const uint8_t* b, int bs) {
+    auto rows = [](const uint8_t* p, int stride) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+    };
+    __m128i acc = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (int j = 0; j < H; j += 2) acc = _mm_add_epi64(acc, _mm_sad_epu8(rows(a + j * as, as), rows(b + j * bs, bs)));
+    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+}
+
 int SadSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     if (w == 16 && h == 16) return Sad16Sse2<16>(a, as, b, bs);
+    if (w == 16 && h == 8) return Sad16Sse2<8>(a, as, b, bs);
+    if (w == 8 && h == 16) return Sad8Sse2<16>(a, as, b, bs);
+    if (w == 8 && h == 8) return Sad8Sse2<8>(a, as, b, bs);
     __m128i acc = _mm_setzero_si128();
     if (w == 16) {  // one vector per row
         for (int j = 0; j < h; ++j, a += as, b += bs)
