@@ -1,6 +1,7 @@
 #include "mc.h"
 
 #include <cstring>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -12,6 +13,17 @@ namespace {
 inline uint8_t Clip1(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 inline int ClampI(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline int Tap(int a, int b, int c, int d, int e, int f) { return a - 5 * b + 20 * c + 20 * d - 5 * e + f; }
+
+// Copies h rows of w samples; the widths of 16, 8 and 4 in constant-size (inline) copies.
+inline void CopyRows(const uint8_t* src, int srcStride, int w, int h, uint8_t* dst, int dstStride) {
+    auto rows = [&](auto n) {
+        for (int j = 0; j < h; ++j) std::memcpy(dst + j * dstStride, src + j * srcStride, n);
+    };
+    if (w == 16) rows(std::integral_constant<size_t, 16>());
+    else if (w == 8) rows(std::integral_constant<size_t, 8>());
+    else if (w == 4) rows(std::integral_constant<size_t, 4>());
+    else rows(static_cast<size_t>(w));
+}
 
 // out[i] = (a[i] + b[i] + 1) >> 1 for i < w.
 inline void AverageRow(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) {
@@ -106,7 +118,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     const int xi = x + (mvx >> 2), yi = y + (mvy >> 2);
     const int fx = mvx & 3, fy = mvy & 3;
     if (fx == 0 && fy == 0 && xi >= 0 && yi >= 0 && xi + w <= ref.width && yi + h <= ref.height) {
-        for (int j = 0; j < h; ++j) std::memcpy(dst + j * dstStride, ref.Row(yi + j) + xi, static_cast<size_t>(w));
+        CopyRows(ref.Row(yi) + xi, ref.width, w, h, dst, dstStride);
         return;
     }
     uint8_t win[kWin][kWinRow] = {};
@@ -202,7 +214,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
         AverageBlock(p.p, p.stride, q.p, q.stride, w, h, dst, dstStride);
         return;
     }
-    for (int j = 0; j < h; ++j) std::memcpy(dst + j * dstStride, p.p + j * p.stride, static_cast<size_t>(w));
+    CopyRows(p.p, p.stride, w, h, dst, dstStride);
 }
 
 
@@ -332,7 +344,7 @@ void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, in
     const int xi = x + (mvx >> 3), yi = y + (mvy >> 3);
     const int fx = mvx & 7, fy = mvy & 7;
     if (fx == 0 && fy == 0 && xi >= 0 && yi >= 0 && xi + w <= ref.width && yi + h <= ref.height) {
-        for (int j = 0; j < h; ++j) std::memcpy(dst + j * dstStride, ref.Row(yi + j) + xi, static_cast<size_t>(w));
+        CopyRows(ref.Row(yi) + xi, ref.width, w, h, dst, dstStride);
         return;
     }
     const int wa = (8 - fx) * (8 - fy), wb = fx * (8 - fy), wc = (8 - fx) * fy, wd = fx * fy;
