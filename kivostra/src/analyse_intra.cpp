@@ -14,8 +14,8 @@ const uint8_t kLambda[52] = {1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1, 
                              2,  2,  2,  3,  3,  3,  4,  4,  5,  5,  6,  7,  7,  8,  9,  10, 12, 13,
                              15, 16, 18, 21, 23, 26, 29, 33, 37, 41, 46, 52, 58, 66, 74, 83};
 
-void PutBlock(Plane& p, int x, int y, const uint8_t* b, int w, int h) {
-    for (int j = 0; j < h; ++j) std::memcpy(p.Row(y + j) + x, b + j * w, static_cast<size_t>(w));
+void Put4x4(Plane& p, int x, int y, const uint8_t b[16]) {
+    for (int j = 0; j < 4; ++j) std::memcpy(p.Row(y + j) + x, b + j * 4, 4);
 }
 
 bool HasLeft(int mbx) { return mbx > 0; }
@@ -264,7 +264,7 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
                         &dist, &cost, pred);
         total += cost;
         info.i4Mode[raster] = static_cast<int8_t>(mode);
-        PutBlock(ctx.rec->y, px, py, pred, 4, 4);
+        Put4x4(ctx.rec->y, px, py, pred);
         // A prediction within 4 lambda of SATD of the source leaves no residual (its levels all
         // but never survive quantisation): the prediction is the reconstruction.
         int n = 0;
