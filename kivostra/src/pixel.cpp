@@ -360,7 +360,8 @@ void SatdFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uin
     }
 }
 
-int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+// Inlined into SatdSse2 with the common sizes as constants (the loops then unroll).
+[[gnu::always_inline]] inline int SatdBlocks(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     const __m128i z = _mm_setzero_si128();
     __m128i acc = _mm_setzero_si128();
     for (int j = 0; j < h; j += 4) {
@@ -388,6 +389,12 @@ int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_cvtsi128_si32(acc);
+}
+
+int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    if (w == 16 && h == 16) return SatdBlocks(a, as, b, bs, 16, 16);
+    if (w == 8 && h == 8) return SatdBlocks(a, as, b, bs, 8, 8);
+    return SatdBlocks(a, as, b, bs, w, h);
 }
 
 // SatdSse2 over 16x16, the left and right halves of the top and bottom halves summed apart.
