@@ -312,8 +312,9 @@ inline __m128i Row8(const uint8_t* a) {
 // column) of coefficients; SATD against it is that of the source's transform minus it. Each
 // difference is the transform of a block of differences (at most 16 * 255), so four of them
 // summed fit 16 bits.
-void SatdFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
-                  int costs[3]) {
+// Inlined into SatdFlatSse2 with n as a constant.
+[[gnu::always_inline]] inline void SatdFlatBlocks(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left,
+                                                  int ls, const uint8_t* dc, int costs[3]) {
     const __m128i ones = _mm_set1_epi16(1);
     __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     // The vertical prediction's transform per strip of 8 columns, the horizontal one's per band
@@ -358,6 +359,12 @@ void SatdFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uin
         s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
         costs[m] = _mm_cvtsi128_si32(s) >> 1;  // every 4x4 block's sum is even
     }
+}
+
+void SatdFlatSse2(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                  int costs[3]) {
+    if (n == 16) SatdFlatBlocks(a, as, 16, top, left, ls, dc, costs);
+    else SatdFlatBlocks(a, as, 8, top, left, ls, dc, costs);
 }
 
 // Inlined into SatdSse2 with the common sizes as constants (the loops then unroll).
