@@ -233,7 +233,8 @@ void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
     m_built = true;
     m_haveJ = false;
     const int x0 = x + cx - 4;
-    for (int r = 0; r < kW; ++r) {
+    // The rows b1 is found on hold every integer sample the predictions read too.
+    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r) {
         const uint8_t* row = ref.Row(ClampI(y + cy - 4 + r, 0, ref.height - 1));
         if (x0 >= 0 && x0 + kW <= ref.width) std::memcpy(m_win[r], row + x0, kW);
         else
