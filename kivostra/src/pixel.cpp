@@ -407,8 +407,8 @@ int SatdSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
 // SatdSse2 over 16x16, the left and right halves of the top and bottom halves summed apart.
 int SatdQuartersSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]) {
     const __m128i z = _mm_setzero_si128();
-    __m128i acc[4] = {z, z, z, z};
-    for (int j = 0; j < 16; j += 4) {
+    // The two quarters side by side over rows j .. j + 3, into left and right.
+    auto band = [&](int j, __m128i& left, __m128i& right) {
         const uint8_t* ra = a + j * as;
         const uint8_t* rb = b + j * bs;
         __m128i lo[4], hi[4];
@@ -418,10 +418,14 @@ int SatdQuartersSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int qua
             lo[k] = _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
             hi[k] = _mm_sub_epi16(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(y, z));
         }
-        const int q = j < 8 ? 0 : 2;
-        acc[q] = _mm_add_epi32(acc[q], Satd8x4(lo[0], lo[1], lo[2], lo[3]));
-        acc[q + 1] = _mm_add_epi32(acc[q + 1], Satd8x4(hi[0], hi[1], hi[2], hi[3]));
-    }
+        left = _mm_add_epi32(left, Satd8x4(lo[0], lo[1], lo[2], lo[3]));
+        right = _mm_add_epi32(right, Satd8x4(hi[0], hi[1], hi[2], hi[3]));
+    };
+    __m128i acc[4] = {z, z, z, z};
+    band(0, acc[0], acc[1]);
+    band(4, acc[0], acc[1]);
+    band(8, acc[2], acc[3]);
+    band(12, acc[2], acc[3]);
     // Horizontal sums of the four accumulators at once: lane q of the result is quad q.
     const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(acc[0], acc[1]), _mm_unpackhi_epi32(acc[0], acc[1]));
     const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(acc[2], acc[3]), _mm_unpackhi_epi32(acc[2], acc[3]));
