@@ -322,21 +322,15 @@ const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst
         {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}};
     const Src* p = kPos[(mvy & 3) * 4 + (mvx & 3)];
     if (!m_haveJ && (p[0].plane == 3 || p[1].plane == 3)) BuildJ();
-    // The top-left sample of a plane's block, and its row length.
+    // The top-left sample of a plane's block (every plane's rows kWinRow long).
     const uint8_t* const origin[4] = {&m_win[2][2], &m_b[0][0], &m_h[0][0], &m_j[0][0]};
-    static const int kLen[4] = {kWinRow, kRow, kRow, kRow};
-    auto at = [&](const Src& s, int* len) -> const uint8_t* {
-        *len = kLen[s.plane];
-        return origin[s.plane] + (oy + s.dy) * kLen[s.plane] + ox + s.dx;
-    };
-    int la, lb;
-    const uint8_t* a = at(p[0], &la);
+    auto at = [&](const Src& s) { return origin[s.plane] + (oy + s.dy) * kWinRow + ox + s.dx; };
+    const uint8_t* a = at(p[0]);
     if (p[1].plane < 0) {
-        *stride = la;
+        *stride = kWinRow;
         return a;
     }
-    const uint8_t* b = at(p[1], &lb);
-    AverageBlock(a, la, b, lb, w, h, dst, w);
+    AverageBlock(a, kWinRow, at(p[1]), kWinRow, w, h, dst, w);
     *stride = w;
     return dst;
 }

@@ -47,7 +47,9 @@ private:
     bool m_built = false, m_haveJ = false;
     uint8_t m_win[kW][kWinRow];  // integer samples, [y + 4][x + 4]; columns past kW unused
     int16_t m_b1[kW][kRow];  // horizontal 6-tap sums before rounding, [y + 4][x + 2]
-    uint8_t m_b[kN][kRow], m_h[kN][kRow], m_j[kN][kRow];  // [y + 2][x + 2]
+    // [y + 2][x + 2], kRow columns used; rows as long as the window's, so that every plane's
+    // samples lie at the same offsets.
+    uint8_t m_b[kN][kWinRow], m_h[kN][kWinRow], m_j[kN][kWinRow];
 };
 
 }  // namespace kv
