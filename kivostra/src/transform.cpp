@@ -154,13 +154,12 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
         _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(q[h], q[h]), 16));
         _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(q[h], q[h]), 16));
     }
-    // Levels saturated to bytes keep their zeros: one bit per zero level.
+    // Levels saturated to bytes keep their zeros: a byte 1 per non-zero level, summed by the
+    // sum of absolute differences against zero (one sum per 8 bytes).
+    const __m128i z = _mm_setzero_si128();
     const __m128i bytes = _mm_packs_epi16(q[0], q[1]);
-    unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-    zeros = zeros - ((zeros >> 1) & 0x5555u);  // bit count of 16 bits
-    zeros = (zeros & 0x3333u) + ((zeros >> 2) & 0x3333u);
-    zeros = (zeros + (zeros >> 4)) & 0x0F0Fu;
-    return 16 - static_cast<int>((zeros + (zeros >> 8)) & 0x1Fu);
+    const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, z), _mm_set1_epi8(1)), z);
+    return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
 }
 #else
 int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
