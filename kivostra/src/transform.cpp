@@ -123,6 +123,14 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
     __m128i r0 = DiffRow(src, pred), r1 = DiffRow(src + srcStride, pred + predStride);
     __m128i r2 = DiffRow(src + 2 * srcStride, pred + 2 * predStride);
     __m128i r3 = DiffRow(src + 3 * srcStride, pred + 3 * predStride);
+    const __m128i z = _mm_setzero_si128();
+    // A block the prediction matches exactly (common in screen content) has no levels.
+    const __m128i any = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) {
+        for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(levels) + i, z);
+        *dc = 0;
+        return 0;
+    }
     Transpose4x16(r0, r1, r2, r3);  // columns: the row pass works lane by lane
     Forward4(r0, r1, r2, r3);
     Transpose4x16(r0, r1, r2, r3);  // rows again: the column pass
@@ -156,7 +164,6 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
     }
     // Levels saturated to bytes keep their zeros: a byte 1 per non-zero level, summed by the
     // sum of absolute differences against zero (one sum per 8 bytes).
-    const __m128i z = _mm_setzero_si128();
     const __m128i bytes = _mm_packs_epi16(q[0], q[1]);
     const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, z), _mm_set1_epi8(1)), z);
     return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
