@@ -15,18 +15,24 @@ int FloorShift4(int x) { return x >= 0 ? x >> 4 : -((-x + 15) >> 4); }
 
 }  // namespace
 
-CabacStateTables::CabacStateTables() : lps(), next() {
+CabacStateTables::CabacStateTables() : bin() {
     for (int p = 0; p < 64; ++p)
         for (int mps = 0; mps < 2; ++mps) {
             const int s = PackCabacState(p, mps);
-            for (int q = 0; q < 4; ++q) {
-                Lps& l = lps[s][4 + q];
-                l.range = kCabacRangeLps[p][q];
-                l.shift = kCabacRenormShift[l.range >> 3];
-                l.renormed = static_cast<uint16_t>(l.range << l.shift);
+            for (int value = 0; value < 2; ++value) {
+                const bool lps = value != mps;
+                const uint8_t next = lps ? PackCabacState(kCabacTransLps[p], p == 0 ? 1 - mps : mps)
+                                         : PackCabacState(kCabacTransMps[p], mps);
+                for (int q = 0; q < 4; ++q) {
+                    Bin& e = bin[s * 2 + value][q];
+                    e.lpsRange = kCabacRangeLps[p][q];
+                    e.lpsShift = lps ? kCabacRenormShift[e.lpsRange >> 3] : 0;
+                    e.lpsRenormed = lps ? static_cast<uint16_t>(e.lpsRange << e.lpsShift) : 0;
+                    e.lpsMask = static_cast<int8_t>(lps ? -1 : 0);
+                    e.mpsMask = static_cast<int8_t>(lps ? 0 : -1);
+                    e.next = next;
+                }
             }
-            next[s][mps] = PackCabacState(kCabacTransMps[p], mps);
-            next[s][1 - mps] = PackCabacState(kCabacTransLps[p], p == 0 ? 1 - mps : mps);
         }
 }
 

@@ -24,18 +24,21 @@
 
 namespace kv {
 
-// The engine's tables by packed state (PackCabacState): for each qCodIRangeIdx rangeTabLPS and
-// the renormalisation of an LPS (the shift, and the range after it), and the packed state that
-// follows a bin of value 0 and of value 1 (Table 9-45 with the MPS swap). lps is indexed by
-// codIRange >> 6 (4..7 for a range of 256..511, qCodIRangeIdx 0..3): no masking on the way.
+// The engine's table by packed state (PackCabacState) and bin value, and by qCodIRangeIdx: for
+// each, rangeTabLPS, whether the bin is the LPS as masks (the coder never branches on it), the
+// renormalisation of an LPS (the shift, and the range after it; 0 for an MPS), and the packed
+// state that follows the bin (Table 9-45 with the MPS swap). Indexed [state * 2 + bin]
+// [(codIRange >> 6) - 4]: a range of 256..511 gives 4..7, and the - 4 folds into the address.
 struct CabacStateTables {
-    struct Lps {
-        uint16_t range;       // rangeTabLPS
-        uint16_t renormed;    // range << shift, in 256..511
-        uint32_t shift;
+    struct Bin {
+        uint16_t lpsRange;     // rangeTabLPS
+        uint16_t lpsRenormed;  // an LPS: lpsRange << lpsShift, in 256..511; an MPS: 0
+        int8_t lpsMask;        // an LPS: -1; an MPS: 0
+        int8_t mpsMask;        // ~lpsMask
+        uint8_t lpsShift;      // an LPS: the renormalisation shift; an MPS: 0
+        uint8_t next;          // the packed state after the bin
     };
-    Lps lps[128][8];
-    uint8_t next[128][2];
+    Bin bin[256][4];
     CabacStateTables();
 };
 extern const CabacStateTables kCabacStates;
@@ -85,17 +88,17 @@ struct CabacRegisters {
     // free for its loop.
     template <bool kCounted = true>
     void Decision(uint16_t& state, int bin) {
-        const uint32_t s = state;
-        const CabacStateTables::Lps& l = kCabacStates.lps[s][range >> 6];
-        const uint32_t lpsMask = 0u - (static_cast<uint32_t>(bin) ^ (s & 1));
-        const uint32_t lpsRange = l.renormed & lpsMask;
-        const uint32_t mps = range - l.range;
-        const uint32_t mpsShift = (mps >> 8) ^ 1;  // mps < 256; an MPS leaves 128 or more: one shift at most
-        const uint32_t shift = mpsShift ^ ((mpsShift ^ l.shift) & lpsMask);
+        const CabacStateTables::Bin& e = kCabacStates.bin[state * 2u + static_cast<uint32_t>(bin)][(range >> 6) - 4];
+        const uint32_t lpsMask = static_cast<uint32_t>(static_cast<int32_t>(e.lpsMask));
+        const uint32_t mpsMask = static_cast<uint32_t>(static_cast<int32_t>(e.mpsMask));
+        const uint32_t mps = range - e.lpsRange;
+        // An MPS leaves 128 or more: one shift at most (mps < 256); none for an LPS.
+        const uint32_t mpsShift = ((mps >> 8) ^ 1) & mpsMask;
+        const uint32_t shift = mpsShift | e.lpsShift;
         low = (low + (mps & lpsMask)) << shift;
-        range = ((mps << mpsShift) & ~lpsMask) | lpsRange;
+        range = ((mps << mpsShift) & mpsMask) | e.lpsRenormed;
         pending += static_cast<int>(shift);
-        state = kCabacStates.next[s][bin];
+        state = e.next;
         if (kCounted) ++bins;
     }
 

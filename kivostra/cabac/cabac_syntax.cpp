@@ -135,12 +135,15 @@ void EncodeIntraChromaPredMode(CabacEncoder& coder, int mode, int ctxInc) {
     for (int i = 0; i <= mode && i < 3; ++i) enc.EncodeDecision(kCtxChromaPred + (i == 0 ? ctxInc : 3), i < mode);
 }
 
-void EncodeIntra4x4PredMode(CabacEncoder& coder, int remMode) {
+void EncodeIntra4x4PredModes(CabacEncoder& coder, const int* remModes, int count) {
     CabacRun enc(coder);
-    enc.EncodeDecision(kCtxPrevIntraFlag, remMode < 0);
-    if (remMode < 0) return;
-    // Fixed length, 3 bins, least significant bit first.
-    for (int b = 0; b < 3; ++b) enc.EncodeDecision(kCtxRemIntraMode, (remMode >> b) & 1);
+    for (int i = 0; i < count; ++i) {
+        const int remMode = remModes[i];
+        enc.EncodeDecision(kCtxPrevIntraFlag, remMode < 0);
+        if (remMode < 0) continue;
+        // Fixed length, 3 bins, least significant bit first.
+        for (int b = 0; b < 3; ++b) enc.EncodeDecision(kCtxRemIntraMode, (remMode >> b) & 1);
+    }
 }
 
 void EncodeCodedBlockPattern(CabacEncoder& coder, int cbp, int cbpA, int cbpB) {

@@ -78,8 +78,9 @@ void EncodeMbQpDelta(CabacEncoder& enc, int qpDelta, bool prevNonZero);
 void EncodeIntraChromaPredMode(CabacEncoder& enc, int mode, int ctxInc);
 
 // prev_intra4x4_pred_mode_flag (ctxIdx 68) and, when the flag is 0, rem_intra4x4_pred_mode
-// (0..7, ctxIdx 69). remMode < 0 codes flag 1 (the predicted mode is used).
-void EncodeIntra4x4PredMode(CabacEncoder& enc, int remMode);
+// (0..7, ctxIdx 69) of count blocks in turn (a macroblock's 16 in one call). remModes[i] < 0
+// codes flag 1 (the predicted mode is used).
+void EncodeIntra4x4PredModes(CabacEncoder& enc, const int* remModes, int count);
 
 // ---- coded_block_pattern (ctxIdx 73..84) ------------------------------------------------------
 // cbp: CodedBlockPatternLuma in bits 0..3 (bit b for 8x8 block b in raster order), chroma (0..2)

@@ -34,18 +34,23 @@ void MaskPlane::Band(const uint8_t* bgr, int stride, int w, int h, uint8_t* plan
     // The band as 32-bit pixels (BGR and a zero byte), bottom row first, as the mask routine takes
     // them. Every byte is written: no clearing beforehand.
     m_pixels.resize(static_cast<size_t>(w) * h * 4);
+    // Two pixels from an 8-byte load (little-endian, as every target).
+    const auto pair = [](const uint8_t* s, uint8_t* d) {
+        uint64_t v;
+        std::memcpy(&v, s, 8);
+        v = (v & 0xFFFFFFu) | ((v << 8) & 0xFFFFFF00000000u);
+        std::memcpy(d, &v, 8);
+    };
     for (int j = 0; j < h; ++j) {  // j: bottom-up row of the band
         const uint8_t* s = bgr + static_cast<size_t>(j) * stride;
         uint8_t* d = &m_pixels[static_cast<size_t>(j) * w * 4];
         int i = 0;
-        // Two pixels per 8-byte load (little-endian, as every target) while the load stays
-        // inside the row's 3 * w bytes.
-        for (; i + 3 <= w; i += 2, s += 6, d += 8) {
-            uint64_t v;
-            std::memcpy(&v, s, 8);
-            v = (v & 0xFFFFFFu) | ((v << 8) & 0xFFFFFF00000000u);
-            std::memcpy(d, &v, 8);
+        // Loads stay inside the row's 3 * w bytes: four pixels a step, then two.
+        for (; i + 5 <= w; i += 4, s += 12, d += 16) {
+            pair(s, d);
+            pair(s + 6, d + 8);
         }
+        for (; i + 3 <= w; i += 2, s += 6, d += 8) pair(s, d);
         for (; i < w; ++i, s += 3, d += 4) {
             const uint32_t v = s[0] | static_cast<uint32_t>(s[1]) << 8 | static_cast<uint32_t>(s[2]) << 16;
             std::memcpy(d, &v, 4);

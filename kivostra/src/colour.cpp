@@ -80,21 +80,27 @@ inline Row16 LoadRow(const uint8_t* p) {
             {_mm_unpacklo_epi8(r, z), _mm_unpackhi_epi8(r, z)}};
 }
 
-// Luma of 4 pixels from B and doubled G interleaved, and R with zeros (kYG = 2 * 20127 does
-// not fit a signed 16-bit factor), as 32-bit lanes.
-inline V Luma4(V bg2, V r0) {
+// The rounding terms as a 16-bit lane value times a 16-bit factor: a lane beside R holding the
+// value adds the term in the same multiply-add as R.
+constexpr int kRoundFactor = 1 << 14, kYRoundLane = kYRound / kRoundFactor, kCRoundLane = kCRound / kRoundFactor;
+static_assert(kYRoundLane * kRoundFactor == kYRound && kCRoundLane * kRoundFactor == kCRound, "exact rounding lanes");
+
+// Luma of 4 pixels from B and doubled G interleaved (kYG = 2 * 20127 does not fit a signed
+// 16-bit factor), and R interleaved with kYRoundLane, as 32-bit lanes.
+inline V Luma4(V bg2, V rRound) {
     const V s = _mm_add_epi32(_mm_madd_epi16(bg2, _mm_set_epi16(kYG / 2, kYB, kYG / 2, kYB, kYG / 2, kYB, kYG / 2, kYB)),
-                              _mm_madd_epi16(r0, _mm_set_epi16(0, kYR, 0, kYR, 0, kYR, 0, kYR)));
-    return _mm_srli_epi32(_mm_add_epi32(s, _mm_set1_epi32(kYRound)), 16);
+                              _mm_madd_epi16(rRound, _mm_set_epi16(kRoundFactor, kYR, kRoundFactor, kYR, kRoundFactor,
+                                                                   kYR, kRoundFactor, kYR)));
+    return _mm_srli_epi32(s, 16);
 }
 
 inline V LumaRow(const Row16& px) {
     V out[2];
-    const V z = _mm_setzero_si128();
+    const V round = _mm_set1_epi16(kYRoundLane);
     for (int h = 0; h < 2; ++h) {
         const V g2 = _mm_add_epi16(px.g[h], px.g[h]);
-        out[h] = _mm_packs_epi32(Luma4(_mm_unpacklo_epi16(px.b[h], g2), _mm_unpacklo_epi16(px.r[h], z)),
-                                 Luma4(_mm_unpackhi_epi16(px.b[h], g2), _mm_unpackhi_epi16(px.r[h], z)));
+        out[h] = _mm_packs_epi32(Luma4(_mm_unpacklo_epi16(px.b[h], g2), _mm_unpacklo_epi16(px.r[h], round)),
+                                 Luma4(_mm_unpackhi_epi16(px.b[h], g2), _mm_unpackhi_epi16(px.r[h], round)));
     }
     return _mm_packus_epi16(out[0], out[1]);
 }
@@ -102,11 +108,13 @@ inline V LumaRow(const Row16& px) {
 // Sums of horizontal pairs of 16-bit lanes, in the low half of 32-bit lanes (high half zero).
 inline V PairSums(V v) { return _mm_and_si128(_mm_add_epi16(v, _mm_srli_epi32(v, 16)), _mm_set1_epi32(0xFFFF)); }
 
-// One chroma component of 4 samples from the 2x2 sums: (kB sb + kG sg + kR sr + round) >> 18.
-inline V Chroma4(V sbg, V sr, int kB, int kG, int kR) {
+// One chroma component of 4 samples from the 2x2 sums: (kB sb + kG sg + kR sr + round) >> 18;
+// srRound: sr with kCRoundLane in the high half of each 32-bit lane.
+inline V Chroma4(V sbg, V srRound, int kB, int kG, int kR) {
     const V s = _mm_add_epi32(_mm_madd_epi16(sbg, _mm_set_epi16(kG, kB, kG, kB, kG, kB, kG, kB)),
-                              _mm_madd_epi16(sr, _mm_set_epi16(0, kR, 0, kR, 0, kR, 0, kR)));
-    return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(kCRound)), 18);
+                              _mm_madd_epi16(srRound, _mm_set_epi16(kRoundFactor, kR, kRoundFactor, kR, kRoundFactor,
+                                                                    kR, kRoundFactor, kR)));
+    return _mm_srai_epi32(s, 18);
 }
 
 void ConvertSse2(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]) {
@@ -124,7 +132,7 @@ void ConvertSse2(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[6
         for (int h = 0; h < 2; ++h) {
             const V sb = PairSums(_mm_add_epi16(a.b[h], d.b[h]));
             const V sg = PairSums(_mm_add_epi16(a.g[h], d.g[h]));
-            const V sr = PairSums(_mm_add_epi16(a.r[h], d.r[h]));
+            const V sr = _mm_or_si128(PairSums(_mm_add_epi16(a.r[h], d.r[h])), _mm_set1_epi32(kCRoundLane << 16));
             const V sbg = _mm_or_si128(sb, _mm_slli_epi32(sg, 16));
             u[h] = Chroma4(sbg, sr, kCbB, kCbG, kCbR);
             v[h] = Chroma4(sbg, sr, kCrB, kCrG, kCrR);

@@ -386,7 +386,8 @@ bool EdgeStrengths(const MbInfo& P, const MbInfo& Q, int dir, int e, int bS[4]) 
     for (int k = 0; k < 4; ++k) {
         const int qBlk = dir == 0 ? k * 4 + e : e * 4 + k;
         const int pBlk = dir == 0 ? k * 4 + ((e + 3) & 3) : ((e + 3) & 3) * 4 + k;
-        bS[k] = InterStrength(P, pBlk, Q, qBlk);
+        // Edges 1 and 3 lie inside an 8x8 quadrant of Q: one motion vector on both sides.
+        bS[k] = (e & 1) ? ((Q.nzLuma[pBlk] | Q.nzLuma[qBlk]) ? 2 : 0) : InterStrength(P, pBlk, Q, qBlk);
         any |= bS[k];
     }
     return any != 0;

@@ -36,11 +36,52 @@ constexpr int kChangeQpAbove = 1, kMovingQpBelow = 2, kRenewQpBelow = 3;
 // picture order count within reach of the last reference's (kLog2MaxPocLsb).
 constexpr int kNonRefQpOffset = 7;
 int NonRefRunLimit(int fps) { return std::min(60, std::max(1, fps * 2)); }
-void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {
-    for (int j = 0; j < 16; ++j) std::memcpy(to.y.Row(my * 16 + j) + mx * 16, from.y.Row(my * 16 + j) + mx * 16, 16);
+// Copies count macroblocks of row my from column mx on: one copy per sample row for the whole run.
+void CopyMacroblocks(const Picture& from, Picture& to, int mx, int my, int count) {
+    const size_t lumaBytes = static_cast<size_t>(count) * 16, chromaBytes = static_cast<size_t>(count) * 8;
+    for (int j = 0; j < 16; ++j) std::memcpy(to.y.Row(my * 16 + j) + mx * 16, from.y.Row(my * 16 + j) + mx * 16, lumaBytes);
     for (int c = 0; c < 2; ++c)
         for (int j = 0; j < 8; ++j)
-            std::memcpy(to.Chroma(c).Row(my * 8 + j) + mx * 8, from.Chroma(c).Row(my * 8 + j) + mx * 8, 8);
+            std::memcpy(to.Chroma(c).Row(my * 8 + j) + mx * 8, from.Chroma(c).Row(my * 8 + j) + mx * 8, chromaBytes);
+}
+// Copies the macroblocks whose flag is set (flags: one per macroblock, raster order), each run of
+// neighbours in a row at once.
+void CopyFlagged(const Picture& from, Picture& to, const uint8_t* flags, int mbw, int mbh) {
+    for (int my = 0; my < mbh; ++my) {
+        const uint8_t* row = flags + static_cast<size_t>(my) * mbw;
+        for (int mx = 0; mx < mbw;) {
+            if (!row[mx]) {
+                ++mx;
+                continue;
+            }
+            int end = mx + 1;
+            while (end < mbw && row[end]) ++end;
+            CopyMacroblocks(from, to, mx, my, end - mx);
+            mx = end;
+        }
+    }
+}
+// The non-zero bytes of a w x h block of mask rows stride apart. A whole macroblock row takes two
+// 8-byte words: the top bit of each byte of ((v & 0x7F..) + 0x7F..) | v tells whether the byte is
+// non-zero; those bits, moved to the bottom of their bytes, add up lane by lane (at most 16 per
+// lane and 128 per word) and one multiply sums each word's lanes.
+int CountMarked(const uint8_t* p, size_t stride, int w, int h) {
+    int marked = 0;
+    if (w != 16) {
+        for (int y = 0; y < h; ++y, p += stride)
+            for (int x = 0; x < w; ++x) marked += p[x] != 0;
+        return marked;
+    }
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull;
+    uint64_t left = 0, right = 0;
+    for (int y = 0; y < h; ++y, p += stride) {
+        uint64_t a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + 8, 8);
+        left += ((((a & kLow7) + kLow7) | a) >> 7) & kOnes;
+        right += ((((b & kLow7) + kLow7) | b) >> 7) & kOnes;
+    }
+    return static_cast<int>(((left * kOnes) >> 56) + ((right * kOnes) >> 56));
 }
 }  // namespace
 
@@ -181,11 +222,8 @@ void Encoder::UpdateMaskOffsets(const FrameInput& in, bool all) {
             if (!in.mask) continue;
             const int x0 = mx * 16, x1 = std::min(in.width, x0 + 16);
             const int y0 = my * 16, y1 = std::min(in.height, y0 + 16);
-            int marked = 0;
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* row = in.mask + static_cast<size_t>(in.height - 1 - y) * in.width;
-                for (int x = x0; x < x1; ++x) marked += row[x] != 0;
-            }
+            const uint8_t* bottom = in.mask + static_cast<size_t>(in.height - y1) * in.width + x0;
+            const int marked = CountMarked(bottom, in.width, x1 - x0, y1 - y0);
             if (marked * 4 >= (x1 - x0) * (y1 - y0)) m_qpOffset[idx] = kMaskQpOffset;
         }
 }
@@ -261,7 +299,7 @@ void Encoder::DropRefresh() {
     for (int i = 0; i < m_mbw * m_mbh; ++i) {
         if (m_changed[i] != kRefresh) continue;
         m_changed[i] = kKeep;
-        CopyMacroblock(m_ref, m_rec, i % m_mbw, i / m_mbw);
+        CopyMacroblocks(m_ref, m_rec, i % m_mbw, i / m_mbw, 1);
     }
 }
 
@@ -269,10 +307,7 @@ void Encoder::DropRefresh() {
 // written): only what the picture and its deblocking altered goes to the reference.
 void Encoder::UpdateReference() {
     DeblockReach(m_changed.data(), m_mbw, m_mbh, m_reach.data());
-    for (int my = 0; my < m_mbh; ++my)
-        for (int mx = 0; mx < m_mbw; ++mx) {
-            if (m_reach[static_cast<size_t>(my) * m_mbw + mx]) CopyMacroblock(m_rec, m_ref, mx, my);
-        }
+    CopyFlagged(m_rec, m_ref, m_reach.data(), m_mbw, m_mbh);
 }
 
 int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum) {
@@ -368,8 +403,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     if (m_lastNonRef) {
         // The last picture is not in the reference: its samples leave m_rec, its changes are coded again.
         DeblockReach(m_pending.data(), m_mbw, m_mbh, m_reach.data());
+        CopyFlagged(m_ref, m_rec, m_reach.data(), m_mbw, m_mbh);
         for (int i = 0; i < m_mbw * m_mbh; ++i) {
-            if (m_reach[i]) CopyMacroblock(m_ref, m_rec, i % m_mbw, i / m_mbw);
             if (m_pending[i] && m_changed[i] == kKeep) {
                 m_changed[i] = kChanged;
                 ++m_changedCount;

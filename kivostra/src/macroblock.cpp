@@ -68,10 +68,10 @@ int LumaNc(const SliceContext& ctx, const MbInfo& cur, int mbx, int mby, int bx,
 
 int CodeLuma4x4Block(SliceContext& ctx, int mbx, int mby, int raster, int qp, bool intra, MbResidual& r) {
     const int x = mbx * 16 + (raster & 3) * 4, y = mby * 16 + (raster >> 2) * 4;
-    int32_t coef[16];
+    int32_t coef[16], dc;
     uint8_t* pred = ctx.rec->y.Row(y) + x;
-    Forward4x4(ctx.src->y.Row(y) + x, ctx.src->y.width, pred, ctx.rec->y.width, coef);
-    const int n = Quant4x4(coef, qp, intra, false, r.luma[raster]);
+    const int n = ForwardQuant4x4(ctx.src->y.Row(y) + x, ctx.src->y.width, pred, ctx.rec->y.width, qp, intra, false,
+                                  r.luma[raster], &dc);
     if (n) {
         Dequant4x4(r.luma[raster], qp, false, coef);
         Inverse4x4Add(coef, pred, ctx.rec->y.width);
@@ -80,16 +80,14 @@ int CodeLuma4x4Block(SliceContext& ctx, int mbx, int mby, int raster, int qp, bo
 }
 
 void CodeLuma16(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, MbInfo& info) {
-    int32_t coef[16][16], dc[16];
+    int32_t dc[16];
     int nAc[16];
     bool anyAc = false;
     const Plane& src = ctx.src->y;
     Plane& rec = ctx.rec->y;
     for (int b = 0; b < 16; ++b) {
         const int x = mbx * 16 + (b & 3) * 4, y = mby * 16 + (b >> 2) * 4;
-        Forward4x4(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, coef[b]);
-        dc[b] = coef[b][0];
-        nAc[b] = Quant4x4(coef[b], qp, true, true, r.luma[b]);
+        nAc[b] = ForwardQuant4x4(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, qp, true, true, r.luma[b], &dc[b]);
         anyAc |= nAc[b] != 0;
     }
     QuantLumaDc(dc, qp, r.lumaDc);
@@ -114,7 +112,6 @@ void CodeLumaInter(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, M
 
 void CodeChroma(SliceContext& ctx, int mbx, int mby, int qp, bool intra, MbResidual& r, MbInfo& info) {
     const int qpc = ChromaQp(qp, ctx.chromaQpOffset);
-    int32_t coef[2][4][16];
     int nAc[2][4];
     bool anyAc = false, anyDc = false;
     for (int c = 0; c < 2; ++c) {
@@ -123,9 +120,8 @@ void CodeChroma(SliceContext& ctx, int mbx, int mby, int qp, bool intra, MbResid
             const Plane& src = ctx.src->Chroma(c);
             const Plane& rec = ctx.rec->Chroma(c);
             const int x = mbx * 8 + (b & 1) * 4, y = mby * 8 + (b >> 1) * 4;
-            Forward4x4(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, coef[c][b]);
-            dc[b] = coef[c][b][0];
-            nAc[c][b] = Quant4x4(coef[c][b], qpc, intra, true, r.chromaAc[c][b]);
+            nAc[c][b] = ForwardQuant4x4(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, qpc, intra, true,
+                                        r.chromaAc[c][b], &dc[b]);
             anyAc |= nAc[c][b] != 0;
         }
         anyDc |= QuantChromaDc(dc, qpc, intra, r.chromaDc[c]) != 0;

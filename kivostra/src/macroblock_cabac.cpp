@@ -75,13 +75,16 @@ void CabacSliceData::WriteMbPred(const SliceContext& ctx, int mbx, int mby, cons
         WriteMvds(mbx, mby, syn, cur);
         return;
     }
-    if (info.kind == MbKind::I4x4)
+    if (info.kind == MbKind::I4x4) {
+        int remModes[16];
         for (int blk = 0; blk < 16; ++blk) {
             const int bx = kBlkX[blk], by = kBlkY[blk];
             const int mode = info.i4Mode[by * 4 + bx];
             const int pred = PredictedIntra4x4Mode(ctx, info, mbx, mby, bx, by);
-            EncodeIntra4x4PredMode(m_enc, mode == pred ? -1 : mode < pred ? mode : mode - 1);
+            remModes[blk] = mode == pred ? -1 : mode < pred ? mode : mode - 1;
         }
+        EncodeIntra4x4PredModes(m_enc, remModes, 16);
+    }
     const Record* a = Left(mbx, mby);
     const Record* b = Up(mbx, mby);
     auto cond = [](const Record* n) {

@@ -44,8 +44,8 @@ int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
     if (a > kMaxLevel) a = kMaxLevel;
     return c < 0 ? -a : a;
 }
-}  // namespace
 
+// The two halves of the reference kernel: the transform and the quantisation.
 void Forward4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]) {
     int32_t t[16];
     for (int i = 0; i < 4; ++i) {
@@ -65,6 +65,28 @@ void Forward4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred,
         out[8 + j] = a - b;
         out[12 + j] = d - 2 * c;
     }
+}
+
+int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
+    const int shift = 15 + qp / 6;
+    const int32_t f = (1 << shift) / (intra ? 3 : 6);
+    const int32_t* mf = kPositions.mf[qp % 6];
+    int n = 0;
+    levels[0] = 0;
+    for (int i = acOnly ? 1 : 0; i < 16; ++i) {
+        levels[i] = QuantOne(coef[i], mf[i], f, shift);
+        n += levels[i] != 0;
+    }
+    return n;
+}
+}  // namespace
+
+int ForwardQuant4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                             bool acOnly, int32_t levels[16], int32_t* dc) {
+    int32_t coef[16];
+    Forward4x4Reference(src, srcStride, pred, predStride, coef);
+    *dc = coef[0];
+    return Quant4x4Reference(coef, qp, intra, acOnly, levels);
 }
 
 #ifdef __SSE2__
@@ -95,51 +117,36 @@ inline __m128i DiffRow(const uint8_t* s, const uint8_t* p) {
 }
 }  // namespace
 
-void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]) {
+int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                    bool acOnly, int32_t levels[16], int32_t* dc) {
     // |residual| <= 255: every intermediate fits 16 bits (at most 36 * 255).
     __m128i r0 = DiffRow(src, pred), r1 = DiffRow(src + srcStride, pred + predStride);
     __m128i r2 = DiffRow(src + 2 * srcStride, pred + 2 * predStride);
     __m128i r3 = DiffRow(src + 3 * srcStride, pred + 3 * predStride);
+    const __m128i z = _mm_setzero_si128();
+    // A block the prediction matches exactly (common in screen content) has no levels.
+    const __m128i any = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) {
+        for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(levels) + i, z);
+        *dc = 0;
+        return 0;
+    }
     Transpose4x16(r0, r1, r2, r3);  // columns: the row pass works lane by lane
     Forward4(r0, r1, r2, r3);
     Transpose4x16(r0, r1, r2, r3);  // rows again: the column pass
     Forward4(r0, r1, r2, r3);
-    const __m128i rows[4] = {r0, r1, r2, r3};
-    for (int i = 0; i < 4; ++i) {
-        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(rows[i], rows[i]), 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), wide);
-    }
-}
-#else
-void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]) {
-    Forward4x4Reference(src, srcStride, pred, predStride, out);
-}
-#endif
+    *dc = static_cast<int16_t>(_mm_cvtsi128_si32(r0));
+    // The coefficients stay 16-bit lanes: positions 0-7 and 8-15.
+    const __m128i coef[2] = {_mm_unpacklo_epi64(r0, r1), _mm_unpacklo_epi64(r2, r3)};
 
-int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
-    const int shift = 15 + qp / 6;
-    const int32_t f = (1 << shift) / (intra ? 3 : 6);
-    const int32_t* mf = kPositions.mf[qp % 6];
-    int n = 0;
-    levels[0] = 0;
-    for (int i = acOnly ? 1 : 0; i < 16; ++i) {
-        levels[i] = QuantOne(coef[i], mf[i], f, shift);
-        n += levels[i] != 0;
-    }
-    return n;
-}
-
-#ifdef __SSE2__
-int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
     const int shift = 15 + qp / 6;
     const __m128i f = _mm_set1_epi32(Rounding(shift, intra)), count = _mm_cvtsi32_si128(shift);
-    const __m128i* c = reinterpret_cast<const __m128i*>(coef);
     const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp % 6]);
-    // |c| <= 36 * 255 and the multipliers fit 16 bits: eight 32-bit products at a time from
-    // 16-bit halves; the levels (at most 9180 * 13107 >> 15 before the clip) fit 16 bits again.
+    // The multipliers fit 16 bits: eight 32-bit products at a time from 16-bit halves; the levels
+    // (at most 9180 * 13107 >> 15 before the clip) fit 16 bits again.
     __m128i q[2];
     for (int h = 0; h < 2; ++h) {
-        const __m128i v = _mm_packs_epi32(_mm_loadu_si128(c + 2 * h), _mm_loadu_si128(c + 2 * h + 1));
+        const __m128i v = coef[h];
         const __m128i sign = _mm_srai_epi16(v, 15);
         const __m128i a = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
         const __m128i m = _mm_loadu_si128(mf + h);
@@ -155,17 +162,16 @@ int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t le
         _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(q[h], q[h]), 16));
         _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(q[h], q[h]), 16));
     }
-    // Levels saturated to bytes keep their zeros: one bit per zero level.
+    // Levels saturated to bytes keep their zeros: a byte 1 per non-zero level, summed by the
+    // sum of absolute differences against zero (one sum per 8 bytes).
     const __m128i bytes = _mm_packs_epi16(q[0], q[1]);
-    unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-    zeros = zeros - ((zeros >> 1) & 0x5555u);  // bit count of 16 bits
-    zeros = (zeros & 0x3333u) + ((zeros >> 2) & 0x3333u);
-    zeros = (zeros + (zeros >> 4)) & 0x0F0Fu;
-    return 16 - static_cast<int>((zeros + (zeros >> 8)) & 0x1Fu);
+    const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, z), _mm_set1_epi8(1)), z);
+    return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
 }
 #else
-int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]) {
-    return Quant4x4Reference(coef, qp, intra, acOnly, levels);
+int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                    bool acOnly, int32_t levels[16], int32_t* dc) {
+    return ForwardQuant4x4Reference(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc);
 }
 #endif
 

@@ -5,16 +5,15 @@
 
 namespace kv {
 
-// Forward core transform of the residual src - pred of a 4x4 block (raster order). Forward4x4 is
-// the vector kernel where the build has one; the reference gives the same coefficients.
-void Forward4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]);
-void Forward4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int32_t out[16]);
-// Quantises a 4x4 block of coefficients (raster order) into levels; skips position 0 when acOnly.
-// Returns the number of non-zero levels. The coefficients are those of a residual of samples
-// (|c| <= 36 * 255). Quant4x4 is the vector kernel where the build has one; the reference gives
-// the same levels (the tests' oracle).
-int Quant4x4(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]);
-int Quant4x4Reference(const int32_t coef[16], int qp, bool intra, bool acOnly, int32_t levels[16]);
+// Forward core transform of the residual src - pred of a 4x4 block (raster order) and quantisation
+// of its coefficients into levels; skips position 0 when acOnly. *dc receives the coefficient at
+// position 0 (for the DC transforms). Returns the number of non-zero levels. ForwardQuant4x4 is
+// the vector kernel where the build has one (the coefficients never leave 16-bit lanes); the
+// reference gives the same levels, count and DC coefficient (the tests' oracle).
+int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                    bool acOnly, int32_t levels[16], int32_t* dc);
+int ForwardQuant4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                             bool acOnly, int32_t levels[16], int32_t* dc);
 // Scales levels back (8.5.12.1, flat scaling lists; |level| <= kMaxLevel); position 0 set to 0 when
 // acOnly. Dequant4x4 is the vector kernel where the build has one; the reference gives the same.
 void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);

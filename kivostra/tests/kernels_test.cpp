@@ -254,24 +254,33 @@ TEST(PredictChromaMc, MatchesTheBilinearWeights) {
 
 namespace {
 
-// The forward transform of the residual: the reference's coefficients for random and extreme
-// residuals (all +255, all -255, alternating) with strides unlike the width.
-TEST(Forward4x4, MatchesTheReference) {
+// Transform and quantisation: the reference's levels, count and DC coefficient at every QP and
+// mode, for random residuals, small ones (many zero levels), the extremes (all +255 and all -255:
+// levels clipped at the finest QPs), alternating ones and none at all, with strides unlike the width.
+TEST(ForwardQuant4x4, MatchesTheReference) {
     std::mt19937 rng(13);
     std::vector<uint8_t> src(7 * 9), pred(5 * 11);
-    for (int round = 0; round < 500; ++round) {
-        for (size_t i = 0; i < src.size(); ++i) {
-            const int k = round % 4;
-            src[i] = static_cast<uint8_t>(k == 0 ? rng() : k == 1 ? 255 : k == 2 ? 0 : (i & 1) * 255);
-        }
-        for (size_t i = 0; i < pred.size(); ++i) {
-            const int k = round % 4;
-            pred[i] = static_cast<uint8_t>(k == 0 ? rng() : k == 1 ? 0 : k == 2 ? 255 : (~i & 1) * 255);
-        }
-        int32_t want[16], got[16];
-        kv::Forward4x4Reference(src.data() + 2, 9, pred.data() + 1, 11, want);
-        kv::Forward4x4(src.data() + 2, 9, pred.data() + 1, 11, got);
-        ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "round " << round;
+    for (int round = 0; round < 300; ++round) {
+        const int k = round % 6;
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = static_cast<uint8_t>(k == 0 ? rng() : k == 1 ? 255 : k == 2 ? 0 : k == 3 ? (i & 1) * 255
+                                         : 100 + rng() % 8);
+        for (size_t i = 0; i < pred.size(); ++i)
+            pred[i] = static_cast<uint8_t>(k == 0 ? rng() : k == 1 ? 0 : k == 2 ? 255 : k == 3 ? (~i & 1) * 255
+                                          : k == 4 ? 100 + rng() % 8 : src[i]);
+        const uint8_t* s = src.data() + 2;
+        const uint8_t* p = k == 5 ? src.data() + 2 : pred.data() + 1;  // k 5: no residual
+        const int ps = k == 5 ? 9 : 11;
+        for (int qp = 0; qp <= 51; ++qp)
+            for (int mode = 0; mode < 4; ++mode) {
+                int32_t want[16], got[16], dcWant = -1, dcGot = -2;
+                const bool intra = mode & 1, acOnly = mode & 2;
+                const int nw = kv::ForwardQuant4x4Reference(s, 9, p, ps, qp, intra, acOnly, want, &dcWant);
+                const int ng = kv::ForwardQuant4x4(s, 9, p, ps, qp, intra, acOnly, got, &dcGot);
+                ASSERT_EQ(nw, ng) << "qp " << qp << " mode " << mode << " round " << round;
+                ASSERT_EQ(dcWant, dcGot) << "qp " << qp << " mode " << mode << " round " << round;
+                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " mode " << mode << " round " << round;
+            }
     }
 }
 
@@ -304,31 +313,6 @@ TEST(Dequant4x4, MatchesTheReference) {
                 kv::Dequant4x4Reference(levels, qp, acOnly, want);
                 kv::Dequant4x4(levels, qp, acOnly, got);
                 ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " round " << round;
-            }
-    }
-}
-
-// Quantisation: the same levels and counts as the reference at every QP, for random residual
-// coefficients, the largest ones (levels clipped) and blocks of zeros.
-TEST(Quant4x4, MatchesTheReference) {
-    std::mt19937 rng(5);
-    const int32_t kMax = 36 * 255;
-    for (int round = 0; round < 300; ++round) {
-        int32_t coef[16];
-        for (int i = 0; i < 16; ++i) {
-            const int32_t span = round % 3 == 0 ? 64 : kMax;
-            coef[i] = round % 10 == 9 ? (i & 1 ? kMax : -kMax)
-                    : round % 10 == 8 ? 0
-                    : static_cast<int32_t>(rng() % (2 * span + 1)) - span;
-        }
-        for (int qp = 0; qp <= 51; ++qp)
-            for (int mode = 0; mode < 4; ++mode) {
-                int32_t want[16], got[16];
-                const bool intra = mode & 1, acOnly = mode & 2;
-                const int nw = kv::Quant4x4Reference(coef, qp, intra, acOnly, want);
-                const int ng = kv::Quant4x4(coef, qp, intra, acOnly, got);
-                ASSERT_EQ(nw, ng) << "qp " << qp << " mode " << mode << " round " << round;
-                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " mode " << mode << " round " << round;
             }
     }
 }

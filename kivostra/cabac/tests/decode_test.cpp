@@ -179,7 +179,8 @@ std::vector<uint8_t> SliceData(const std::vector<Mb>& mbs, bool intra, int idc,
             // Mode 0 (vertical) everywhere. Block 0 has neighbours outside the macroblock, which
             // are not I_NxN here: predicted mode 2, so rem_intra4x4_pred_mode 0. Every other
             // block has a neighbour inside (mode 0): predicted mode 0, flag 1.
-            for (int blk = 0; blk < 16; ++blk) EncodeIntra4x4PredMode(enc, blk == 0 ? 0 : -1);
+            const int remModes[16] = {0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+            EncodeIntra4x4PredModes(enc, remModes, 16);
             chromaPred();
             EncodeCodedBlockPattern(enc, 0, a ? a->cbpAsNeighbour() : kCbpUnavailable,
                                     b ? b->cbpAsNeighbour() : kCbpUnavailable);

@@ -233,7 +233,7 @@ TEST(IntraModes, ChromaTruncatedUnaryAnd4x4FixedLength) {
         {1, 0, {{68, 0}, {69, 1}, {69, 0}, {69, 0}}},
     };
     for (const auto& c : luma) {
-        const Bins bins = RoundTrip([&](CabacEncoder& e) { EncodeIntra4x4PredMode(e, c.value); },
+        const Bins bins = RoundTrip([&](CabacEncoder& e) { EncodeIntra4x4PredModes(e, &c.value, 1); },
                                     [&](CabacDecoder& d) { return test::DecodeIntra4x4PredMode(d); }, c.value, true);
         EXPECT_EQ(bins, c.bins) << "rem_intra4x4_pred_mode " << c.value;
     }
@@ -422,7 +422,7 @@ TEST(SyntaxRoundTrip, RandomMacroblockStreams) {
             case kMvd: EncodeMvd(enc, e.value, e.arg, e.arg2); break;
             case kQp: EncodeMbQpDelta(enc, e.value, e.arg != 0); break;
             case kChroma: EncodeIntraChromaPredMode(enc, e.value, e.arg); break;
-            case kIntra4: EncodeIntra4x4PredMode(enc, e.value); break;
+            case kIntra4: EncodeIntra4x4PredModes(enc, &e.value, 1); break;
             case kCbp: EncodeCodedBlockPattern(enc, e.value, e.arg, e.arg2); break;
             case kResidual: EncodeResidualBlock(enc, e.coeffs.data(), maxNum[e.arg], e.arg, e.arg2); break;
             case kKinds: break;
