@@ -365,17 +365,6 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const Canvas canvas{in.canvas, stride, in.width, in.height};
     MarkTouched(in, first || !m_cfg.exactRects);
     ConvertTouched(canvas);
-    if (m_lastNonRef) {
-        // The last picture is not in the reference: its samples leave m_rec, its changes are coded again.
-        DeblockReach(m_pending.data(), m_mbw, m_mbh, m_reach.data());
-        for (int i = 0; i < m_mbw * m_mbh; ++i) {
-            if (m_reach[i]) CopyMacroblock(m_ref, m_rec, i % m_mbw, i / m_mbw);
-            if (m_pending[i] && m_changed[i] == kKeep) {
-                m_changed[i] = kChanged;
-                ++m_changedCount;
-            }
-        }
-    }
     m_started = true;
     if (first) {  // nothing to compare with: everything is new
         std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
@@ -384,9 +373,26 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const bool idr = m_sinceIdr == 0;
     if (idr) m_frameNum = 0;
     const int mbCount = m_mbw * m_mbh;
+    UpdateMaskOffsets(in, first || !m_cfg.exactRects);
+    // What changed since the last frame decides the picture's kind. Natural: what the mask leaves
+    // unmarked (without a mask nothing is known to be natural).
+    const int fresh = idr ? mbCount : m_changedCount;
+    int natural = 0;
+    if (in.mask)
+        for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
+    if (m_lastNonRef) {
+        // The last picture is not in the reference: its samples leave m_rec, its changes are coded again.
+        DeblockReach(m_pending.data(), m_mbw, m_mbh, m_reach.data());
+        for (int i = 0; i < mbCount; ++i) {
+            if (m_reach[i]) CopyMacroblock(m_ref, m_rec, i % m_mbw, i / m_mbw);
+            if (m_pending[i] && m_changed[i] == kKeep) {
+                m_changed[i] = kChanged;
+                ++m_changedCount;
+            }
+        }
+    }
     const int rcMbs = idr ? mbCount : m_changedCount;
     if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
-    UpdateMaskOffsets(in, first || !m_cfg.exactRects);
 
     std::vector<uint8_t> slice;
     int recQpSum = 0, stillQpSum = 0, still = 0;
@@ -397,12 +403,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             ++still;
         }
     }
-    const bool wide = !idr && m_rc.Kind(false, rcMbs) == MbCost::Wide;
-    // Natural: what the mask leaves unmarked (without a mask nothing is known to be natural).
-    int natural = 0;
-    if (in.mask)
-        for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
-    const bool moving = wide && natural > 0 && natural * 2 >= rcMbs;
+    const bool wide = !idr && m_rc.Kind(false, fresh) == MbCost::Wide;
+    const bool moving = wide && natural > 0 && natural * 2 >= fresh;
     m_nonRef = moving && m_lastWideChange && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     m_lastWideChange = wide;
