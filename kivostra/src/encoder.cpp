@@ -30,11 +30,12 @@ constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
 constexpr int kChangeQpAbove = 1, kMovingQpBelow = 2, kRenewQpBelow = 3;
 // Natural content that changes wide from frame to frame (a video) is coded as a reference picture
-// followed by non-reference ones, kNonRefQpOffset coarser, up to two seconds of them: none
+// followed by non-reference ones, kNonRefQpOffset coarser (kNonRefQpOffsetAmple where the budget
+// leaves the picture at its QP floor), up to two seconds of them: none
 // predicts from another, so their error does not add up, and the next reference picture predicts
 // from the last reference (the changes of all since coded again). At most 60 in a row keeps every
 // picture order count within reach of the last reference's (kLog2MaxPocLsb).
-constexpr int kNonRefQpOffset = 7;
+constexpr int kNonRefQpOffset = 7, kNonRefQpOffsetAmple = 5;
 int NonRefRunLimit(int fps) { return std::min(60, std::max(1, fps * 2)); }
 void CopyMacroblock(const Picture& from, Picture& to, int mx, int my) {
     for (int j = 0; j < 16; ++j) std::memcpy(to.y.Row(my * 16 + j) + mx * 16, from.y.Row(my * 16 + j) + mx * 16, 16);
@@ -418,7 +419,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                       : moving ? stillQpSum / still - kMovingQpBelow
                                : stillQpSum / still + kChangeQpAbove;
     int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
-    if (m_nonRef) qp = std::min(51, qp + kNonRefQpOffset);
+    if (m_nonRef) qp = std::min(51, qp + (qp > minQp ? kNonRefQpOffset : kNonRefQpOffsetAmple));
     Mv global[2];
     if (!idr && m_changedCount > 0) {
         global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
