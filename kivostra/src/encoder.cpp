@@ -30,11 +30,12 @@ constexpr int kRefreshGap = 6;
 constexpr int kRefreshShare = 4;
 constexpr int kChangeQpAbove = 1, kMovingQpBelow = 2, kRenewQpBelow = 3;
 // Natural content that changes wide from frame to frame (a video) is coded as a reference picture
-// followed by non-reference ones, kNonRefQpOffset coarser, up to two seconds of them: none
+// followed by non-reference ones, kNonRefQpOffset coarser (kNonRefQpOffsetAmple where the budget
+// leaves the picture at its QP floor), up to two seconds of them: none
 // predicts from another, so their error does not add up, and the next reference picture predicts
 // from the last reference (the changes of all since coded again). At most 60 in a row keeps every
 // picture order count within reach of the last reference's (kLog2MaxPocLsb).
-constexpr int kNonRefQpOffset = 7;
+constexpr int kNonRefQpOffset = 7, kNonRefQpOffsetAmple = 5;
 int NonRefRunLimit(int fps) { return std::min(60, std::max(1, fps * 2)); }
 // Copies count macroblocks of row my from column mx on: one copy per sample row for the whole run.
 void CopyMacroblocks(const Picture& from, Picture& to, int mx, int my, int count) {
@@ -400,17 +401,6 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const Canvas canvas{in.canvas, stride, in.width, in.height};
     MarkTouched(in, first || !m_cfg.exactRects);
     ConvertTouched(canvas);
-    if (m_lastNonRef) {
-        // The last picture is not in the reference: its samples leave m_rec, its changes are coded again.
-        DeblockReach(m_pending.data(), m_mbw, m_mbh, m_reach.data());
-        CopyFlagged(m_ref, m_rec, m_reach.data(), m_mbw, m_mbh);
-        for (int i = 0; i < m_mbw * m_mbh; ++i) {
-            if (m_pending[i] && m_changed[i] == kKeep) {
-                m_changed[i] = kChanged;
-                ++m_changedCount;
-            }
-        }
-    }
     m_started = true;
     if (first) {  // nothing to compare with: everything is new
         std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
@@ -419,9 +409,26 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const bool idr = m_sinceIdr == 0;
     if (idr) m_frameNum = 0;
     const int mbCount = m_mbw * m_mbh;
+    UpdateMaskOffsets(in, first || !m_cfg.exactRects);
+    // What changed since the last frame decides the picture's kind. Natural: what the mask leaves
+    // unmarked (without a mask nothing is known to be natural).
+    const int fresh = idr ? mbCount : m_changedCount;
+    int natural = 0;
+    if (in.mask)
+        for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
+    if (m_lastNonRef) {
+        // The last picture is not in the reference: its samples leave m_rec, its changes are coded again.
+        DeblockReach(m_pending.data(), m_mbw, m_mbh, m_reach.data());
+        CopyFlagged(m_ref, m_rec, m_reach.data(), m_mbw, m_mbh);
+        for (int i = 0; i < mbCount; ++i) {
+            if (m_pending[i] && m_changed[i] == kKeep) {
+                m_changed[i] = kChanged;
+                ++m_changedCount;
+            }
+        }
+    }
     const int rcMbs = idr ? mbCount : m_changedCount;
     if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
-    UpdateMaskOffsets(in, first || !m_cfg.exactRects);
 
     std::vector<uint8_t> slice;
     int recQpSum = 0, stillQpSum = 0, still = 0;
@@ -432,12 +439,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             ++still;
         }
     }
-    const bool wide = !idr && m_rc.Kind(false, rcMbs) == MbCost::Wide;
-    // Natural: what the mask leaves unmarked (without a mask nothing is known to be natural).
-    int natural = 0;
-    if (in.mask)
-        for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
-    const bool moving = wide && natural > 0 && natural * 2 >= rcMbs;
+    const bool wide = !idr && m_rc.Kind(false, fresh) == MbCost::Wide;
+    const bool moving = wide && natural > 0 && natural * 2 >= fresh;
     m_nonRef = moving && m_lastWideChange && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     m_lastWideChange = wide;
@@ -451,7 +454,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                       : moving ? stillQpSum / still - kMovingQpBelow
                                : stillQpSum / still + kChangeQpAbove;
     int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
-    if (m_nonRef) qp = std::min(51, qp + kNonRefQpOffset);
+    if (m_nonRef) qp = std::min(51, qp + (qp > minQp ? kNonRefQpOffset : kNonRefQpOffsetAmple));
     Mv global[2];
     if (!idr && m_changedCount > 0) {
         global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);

@@ -156,6 +156,7 @@ const Case kCases[] = {
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
     {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
     {"moving_natural", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, -1},
+    {"paused_video", 320, 192, 14, 300, Content::Pause, RectStyle::Exact, true, 300000, true, KV_RATE_AVERAGE, -1},
     {"masked_text", 250, 150, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000, true},
     {"scrolling_page", 320, 400, 6, 300, Content::Scroll, RectStyle::Full, true, 4000000},
     {"dragged_window", 400, 300, 6, 300, Content::Drag, RectStyle::Exact, true, 4000000},
@@ -274,6 +275,29 @@ TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
             for (const kv::FrameOutput& f : e.frames) kinds += f.reference ? 'R' : 'n';
             EXPECT_EQ(r.alternates ? "RRnnnnnnnnnnR" : "RRRRRRRRRRRRR", kinds) << r.c.name << " " << EntropyName(entropy);
         }
+}
+
+// A video that pauses: the first still frame is a reference picture that codes again what the
+// non-reference pictures since the last reference showed (its picture then matches the last
+// one shown), and the frames after it have nothing to code but refreshes. The conformance case
+// paused_video decodes such a stream.
+TEST(Screen, PausedVideoEndsItsRunWithTheLastPicture) {
+    const Case c{"pause", 320, 192, 12, 300, Content::Pause, RectStyle::Exact, true, 300000, true, KV_RATE_AVERAGE, -1};
+    for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
+        const Encoded e = EncodeCase(c, entropy);
+        std::string kinds;
+        for (const kv::FrameOutput& f : e.frames) kinds += f.reference ? 'R' : 'n';
+        EXPECT_EQ("RRnnnnnnRRRR", kinds) << EntropyName(entropy);
+        EXPECT_GT(e.frames[8].changedMbs, 0);
+        for (size_t i = 9; i < e.frames.size(); ++i) EXPECT_EQ(0, e.frames[i].changedMbs) << "frame " << i;
+        kvtest::Scene scene(c.width, c.height, c.content, c.style);
+        std::vector<uint8_t> bgr;
+        for (int i = 0; i < 8; ++i) bgr = scene.Next().bgr;  // the picture the video paused on
+        const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
+        const double shown = LumaPsnr(bgr, e.recon.data() + 7 * frameBytes, c.width, c.height);
+        const double kept = LumaPsnr(bgr, e.recon.data() + 11 * frameBytes, c.width, c.height);
+        EXPECT_GT(kept, shown - 1.0) << EntropyName(entropy);
+    }
 }
 
 // Text in a picture no other predicts from keeps the QP it has in the reference pictures, as it is

@@ -91,6 +91,13 @@ const Frame& Scene::Next() {
         for (uint8_t& v : m_frame.bgr) v = static_cast<uint8_t>(Rand());
         Mark(0, 0, m_w, m_h);
         break;
+    case Content::Pause:
+        if (i == 0) DrawBackground(0);
+        if (i >= 8) break;
+        for (int y = 0; y < m_h * 3 / 4; ++y)
+            for (int x = 0; x < m_w * 3; ++x) m_frame.bgr[static_cast<size_t>(y) * m_w * 3 + x] = static_cast<uint8_t>(Rand());
+        Mark(0, 0, m_w, m_h * 3 / 4);
+        break;
     case Content::Full:
         DrawBackground(i * 5);
         for (int y = 2 - (i * 3) % 9; y < m_h; y += 9)

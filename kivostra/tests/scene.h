@@ -16,6 +16,7 @@ enum class Content {
     Scroll,  // a page of text scrolled up by 37 rows per frame
     Drag,    // a window of text dragged by (29, 13) samples per frame over a still background
     StillNoise,  // random pixels in the first frame, then nothing changes
+    Pause,       // a video (random pixels over the top three quarters) that pauses after 8 frames
 };
 
 enum class RectStyle {
