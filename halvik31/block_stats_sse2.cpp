@@ -44,10 +44,10 @@ HV_SSE2 BlockStats BlockStatsSse2(const uint8_t* top, ptrdiff_t down, int height
         __m128i v[4];
         for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k));
         for (int k = 0; k < 4; ++k) {
-            // Each pixel with its right neighbour: the vector moved down one pixel, the next
-            // vector's first pixel shifted in.
-            __m128i right = _mm_srli_si128(v[k], 4);
-            if (k < 3) right = _mm_or_si128(right, _mm_slli_si128(v[k + 1], 12));
+            // Each pixel with its right neighbour: a load one pixel further on, except for the
+            // last vector, whose load would leave the block (the vector moved down one pixel).
+            const __m128i right = k < 3 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k + 4))
+                                        : _mm_srli_si128(v[k], 4);
             Count(AbsStep(v[k], right, colour), k < 3 ? all : notLast, equal, within);
             if (y > 0) Count(AbsStep(v[k], up[k], colour), all, equal, within);
             up[k] = v[k];

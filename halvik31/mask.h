@@ -16,4 +16,9 @@ enum class Kernel {
 int32_t ComputeLosslessMask(const uint8_t* pixels, int32_t w, int32_t h, uint8_t* mask,
                             Kernel kernel = Kernel::Fastest);
 
+// The same, with the mask's rows maskStride (>= w) bytes apart; returns 0 without writing for a
+// smaller maskStride.
+int32_t ComputeLosslessMask(const uint8_t* pixels, int32_t w, int32_t h, uint8_t* mask, int32_t maskStride,
+                            Kernel kernel = Kernel::Fastest);
+
 }  // namespace halvik

@@ -106,6 +106,31 @@ TEST(MaskInput, RefusedWithoutWriting) {
     }
 }
 
+// The mask written into a wider plane: each row as the packed mask has it, the bytes between rows
+// left alone; a stride below the width is refused without writing.
+TEST(MaskStride, RowsAsPackedMaskGapsUntouched) {
+    for (int w : {1, 17, 48}) {
+        for (int h : {1, 16, 33}) {
+            Scene scene = testing::MakeMixedScreen(w, h, static_cast<uint32_t>(w * 100 + h));
+            const std::vector<uint8_t> packed = MaskOf(scene.image);
+            const int stride = w + 5;
+            std::vector<uint8_t> wide(static_cast<size_t>(stride) * h, 0xEE);
+            ASSERT_EQ(1, ComputeLosslessMask(scene.image.pixels.data(), w, h, wide.data(), stride));
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* row = &wide[static_cast<size_t>(y) * stride];
+                EXPECT_EQ(std::vector<uint8_t>(&packed[static_cast<size_t>(y) * w], &packed[static_cast<size_t>(y + 1) * w]),
+                          std::vector<uint8_t>(row, row + w))
+                    << w << "x" << h << " row " << y;
+                EXPECT_EQ(std::vector<uint8_t>(5, 0xEE), std::vector<uint8_t>(row + w, row + stride))
+                    << w << "x" << h << " row " << y;
+            }
+            std::vector<uint8_t> narrow(static_cast<size_t>(w) * h, 0xEE);
+            EXPECT_EQ(0, ComputeLosslessMask(scene.image.pixels.data(), w, h, narrow.data(), w - 1));
+            EXPECT_EQ(std::vector<uint8_t>(narrow.size(), 0xEE), narrow);
+        }
+    }
+}
+
 // ---- fast statistics against the reference -----------------------------------------------------
 
 // Random blocks mixing flat runs, small steps, sharp steps, black and near-black pixels (what a

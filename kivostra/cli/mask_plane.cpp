@@ -56,13 +56,6 @@ void MaskPlane::Band(const uint8_t* bgr, int stride, int w, int h, uint8_t* plan
             std::memcpy(d, &v, 4);
         }
     }
-    // A band as wide as the plane is one run of plane rows: its mask goes there directly.
-    if (w == m_w) {
-        halvik::ComputeLosslessMask(m_pixels.data(), w, h, plane);
-        return;
-    }
-    m_mask.resize(static_cast<size_t>(w) * h);
-    if (!halvik::ComputeLosslessMask(m_pixels.data(), w, h, m_mask.data())) return;
-    for (int j = 0; j < h; ++j)
-        std::memcpy(plane + static_cast<size_t>(j) * m_w, &m_mask[static_cast<size_t>(j) * w], static_cast<size_t>(w));
+    // The mask goes straight into the plane, whose rows are the plane's width apart.
+    halvik::ComputeLosslessMask(m_pixels.data(), w, h, plane, m_w);
 }

@@ -20,5 +20,5 @@ private:
     void Band(const uint8_t* bgr, int stride, int w, int h, uint8_t* plane);
 
     int m_w, m_h;
-    std::vector<uint8_t> m_plane, m_pixels, m_mask;
+    std::vector<uint8_t> m_plane, m_pixels;
 };
