@@ -15,13 +15,12 @@ HV_SSE2 inline __m128i AbsStep(__m128i a, __m128i b, __m128i colour) {
     return _mm_and_si128(_mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)), colour);
 }
 
-// Adds 1 per pixel to equal (all channels equal) and to within (no channel beyond kSmallStep),
-// for the pixels selected by keep.
-HV_SSE2 inline void Count(__m128i step, __m128i keep, __m128i& equal, __m128i& within) {
+// Adds 1 per pixel to equal (all channels equal) and to within (no channel beyond kSmallStep).
+HV_SSE2 inline void Count(__m128i step, __m128i& equal, __m128i& within) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi8(kSmallStep);
-    equal = _mm_sub_epi32(equal, _mm_and_si128(_mm_cmpeq_epi32(step, zero), keep));
-    within = _mm_sub_epi32(within, _mm_and_si128(_mm_cmpeq_epi32(_mm_subs_epu8(step, limit), zero), keep));
+    equal = _mm_sub_epi32(equal, _mm_cmpeq_epi32(step, zero));
+    within = _mm_sub_epi32(within, _mm_cmpeq_epi32(_mm_subs_epu8(step, limit), zero));
 }
 
 HV_SSE2 inline int32_t LaneSum(__m128i v) {
@@ -35,8 +34,6 @@ HV_SSE2 inline int32_t LaneSum(__m128i v) {
 HV_SSE2 BlockStats BlockStatsSse2(const uint8_t* top, ptrdiff_t down, int height) {
     static_assert(kBlockSize == 16, "four vectors of four pixels per block row");
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i all = _mm_set1_epi32(-1);
-    const __m128i notLast = _mm_set_epi32(0, -1, -1, -1);  // the last pixel has no right pair
     __m128i equal = _mm_setzero_si128(), within = _mm_setzero_si128();
     __m128i up[4];
     for (int y = 0; y < height; ++y) {
@@ -45,18 +42,19 @@ HV_SSE2 BlockStats BlockStatsSse2(const uint8_t* top, ptrdiff_t down, int height
         for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k));
         for (int k = 0; k < 4; ++k) {
             // Each pixel with its right neighbour: a load one pixel further on, except for the
-            // last vector, whose load would leave the block (the vector moved down one pixel).
+            // last vector, whose load would leave the block: there the last pixel is paired with
+            // itself, one equal pair per row, taken off below.
             const __m128i right = k < 3 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k + 4))
-                                        : _mm_srli_si128(v[k], 4);
-            Count(AbsStep(v[k], right, colour), k < 3 ? all : notLast, equal, within);
-            if (y > 0) Count(AbsStep(v[k], up[k], colour), all, equal, within);
+                                        : _mm_shuffle_epi32(v[k], _MM_SHUFFLE(3, 3, 2, 1));
+            Count(AbsStep(v[k], right, colour), equal, within);
+            if (y > 0) Count(AbsStep(v[k], up[k], colour), equal, within);
             up[k] = v[k];
         }
     }
     BlockStats s;
     s.pairs = height * (kBlockSize - 1) + (height - 1) * kBlockSize;
-    s.equal = LaneSum(equal);
-    s.small = LaneSum(within) - s.equal;
+    s.equal = LaneSum(equal) - height;  // the last pixels paired with themselves
+    s.small = LaneSum(within) - height - s.equal;
     return s;
 }
 
