@@ -189,29 +189,6 @@ void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t 
 }
 
 #ifdef __SSE2__
-void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
-    // The scales (at most 25 << 8) fit 16 bits, the products (at most 2047 * 6400) 32: both halves
-    // of each from the 16-bit multiplies.
-    const __m128i scale = _mm_sll_epi16(_mm_set1_epi16(1), _mm_cvtsi32_si128(qp / 6));
-    const __m128i* l = reinterpret_cast<const __m128i*>(levels);
-    const __m128i* v = reinterpret_cast<const __m128i*>(kPositions.v16[qp % 6]);
-    __m128i* out = reinterpret_cast<__m128i*>(coef);
-    for (int h = 0; h < 2; ++h) {
-        __m128i x = _mm_packs_epi32(_mm_loadu_si128(l + 2 * h), _mm_loadu_si128(l + 2 * h + 1));
-        if (h == 0 && acOnly) x = _mm_and_si128(x, _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-        const __m128i m = _mm_mullo_epi16(_mm_loadu_si128(v + h), scale);
-        const __m128i lo = _mm_mullo_epi16(x, m), hi = _mm_mulhi_epi16(x, m);
-        _mm_storeu_si128(out + 2 * h, _mm_unpacklo_epi16(lo, hi));
-        _mm_storeu_si128(out + 2 * h + 1, _mm_unpackhi_epi16(lo, hi));
-    }
-}
-#else
-void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
-    Dequant4x4Reference(levels, qp, acOnly, coef);
-}
-#endif
-
-#ifdef __SSE2__
 namespace {
 // Transposes a 4x4 block of 32-bit values held one row per register.
 inline void Transpose4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
@@ -231,11 +208,8 @@ inline void Inverse4(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3) {
     x2 = _mm_sub_epi32(e1, e2);
     x3 = _mm_sub_epi32(e0, e3);
 }
-}  // namespace
-
-void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
-    __m128i r[4];
-    for (int i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+// The inverse of the coefficients held one row per register, added to the prediction.
+inline void InverseAddRows(__m128i r[4], uint8_t* dst, int stride) {
     Transpose4(r[0], r[1], r[2], r[3]);  // columns: the row pass works lane by lane
     Inverse4(r[0], r[1], r[2], r[3]);
     Transpose4(r[0], r[1], r[2], r[3]);  // rows again: the column pass
@@ -250,6 +224,31 @@ void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
         px = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
         std::memcpy(dst + i * stride, &px, 4);
     }
+}
+}  // namespace
+
+void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
+    __m128i r[4];
+    for (int i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+    InverseAddRows(r, dst, stride);
+}
+
+void DequantAdd4x4(const int32_t levels[16], int qp, const int32_t* dc, uint8_t* dst, int stride) {
+    // The scales (at most 25 << 8) fit 16 bits, the products (at most 2047 * 6400) 32: both halves
+    // of each from the 16-bit multiplies, interleaved into the rows the inverse starts from.
+    const __m128i scale = _mm_sll_epi16(_mm_set1_epi16(1), _mm_cvtsi32_si128(qp / 6));
+    const __m128i* l = reinterpret_cast<const __m128i*>(levels);
+    const __m128i* v = reinterpret_cast<const __m128i*>(kPositions.v16[qp % 6]);
+    __m128i r[4];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i x = _mm_packs_epi32(_mm_loadu_si128(l + 2 * h), _mm_loadu_si128(l + 2 * h + 1));
+        const __m128i m = _mm_mullo_epi16(_mm_loadu_si128(v + h), scale);
+        const __m128i lo = _mm_mullo_epi16(x, m), hi = _mm_mulhi_epi16(x, m);
+        r[2 * h] = _mm_unpacklo_epi16(lo, hi);
+        r[2 * h + 1] = _mm_unpackhi_epi16(lo, hi);
+    }
+    if (dc) r[0] = _mm_or_si128(_mm_and_si128(r[0], _mm_set_epi32(-1, -1, -1, 0)), _mm_cvtsi32_si128(*dc));
+    InverseAddRows(r, dst, stride);
 }
 #else
 void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
@@ -270,6 +269,13 @@ void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
             *p = static_cast<uint8_t>(Clamp(*p + ((h[i] + 32) >> 6), 0, 255));
         }
     }
+}
+
+void DequantAdd4x4(const int32_t levels[16], int qp, const int32_t* dc, uint8_t* dst, int stride) {
+    int32_t coef[16];
+    Dequant4x4Reference(levels, qp, dc != nullptr, coef);
+    if (dc) coef[0] = *dc;
+    Inverse4x4Add(coef, dst, stride);
 }
 #endif
 
