@@ -14,23 +14,6 @@ namespace kv {
 namespace {
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Multipliers and scales by QP % 6 for each raster position.
-struct PositionTables {
-    int32_t mf[6][16], v[6][16];
-    uint16_t mf16[6][16];
-    int16_t v16[6][16];
-    PositionTables() {
-        for (int m = 0; m < 6; ++m)
-            for (int i = 0; i < 16; ++i) {
-                mf[m][i] = kQuantMF[m][PositionClass(i)];
-                mf16[m][i] = static_cast<uint16_t>(mf[m][i]);
-                v[m][i] = kDequantV[m][PositionClass(i)];
-                v16[m][i] = static_cast<int16_t>(v[m][i]);
-            }
-    }
-};
-const PositionTables kPositions;
-
 // The rounding offset 2^shift / 3 (intra) or / 6 (inter): divisions by constants (multiplies),
 // the second as half the first, which floors the same. A division by a divisor chosen at run
 // time would be a slow hardware division in the quantiser's dependency chain.
@@ -38,6 +21,33 @@ int32_t Rounding(int shift, bool intra) {
     const int32_t third = (1 << shift) / 3;
     return intra ? third : third >> 1;
 }
+
+// Multipliers and scales by QP % 6 for each raster position; by QP for the vector kernels: the
+// multipliers, the scales times 2^(QP / 6) (at most 25 << 8: 16 bits), the 4x4 quantiser's shift
+// and rounding offsets (inter, intra).
+struct PositionTables {
+    int32_t mf[6][16], v[6][16];
+    uint16_t mf16[52][16];
+    int16_t v16[52][16];
+    int32_t shift[52], round[52][2];
+    PositionTables() {
+        for (int m = 0; m < 6; ++m)
+            for (int i = 0; i < 16; ++i) {
+                mf[m][i] = kQuantMF[m][PositionClass(i)];
+                v[m][i] = kDequantV[m][PositionClass(i)];
+            }
+        for (int qp = 0; qp < 52; ++qp) {
+            for (int i = 0; i < 16; ++i) {
+                mf16[qp][i] = static_cast<uint16_t>(mf[qp % 6][i]);
+                v16[qp][i] = static_cast<int16_t>(v[qp % 6][i] << (qp / 6));
+            }
+            shift[qp] = 15 + qp / 6;
+            round[qp][0] = Rounding(shift[qp], false);
+            round[qp][1] = Rounding(shift[qp], true);
+        }
+    }
+};
+const PositionTables kPositions;
 
 int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
     int32_t a = static_cast<int32_t>((static_cast<int64_t>(std::abs(c)) * mf + f) >> shift);
@@ -139,9 +149,8 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
     // The coefficients stay 16-bit lanes: positions 0-7 and 8-15.
     const __m128i coef[2] = {_mm_unpacklo_epi64(r0, r1), _mm_unpacklo_epi64(r2, r3)};
 
-    const int shift = 15 + qp / 6;
-    const __m128i f = _mm_set1_epi32(Rounding(shift, intra)), count = _mm_cvtsi32_si128(shift);
-    const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp % 6]);
+    const __m128i f = _mm_set1_epi32(kPositions.round[qp][intra]), count = _mm_cvtsi32_si128(kPositions.shift[qp]);
+    const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp]);
     // The multipliers fit 16 bits: eight 32-bit products at a time from 16-bit halves; the levels
     // (at most 9180 * 13107 >> 15 before the clip) fit 16 bits again.
     __m128i q[2];
@@ -236,13 +245,12 @@ void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
 void DequantAdd4x4(const int32_t levels[16], int qp, const int32_t* dc, uint8_t* dst, int stride) {
     // The scales (at most 25 << 8) fit 16 bits, the products (at most 2047 * 6400) 32: both halves
     // of each from the 16-bit multiplies, interleaved into the rows the inverse starts from.
-    const __m128i scale = _mm_sll_epi16(_mm_set1_epi16(1), _mm_cvtsi32_si128(qp / 6));
     const __m128i* l = reinterpret_cast<const __m128i*>(levels);
-    const __m128i* v = reinterpret_cast<const __m128i*>(kPositions.v16[qp % 6]);
+    const __m128i* v = reinterpret_cast<const __m128i*>(kPositions.v16[qp]);
     __m128i r[4];
     for (int h = 0; h < 2; ++h) {
         const __m128i x = _mm_packs_epi32(_mm_loadu_si128(l + 2 * h), _mm_loadu_si128(l + 2 * h + 1));
-        const __m128i m = _mm_mullo_epi16(_mm_loadu_si128(v + h), scale);
+        const __m128i m = _mm_loadu_si128(v + h);
         const __m128i lo = _mm_mullo_epi16(x, m), hi = _mm_mulhi_epi16(x, m);
         r[2 * h] = _mm_unpacklo_epi16(lo, hi);
         r[2 * h + 1] = _mm_unpackhi_epi16(lo, hi);
