@@ -24,12 +24,12 @@ int32_t Rounding(int shift, bool intra) {
 
 // Multipliers and scales by QP % 6 for each raster position; by QP for the vector kernels: the
 // multipliers, the scales times 2^(QP / 6) (at most 25 << 8: 16 bits), the 4x4 quantiser's shift
-// and rounding offsets (inter, intra).
+// and rounding offsets (inter, intra), the chroma DC quantiser's (one more shift).
 struct PositionTables {
     int32_t mf[6][16], v[6][16];
     uint16_t mf16[52][16];
     int16_t v16[52][16];
-    int32_t shift[52], round[52][2];
+    int32_t shift[52], round[52][2], dcRound[52][2];
     PositionTables() {
         for (int m = 0; m < 6; ++m)
             for (int i = 0; i < 16; ++i) {
@@ -44,6 +44,8 @@ struct PositionTables {
             shift[qp] = 15 + qp / 6;
             round[qp][0] = Rounding(shift[qp], false);
             round[qp][1] = Rounding(shift[qp], true);
+            dcRound[qp][0] = Rounding(shift[qp] + 1, false);
+            dcRound[qp][1] = Rounding(shift[qp] + 1, true);
         }
     }
 };
@@ -337,11 +339,11 @@ void DequantLumaDc(const int32_t levels[16], int qp, int32_t dc[16]) {
 int QuantChromaDc(const int32_t dc[4], int qp, bool intra, int32_t levels[4]) {
     int32_t h[4] = {dc[0] + dc[1] + dc[2] + dc[3], dc[0] - dc[1] + dc[2] - dc[3], dc[0] + dc[1] - dc[2] - dc[3],
                     dc[0] - dc[1] - dc[2] + dc[3]};
-    const int shift = 16 + qp / 6;
-    const int32_t f = Rounding(shift, intra);
+    const int shift = kPositions.shift[qp] + 1;
+    const int32_t f = kPositions.dcRound[qp][intra], mf = kPositions.mf16[qp][0];
     int n = 0;
     for (int i = 0; i < 4; ++i) {
-        levels[i] = QuantOne(h[i], kQuantMF[qp % 6][0], f, shift);
+        levels[i] = QuantOne(h[i], mf, f, shift);
         n += levels[i] != 0;
     }
     return n;
