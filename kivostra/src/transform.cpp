@@ -186,11 +186,26 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
 }
 #endif
 
+#ifdef __SSE2__
+void InverseDcAdd(int32_t dc, uint8_t* dst, int stride) {
+    // The residual saturated to 16 bits, then the saturating steps, clip as the exact sum does.
+    const __m128i r = _mm_set1_epi16(static_cast<int16_t>(Clamp((dc + 32) >> 6, -32768, 32767)));
+    const __m128i z = _mm_setzero_si128();
+    for (int y = 0; y < 4; ++y, dst += stride) {
+        int32_t px;
+        std::memcpy(&px, dst, 4);
+        const __m128i sum = _mm_adds_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), z), r);
+        px = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+        std::memcpy(dst, &px, 4);
+    }
+}
+#else
 void InverseDcAdd(int32_t dc, uint8_t* dst, int stride) {
     const int32_t r = (dc + 32) >> 6;
     for (int y = 0; y < 4; ++y, dst += stride)
         for (int x = 0; x < 4; ++x) dst[x] = static_cast<uint8_t>(Clamp(dst[x] + r, 0, 255));
 }
+#endif
 
 void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
     const int32_t* v = kPositions.v[qp % 6];

@@ -288,7 +288,7 @@ TEST(ForwardQuant4x4, MatchesTheReference) {
 // clipping included, for every sign and size of the term.
 TEST(InverseDcAdd, MatchesTheFullInverse) {
     std::mt19937 rng(17);
-    for (int32_t dc : {0, 1, 31, 32, -32, -33, 640, -640, 5000, -5000, 1 << 20, -(1 << 20)}) {
+    for (int32_t dc : {0, 1, 31, 32, -32, -33, 640, -640, 5000, -5000, 1 << 20, -(1 << 20), 1 << 24, -(1 << 24)}) {
         uint8_t a[4 * 6], b[4 * 6];
         for (auto& v : a) v = static_cast<uint8_t>(rng());
         std::memcpy(b, a, sizeof(a));
