@@ -16,10 +16,7 @@ void AddResidualDcAc(const int32_t levels[16], int acCount, int32_t dc, int qp, 
         if (dc != 0) InverseDcAdd(dc, dst, stride);
         return;
     }
-    int32_t d[16];
-    Dequant4x4(levels, qp, true, d);
-    d[0] = dc;
-    Inverse4x4Add(d, dst, stride);
+    DequantAdd4x4(levels, qp, &dc, dst, stride);
 }
 
 struct CbpCodes {
@@ -68,14 +65,11 @@ int LumaNc(const SliceContext& ctx, const MbInfo& cur, int mbx, int mby, int bx,
 
 int CodeLuma4x4Block(SliceContext& ctx, int mbx, int mby, int raster, int qp, bool intra, MbResidual& r) {
     const int x = mbx * 16 + (raster & 3) * 4, y = mby * 16 + (raster >> 2) * 4;
-    int32_t coef[16], dc;
+    int32_t dc;
     uint8_t* pred = ctx.rec->y.Row(y) + x;
     const int n = ForwardQuant4x4(ctx.src->y.Row(y) + x, ctx.src->y.width, pred, ctx.rec->y.width, qp, intra, false,
                                   r.luma[raster], &dc);
-    if (n) {
-        Dequant4x4(r.luma[raster], qp, false, coef);
-        Inverse4x4Add(coef, pred, ctx.rec->y.width);
-    }
+    if (n) DequantAdd4x4(r.luma[raster], qp, nullptr, pred, ctx.rec->y.width);
     return n;
 }
 

@@ -335,6 +335,44 @@ const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst
     return dst;
 }
 
+#ifdef __SSE2__
+namespace {
+inline __m128i LoadWide(const uint8_t* p, std::integral_constant<int, 8>) { return Load8(p); }
+inline __m128i LoadWide(const uint8_t* p, std::integral_constant<int, 4>) {
+    int v;
+    std::memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+inline void StoreNarrow(uint8_t* p, __m128i v16, std::integral_constant<int, 8>) { Store8(p, v16); }
+inline void StoreNarrow(uint8_t* p, __m128i v16, std::integral_constant<int, 4>) {
+    const int v = _mm_cvtsi128_si32(_mm_packus_epi16(v16, v16));
+    std::memcpy(p, &v, 4);
+}
+// N columns of the bilinear prediction, rows inside the picture: each row's horizontal sums
+// (8 - fx) * a + fx * b (at most 8 * 255) are found once and weighted (8 - fy) and fy for the
+// rows below and above it; the total (at most 64 * 255 + 32) fits 16 bits and equals the four
+// weights' sum exactly.
+template <int N>
+void ChromaColumns(const uint8_t* src, int stride, int fx, int fy, int h, uint8_t* dst, int dstStride) {
+    const std::integral_constant<int, N> n;
+    const __m128i ka = _mm_set1_epi16(static_cast<int16_t>(8 - fx)), kb = _mm_set1_epi16(static_cast<int16_t>(fx));
+    const __m128i kt = _mm_set1_epi16(static_cast<int16_t>(8 - fy)), kl = _mm_set1_epi16(static_cast<int16_t>(fy));
+    const __m128i r32 = _mm_set1_epi16(32);
+    auto row = [&](const uint8_t* p) {
+        return _mm_add_epi16(_mm_mullo_epi16(LoadWide(p, n), ka), _mm_mullo_epi16(LoadWide(p + 1, n), kb));
+    };
+    __m128i top = row(src);
+    for (int j = 0; j < h; ++j, dst += dstStride) {
+        src += stride;
+        const __m128i low = row(src);
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, kt), _mm_mullo_epi16(low, kl));
+        StoreNarrow(dst, _mm_srli_epi16(_mm_add_epi16(sum, r32), 6), n);
+        top = low;
+    }
+}
+}  // namespace
+#endif
+
 void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride) {
     const int xi = x + (mvx >> 3), yi = y + (mvy >> 3);
     const int fx = mvx & 7, fy = mvy & 7;
@@ -344,21 +382,12 @@ void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, in
     }
     const int wa = (8 - fx) * (8 - fy), wb = fx * (8 - fy), wc = (8 - fx) * fy, wd = fx * fy;
 #ifdef __SSE2__
-    // Groups of 8 where the block and its right and lower neighbours lie inside the picture (the
-    // weighted sum is at most 64 * 255 + 32: 16 bits).
-    if (w % 8 == 0 && xi >= 0 && yi >= 0 && xi + w + 1 <= ref.width && yi + h + 1 <= ref.height) {
-        const __m128i ka = _mm_set1_epi16(static_cast<int16_t>(wa)), kb = _mm_set1_epi16(static_cast<int16_t>(wb));
-        const __m128i kc = _mm_set1_epi16(static_cast<int16_t>(wc)), kd = _mm_set1_epi16(static_cast<int16_t>(wd));
-        const __m128i r32 = _mm_set1_epi16(32);
-        for (int j = 0; j < h; ++j) {
-            const uint8_t* r0 = ref.Row(yi + j) + xi;
-            const uint8_t* r1 = ref.Row(yi + j + 1) + xi;
-            for (int i = 0; i < w; i += 8) {
-                const __m128i top = _mm_add_epi16(_mm_mullo_epi16(Load8(r0 + i), ka), _mm_mullo_epi16(Load8(r0 + i + 1), kb));
-                const __m128i low = _mm_add_epi16(_mm_mullo_epi16(Load8(r1 + i), kc), _mm_mullo_epi16(Load8(r1 + i + 1), kd));
-                Store8(dst + j * dstStride + i, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, low), r32), 6));
-            }
-        }
+    // Groups of 8 (or one of 4) where the block and its right and lower neighbours lie inside the
+    // picture.
+    if (w % 4 == 0 && xi >= 0 && yi >= 0 && xi + w + 1 <= ref.width && yi + h + 1 <= ref.height) {
+        const uint8_t* src = ref.Row(yi) + xi;
+        for (int i = 0; i + 8 <= w; i += 8) ChromaColumns<8>(src + i, ref.width, fx, fy, h, dst + i, dstStride);
+        if (w % 8) ChromaColumns<4>(src + w - 4, ref.width, fx, fy, h, dst + w - 4, dstStride);
         return;
     }
 #endif

@@ -14,23 +14,6 @@ namespace kv {
 namespace {
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Multipliers and scales by QP % 6 for each raster position.
-struct PositionTables {
-    int32_t mf[6][16], v[6][16];
-    uint16_t mf16[6][16];
-    int16_t v16[6][16];
-    PositionTables() {
-        for (int m = 0; m < 6; ++m)
-            for (int i = 0; i < 16; ++i) {
-                mf[m][i] = kQuantMF[m][PositionClass(i)];
-                mf16[m][i] = static_cast<uint16_t>(mf[m][i]);
-                v[m][i] = kDequantV[m][PositionClass(i)];
-                v16[m][i] = static_cast<int16_t>(v[m][i]);
-            }
-    }
-};
-const PositionTables kPositions;
-
 // The rounding offset 2^shift / 3 (intra) or / 6 (inter): divisions by constants (multiplies),
 // the second as half the first, which floors the same. A division by a divisor chosen at run
 // time would be a slow hardware division in the quantiser's dependency chain.
@@ -38,6 +21,35 @@ int32_t Rounding(int shift, bool intra) {
     const int32_t third = (1 << shift) / 3;
     return intra ? third : third >> 1;
 }
+
+// Multipliers and scales by QP % 6 for each raster position; by QP for the vector kernels: the
+// multipliers, the scales times 2^(QP / 6) (at most 25 << 8: 16 bits), the 4x4 quantiser's shift
+// and rounding offsets (inter, intra), the chroma DC quantiser's (one more shift).
+struct PositionTables {
+    int32_t mf[6][16], v[6][16];
+    uint16_t mf16[52][16];
+    int16_t v16[52][16];
+    int32_t shift[52], round[52][2], dcRound[52][2];
+    PositionTables() {
+        for (int m = 0; m < 6; ++m)
+            for (int i = 0; i < 16; ++i) {
+                mf[m][i] = kQuantMF[m][PositionClass(i)];
+                v[m][i] = kDequantV[m][PositionClass(i)];
+            }
+        for (int qp = 0; qp < 52; ++qp) {
+            for (int i = 0; i < 16; ++i) {
+                mf16[qp][i] = static_cast<uint16_t>(mf[qp % 6][i]);
+                v16[qp][i] = static_cast<int16_t>(v[qp % 6][i] << (qp / 6));
+            }
+            shift[qp] = 15 + qp / 6;
+            round[qp][0] = Rounding(shift[qp], false);
+            round[qp][1] = Rounding(shift[qp], true);
+            dcRound[qp][0] = Rounding(shift[qp] + 1, false);
+            dcRound[qp][1] = Rounding(shift[qp] + 1, true);
+        }
+    }
+};
+const PositionTables kPositions;
 
 int32_t QuantOne(int32_t c, int32_t mf, int32_t f, int shift) {
     int32_t a = static_cast<int32_t>((static_cast<int64_t>(std::abs(c)) * mf + f) >> shift);
@@ -139,9 +151,8 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
     // The coefficients stay 16-bit lanes: positions 0-7 and 8-15.
     const __m128i coef[2] = {_mm_unpacklo_epi64(r0, r1), _mm_unpacklo_epi64(r2, r3)};
 
-    const int shift = 15 + qp / 6;
-    const __m128i f = _mm_set1_epi32(Rounding(shift, intra)), count = _mm_cvtsi32_si128(shift);
-    const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp % 6]);
+    const __m128i f = _mm_set1_epi32(kPositions.round[qp][intra]), count = _mm_cvtsi32_si128(kPositions.shift[qp]);
+    const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp]);
     // The multipliers fit 16 bits: eight 32-bit products at a time from 16-bit halves; the levels
     // (at most 9180 * 13107 >> 15 before the clip) fit 16 bits again.
     __m128i q[2];
@@ -175,11 +186,26 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
 }
 #endif
 
+#ifdef __SSE2__
+void InverseDcAdd(int32_t dc, uint8_t* dst, int stride) {
+    // The residual saturated to 16 bits, then the saturating steps, clip as the exact sum does.
+    const __m128i r = _mm_set1_epi16(static_cast<int16_t>(Clamp((dc + 32) >> 6, -32768, 32767)));
+    const __m128i z = _mm_setzero_si128();
+    for (int y = 0; y < 4; ++y, dst += stride) {
+        int32_t px;
+        std::memcpy(&px, dst, 4);
+        const __m128i sum = _mm_adds_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), z), r);
+        px = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+        std::memcpy(dst, &px, 4);
+    }
+}
+#else
 void InverseDcAdd(int32_t dc, uint8_t* dst, int stride) {
     const int32_t r = (dc + 32) >> 6;
     for (int y = 0; y < 4; ++y, dst += stride)
         for (int x = 0; x < 4; ++x) dst[x] = static_cast<uint8_t>(Clamp(dst[x] + r, 0, 255));
 }
+#endif
 
 void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
     const int32_t* v = kPositions.v[qp % 6];
@@ -187,29 +213,6 @@ void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t 
     coef[0] = 0;
     for (int i = acOnly ? 1 : 0; i < 16; ++i) coef[i] = levels[i] * v[i] * scale;
 }
-
-#ifdef __SSE2__
-void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
-    // The scales (at most 25 << 8) fit 16 bits, the products (at most 2047 * 6400) 32: both halves
-    // of each from the 16-bit multiplies.
-    const __m128i scale = _mm_sll_epi16(_mm_set1_epi16(1), _mm_cvtsi32_si128(qp / 6));
-    const __m128i* l = reinterpret_cast<const __m128i*>(levels);
-    const __m128i* v = reinterpret_cast<const __m128i*>(kPositions.v16[qp % 6]);
-    __m128i* out = reinterpret_cast<__m128i*>(coef);
-    for (int h = 0; h < 2; ++h) {
-        __m128i x = _mm_packs_epi32(_mm_loadu_si128(l + 2 * h), _mm_loadu_si128(l + 2 * h + 1));
-        if (h == 0 && acOnly) x = _mm_and_si128(x, _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-        const __m128i m = _mm_mullo_epi16(_mm_loadu_si128(v + h), scale);
-        const __m128i lo = _mm_mullo_epi16(x, m), hi = _mm_mulhi_epi16(x, m);
-        _mm_storeu_si128(out + 2 * h, _mm_unpacklo_epi16(lo, hi));
-        _mm_storeu_si128(out + 2 * h + 1, _mm_unpackhi_epi16(lo, hi));
-    }
-}
-#else
-void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]) {
-    Dequant4x4Reference(levels, qp, acOnly, coef);
-}
-#endif
 
 #ifdef __SSE2__
 namespace {
@@ -231,11 +234,8 @@ inline void Inverse4(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3) {
     x2 = _mm_sub_epi32(e1, e2);
     x3 = _mm_sub_epi32(e0, e3);
 }
-}  // namespace
-
-void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
-    __m128i r[4];
-    for (int i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+// The inverse of the coefficients held one row per register, added to the prediction.
+inline void InverseAddRows(__m128i r[4], uint8_t* dst, int stride) {
     Transpose4(r[0], r[1], r[2], r[3]);  // columns: the row pass works lane by lane
     Inverse4(r[0], r[1], r[2], r[3]);
     Transpose4(r[0], r[1], r[2], r[3]);  // rows again: the column pass
@@ -250,6 +250,30 @@ void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
         px = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
         std::memcpy(dst + i * stride, &px, 4);
     }
+}
+}  // namespace
+
+void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
+    __m128i r[4];
+    for (int i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+    InverseAddRows(r, dst, stride);
+}
+
+void DequantAdd4x4(const int32_t levels[16], int qp, const int32_t* dc, uint8_t* dst, int stride) {
+    // The scales (at most 25 << 8) fit 16 bits, the products (at most 2047 * 6400) 32: both halves
+    // of each from the 16-bit multiplies, interleaved into the rows the inverse starts from.
+    const __m128i* l = reinterpret_cast<const __m128i*>(levels);
+    const __m128i* v = reinterpret_cast<const __m128i*>(kPositions.v16[qp]);
+    __m128i r[4];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i x = _mm_packs_epi32(_mm_loadu_si128(l + 2 * h), _mm_loadu_si128(l + 2 * h + 1));
+        const __m128i m = _mm_loadu_si128(v + h);
+        const __m128i lo = _mm_mullo_epi16(x, m), hi = _mm_mulhi_epi16(x, m);
+        r[2 * h] = _mm_unpacklo_epi16(lo, hi);
+        r[2 * h + 1] = _mm_unpackhi_epi16(lo, hi);
+    }
+    if (dc) r[0] = _mm_or_si128(_mm_and_si128(r[0], _mm_set_epi32(-1, -1, -1, 0)), _mm_cvtsi32_si128(*dc));
+    InverseAddRows(r, dst, stride);
 }
 #else
 void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
@@ -270,6 +294,13 @@ void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
             *p = static_cast<uint8_t>(Clamp(*p + ((h[i] + 32) >> 6), 0, 255));
         }
     }
+}
+
+void DequantAdd4x4(const int32_t levels[16], int qp, const int32_t* dc, uint8_t* dst, int stride) {
+    int32_t coef[16];
+    Dequant4x4Reference(levels, qp, dc != nullptr, coef);
+    if (dc) coef[0] = *dc;
+    Inverse4x4Add(coef, dst, stride);
 }
 #endif
 
@@ -323,11 +354,11 @@ void DequantLumaDc(const int32_t levels[16], int qp, int32_t dc[16]) {
 int QuantChromaDc(const int32_t dc[4], int qp, bool intra, int32_t levels[4]) {
     int32_t h[4] = {dc[0] + dc[1] + dc[2] + dc[3], dc[0] - dc[1] + dc[2] - dc[3], dc[0] + dc[1] - dc[2] - dc[3],
                     dc[0] - dc[1] - dc[2] + dc[3]};
-    const int shift = 16 + qp / 6;
-    const int32_t f = Rounding(shift, intra);
+    const int shift = kPositions.shift[qp] + 1;
+    const int32_t f = kPositions.dcRound[qp][intra], mf = kPositions.mf16[qp][0];
     int n = 0;
     for (int i = 0; i < 4; ++i) {
-        levels[i] = QuantOne(h[i], kQuantMF[qp % 6][0], f, shift);
+        levels[i] = QuantOne(h[i], mf, f, shift);
         n += levels[i] != 0;
     }
     return n;

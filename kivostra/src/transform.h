@@ -15,11 +15,14 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
 int ForwardQuant4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
                              bool acOnly, int32_t levels[16], int32_t* dc);
 // Scales levels back (8.5.12.1, flat scaling lists; |level| <= kMaxLevel); position 0 set to 0 when
-// acOnly. Dequant4x4 is the vector kernel where the build has one; the reference gives the same.
-void Dequant4x4(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);
+// acOnly.
 void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);
 // Inverse transform (8.5.12.2) and adds the residual to the prediction in place.
 void Inverse4x4Add(const int32_t coef[16], uint8_t* dst, int stride);
+// Both in one: levels scaled back, position 0 replaced by *dc (already scaled) unless dc is null,
+// and the inverse added to the prediction. The vector kernel where the build has one keeps the
+// coefficients in registers; it gives what Dequant4x4Reference and Inverse4x4Add give.
+void DequantAdd4x4(const int32_t levels[16], int qp, const int32_t* dc, uint8_t* dst, int stride);
 // The same for a block whose only non-zero coefficient is the DC term dc: a uniform residual.
 void InverseDcAdd(int32_t dc, uint8_t* dst, int stride);
 

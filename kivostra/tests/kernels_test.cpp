@@ -288,7 +288,7 @@ TEST(ForwardQuant4x4, MatchesTheReference) {
 // clipping included, for every sign and size of the term.
 TEST(InverseDcAdd, MatchesTheFullInverse) {
     std::mt19937 rng(17);
-    for (int32_t dc : {0, 1, 31, 32, -32, -33, 640, -640, 5000, -5000, 1 << 20, -(1 << 20)}) {
+    for (int32_t dc : {0, 1, 31, 32, -32, -33, 640, -640, 5000, -5000, 1 << 20, -(1 << 20), 1 << 24, -(1 << 24)}) {
         uint8_t a[4 * 6], b[4 * 6];
         for (auto& v : a) v = static_cast<uint8_t>(rng());
         std::memcpy(b, a, sizeof(a));
@@ -299,20 +299,30 @@ TEST(InverseDcAdd, MatchesTheFullInverse) {
     }
 }
 
-// Scaling back: the same coefficients as the reference at every QP, the largest levels included.
-TEST(Dequant4x4, MatchesTheReference) {
+// Scaling back and the inverse in one: the same pictures as the reference scaling followed by
+// the inverse at every QP, with and without a replaced DC term, the largest levels included.
+TEST(DequantAdd4x4, MatchesTheReferenceScalingAndInverse) {
     std::mt19937 rng(9);
     for (int round = 0; round < 200; ++round) {
         int32_t levels[16];
         for (int i = 0; i < 16; ++i)
             levels[i] = round % 10 == 9 ? (i & 1 ? kv::kMaxLevel : -kv::kMaxLevel)
-                      : static_cast<int32_t>(rng() % (2 * kv::kMaxLevel + 1)) - kv::kMaxLevel;
+                      : round % 10 < 5  ? static_cast<int32_t>(rng() % 9) - 4
+                                        : static_cast<int32_t>(rng() % (2 * kv::kMaxLevel + 1)) - kv::kMaxLevel;
+        uint8_t pred[4 * 6];
+        for (auto& v : pred) v = static_cast<uint8_t>(rng());
+        const int32_t dcValue = static_cast<int32_t>(rng() % 20001) - 10000;
         for (int qp = 0; qp <= 51; ++qp)
-            for (bool acOnly : {false, true}) {
-                int32_t want[16], got[16];
-                kv::Dequant4x4Reference(levels, qp, acOnly, want);
-                kv::Dequant4x4(levels, qp, acOnly, got);
-                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " round " << round;
+            for (const int32_t* dc : {static_cast<const int32_t*>(nullptr), &dcValue}) {
+                int32_t coef[16];
+                kv::Dequant4x4Reference(levels, qp, dc != nullptr, coef);
+                if (dc) coef[0] = *dc;
+                uint8_t want[4 * 6], got[4 * 6];
+                std::memcpy(want, pred, sizeof(pred));
+                std::memcpy(got, pred, sizeof(pred));
+                kv::Inverse4x4Add(coef, want, 6);
+                kv::DequantAdd4x4(levels, qp, dc, got, 6);
+                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " round " << round << " dc " << !!dc;
             }
     }
 }
