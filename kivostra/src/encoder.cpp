@@ -128,7 +128,6 @@ int Encoder::Configure(const EncoderConfig& cfg) {
     m_frameNum = 0;
     m_idrPicId = 0;
     m_refreshCursor = 0;
-    m_lastNonRef = false;
     m_nonRef = false;
     m_nonRefRun = 0;
     m_lastWideChange = false;
@@ -416,7 +415,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     int natural = 0;
     if (in.mask)
         for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
-    if (m_lastNonRef) {
+    if (m_nonRefRun > 0) {
         // The last picture is not in the reference: its samples leave m_rec, its changes are coded again.
         DeblockReach(m_pending.data(), m_mbw, m_mbh, m_reach.data());
         CopyFlagged(m_ref, m_rec, m_reach.data(), m_mbw, m_mbh);
@@ -444,7 +443,6 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     m_nonRef = moving && m_lastWideChange && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     m_lastWideChange = wide;
-    m_lastNonRef = m_nonRef;
     // Changed content comes no finer than the still picture around it stands, plus kChangeQpAbove:
     // what changes may well change again, and what stays is refreshed. Moving natural content,
     // which the next pictures predict from, comes up to kMovingQpBelow finer. Where less than a

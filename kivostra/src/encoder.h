@@ -99,7 +99,6 @@ private:
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)
     int m_changedCount = 0;
     std::vector<uint8_t> m_pending;  // coded in the last picture, a non-reference one: the reference lacks them
-    bool m_lastNonRef = false;  // the last picture was not a reference
     bool m_nonRef = false;      // this picture is not a reference
     int m_nonRefRun = 0;            // non-reference pictures since the last reference
     bool m_lastWideChange = false;  // the last picture changed more than a quarter
