@@ -318,6 +318,9 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     h.qp = std::min(qp, 51);
     h.reference = !m_nonRef;
     h.poc = 2 * m_sinceIdr;
+    // No picture predicts from a non-reference one: the filter would buy only its own looks, and on
+    // the natural content such pictures hold it costs more PSNR than it gains.
+    h.deblock = !m_nonRef;
     SliceWriter sw(m_layout, h);
     SliceContext ctx;
     ctx.src = &m_src;
@@ -502,7 +505,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
         }
-        DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data(), m_layout.chromaQpOffset);
+        if (!m_nonRef) DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data(), m_layout.chromaQpOffset);
         if (m_nonRef) {
             for (int i = 0; i < mbCount; ++i) m_pending[i] = m_changed[i] != kKeep;
         } else {

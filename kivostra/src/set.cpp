@@ -133,9 +133,11 @@ void WriteSliceHeader(BitWriter& bw, const StreamLayout& s, const SliceHeader& h
         if (s.cabac) bw.Ue(0);  // cabac_init_idc
     }
     bw.Se(h.qp - 26);  // slice_qp_delta
-    bw.Ue(0);          // disable_deblocking_filter_idc: filter on
-    bw.Se(0);          // slice_alpha_c0_offset_div2
-    bw.Se(0);          // slice_beta_offset_div2
+    bw.Ue(h.deblock ? 0 : 1);  // disable_deblocking_filter_idc
+    if (h.deblock) {
+        bw.Se(0);  // slice_alpha_c0_offset_div2
+        bw.Se(0);  // slice_beta_offset_div2
+    }
 }
 
 }  // namespace kv

@@ -37,11 +37,12 @@ struct SliceHeader {
     int qp = 26;
     bool reference = true;  // nal_ref_idc != 0: the picture becomes the reference
     int poc = 0;            // picture order count: twice the frames since the IDR picture
+    bool deblock = true;    // the in-loop filter runs on the picture
 };
 // Picture order counts go out as their low kLog2MaxPocLsb bits; a picture's count and that of the
 // last reference picture before it must lie less than half that range apart.
 constexpr int kLog2MaxPocLsb = 8;
-// Writes the slice header of a single-slice picture (deblocking on).
+// Writes the slice header of a single-slice picture.
 void WriteSliceHeader(BitWriter& bw, const StreamLayout& s, const SliceHeader& h);
 
 }  // namespace kv
