@@ -4,7 +4,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "tables.h"
@@ -30,6 +30,9 @@ struct PositionTables {
     uint16_t mf16[52][16];
     int16_t v16[52][16];
     int32_t shift[52], round[52][2], dcRound[52][2];
+    // The vector quantiser's terms from twice the rounding offset, per QP and mode: 0xFFFF less its
+    // low half (the product's low halves above this carry), its high half plus one.
+    uint16_t carryLimit[52][2][8], highAdd[52][2][8];
     PositionTables() {
         for (int m = 0; m < 6; ++m)
             for (int i = 0; i < 16; ++i) {
@@ -46,6 +49,12 @@ struct PositionTables {
             round[qp][1] = Rounding(shift[qp], true);
             dcRound[qp][0] = Rounding(shift[qp] + 1, false);
             dcRound[qp][1] = Rounding(shift[qp] + 1, true);
+            for (int intra = 0; intra < 2; ++intra)
+                for (int i = 0; i < 8; ++i) {
+                    const int32_t f2 = 2 * round[qp][intra];
+                    carryLimit[qp][intra][i] = static_cast<uint16_t>(0xFFFF - (f2 & 0xFFFF));
+                    highAdd[qp][intra][i] = static_cast<uint16_t>((f2 >> 16) + 1);
+                }
         }
     }
 };
@@ -103,86 +112,152 @@ int ForwardQuant4x4Reference(const uint8_t* src, int srcStride, const uint8_t* p
 
 #ifdef __SSE2__
 namespace {
-// One 1-D forward pass over four registers of 16-bit lanes (x0 .. x3 the inputs of each lane).
-inline void Forward4(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3) {
-    const __m128i a = _mm_add_epi16(x0, x3), b = _mm_add_epi16(x1, x2);
-    const __m128i c = _mm_sub_epi16(x1, x2), d = _mm_sub_epi16(x0, x3);
-    x0 = _mm_add_epi16(a, b);
-    x1 = _mm_add_epi16(_mm_add_epi16(d, d), c);
-    x2 = _mm_sub_epi16(a, b);
-    x3 = _mm_sub_epi16(d, _mm_add_epi16(c, c));
+// The block's 16 values as two registers of 16-bit lanes, rows (or columns) 0-1 and 2-3, four
+// lanes each. One 1-D forward pass across the four rows (or columns): lanes stay where they are.
+inline void Forward4(__m128i& x01, __m128i& x23) {
+    const __m128i x32 = _mm_shuffle_epi32(x23, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128i ab = _mm_add_epi16(x01, x32), dc = _mm_sub_epi16(x01, x32);  // [a | b], [d | c]
+    const __m128i dc2 = _mm_add_epi16(dc, dc);
+    x01 = _mm_add_epi16(_mm_unpacklo_epi64(ab, dc2), _mm_unpackhi_epi64(ab, dc));  // [a + b | 2d + c]
+    x23 = _mm_sub_epi16(_mm_unpacklo_epi64(ab, dc), _mm_unpackhi_epi64(ab, dc2));  // [a - b | d - 2c]
 }
-// Transposes a 4x4 block of 16-bit values held in the low halves of four registers.
-inline void Transpose4x16(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3) {
-    const __m128i t0 = _mm_unpacklo_epi16(x0, x1), t1 = _mm_unpacklo_epi16(x2, x3);
-    x0 = _mm_unpacklo_epi32(t0, t1);
-    x2 = _mm_unpackhi_epi32(t0, t1);
-    x1 = _mm_srli_si128(x0, 8);
-    x3 = _mm_srli_si128(x2, 8);
+// Rows to columns (and back) of the 4x4 block held as above.
+inline void Transpose4x16(__m128i& x01, __m128i& x23) {
+    const __m128i t0 = _mm_unpacklo_epi16(x01, x23), t1 = _mm_unpackhi_epi16(x01, x23);
+    x01 = _mm_unpacklo_epi16(t0, t1);
+    x23 = _mm_unpackhi_epi16(t0, t1);
 }
-inline __m128i DiffRow(const uint8_t* s, const uint8_t* p) {
+// Two rows of four bytes side by side in the low half of a register.
+inline __m128i TwoRows(const uint8_t* p, int stride) {
     int a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, p, 4);
-    const __m128i z = _mm_setzero_si128();
-    return _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), z), _mm_unpacklo_epi8(_mm_cvtsi32_si128(b), z));
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + stride, 4);
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
 }
+inline bool AllZero(__m128i a, __m128i b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF;
+}
+// The transform of the residual (rows 0-1 and 2-3 in r01 / r23), in raster order again. Columns
+// first: the passes are exact in either order, and the first runs across registers untransposed.
+inline void Forward4x4(__m128i& r01, __m128i& r23) {
+    Forward4(r01, r23);
+    Transpose4x16(r01, r23);
+    Forward4(r01, r23);
+    Transpose4x16(r01, r23);
+}
+
+// The magnitudes of eight levels, (|c| mf + f) >> shift clipped at kMaxLevel, from |c| (at most
+// 9180) without leaving 16-bit lanes: with both sides doubled, (2|c| mf + 2f) >> (shift + 1), and
+// the product's low half only matters through its carry into the high half when 2f's low half
+// is added. shift + 1 >= 16; 2|c| mf < 2^28.
+struct QuantConsts {
+    __m128i carryLimit, highAdd, count;
+    QuantConsts(int qp, bool intra)
+        : carryLimit(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPositions.carryLimit[qp][intra]))),
+          highAdd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPositions.highAdd[qp][intra]))),
+          count(_mm_cvtsi32_si128(qp / 6)) {}
+};
+inline __m128i QuantMagnitude(__m128i absCoef, __m128i mf, const QuantConsts& k) {
+    const __m128i a2 = _mm_add_epi16(absCoef, absCoef);
+    const __m128i lo = _mm_mullo_epi16(a2, mf), hi = _mm_mulhi_epu16(a2, mf);
+    // -1 where lo + (2f & 0xFFFF) stays below 2^16: highAdd holds the carry, taken back here.
+    const __m128i noCarry = _mm_cmpeq_epi16(_mm_subs_epu16(lo, k.carryLimit), _mm_setzero_si128());
+    const __m128i m = _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(hi, k.highAdd), noCarry), k.count);
+    return _mm_min_epi16(m, _mm_set1_epi16(kMaxLevel));
+}
+
+// Writes the levels (rows 0-1 and 2-3), position 0 cleared when acOnly; returns the number of
+// non-zero levels.
+inline int StoreLevels(__m128i q01, __m128i q23, bool acOnly, int32_t levels[16]) {
+    const __m128i z = _mm_setzero_si128();
+    if (acOnly) q01 = _mm_and_si128(q01, _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    __m128i* out = reinterpret_cast<__m128i*>(levels);
+    _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(q01, q01), 16));
+    _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(q01, q01), 16));
+    _mm_storeu_si128(out + 2, _mm_srai_epi32(_mm_unpacklo_epi16(q23, q23), 16));
+    _mm_storeu_si128(out + 3, _mm_srai_epi32(_mm_unpackhi_epi16(q23, q23), 16));
+    // Levels saturated to bytes keep their zeros: a byte 1 per non-zero level, summed by the
+    // sum of absolute differences against zero (one sum per 8 bytes).
+    const __m128i bytes = _mm_packs_epi16(q01, q23);
+    const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, z), _mm_set1_epi8(1)), z);
+    return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
+}
+
+int ClearLevels(int32_t levels[16], int32_t* dc) {
+    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(levels) + i, _mm_setzero_si128());
+    *dc = 0;
+    return 0;
+}
+
+// |residual| <= 255: every intermediate of the transform fits 16 bits (at most 36 * 255).
+int ForwardQuantSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                     bool acOnly, int32_t levels[16], int32_t* dc) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i r01 = _mm_sub_epi16(_mm_unpacklo_epi8(TwoRows(src, srcStride), z),
+                                _mm_unpacklo_epi8(TwoRows(pred, predStride), z));
+    __m128i r23 = _mm_sub_epi16(_mm_unpacklo_epi8(TwoRows(src + 2 * srcStride, srcStride), z),
+                                _mm_unpacklo_epi8(TwoRows(pred + 2 * predStride, predStride), z));
+    // A block the prediction matches exactly (common in screen content) has no levels.
+    if (AllZero(r01, r23)) return ClearLevels(levels, dc);
+    Forward4x4(r01, r23);
+    *dc = static_cast<int16_t>(_mm_cvtsi128_si32(r01));
+    const QuantConsts k(qp, intra);
+    const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp]);
+    __m128i q[2];
+    const __m128i coef[2] = {r01, r23};
+    for (int h = 0; h < 2; ++h) {
+        const __m128i sign = _mm_srai_epi16(coef[h], 15);
+        const __m128i l = QuantMagnitude(_mm_sub_epi16(_mm_xor_si128(coef[h], sign), sign), _mm_loadu_si128(mf + h), k);
+        q[h] = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
+    }
+    return StoreLevels(q[0], q[1], acOnly, levels);
+}
+
+// The same with SSSE3: the residual from one multiply-add of interleaved source and prediction
+// bytes by (1, -1), the sign handled by the absolute value and sign instructions.
+#define KV_SSSE3 __attribute__((target("ssse3")))
+KV_SSSE3 inline __m128i ResidualSsse3(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride) {
+    return _mm_maddubs_epi16(_mm_unpacklo_epi8(TwoRows(src, srcStride), TwoRows(pred, predStride)),
+                             _mm_set1_epi16(static_cast<int16_t>(0xFF01)));
+}
+
+KV_SSSE3 int ForwardQuantSsse3(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
+                               bool intra, bool acOnly, int32_t levels[16], int32_t* dc) {
+    __m128i r01 = ResidualSsse3(src, srcStride, pred, predStride);
+    __m128i r23 = ResidualSsse3(src + 2 * srcStride, srcStride, pred + 2 * predStride, predStride);
+    if (AllZero(r01, r23)) return ClearLevels(levels, dc);
+    Forward4x4(r01, r23);
+    *dc = static_cast<int16_t>(_mm_cvtsi128_si32(r01));
+    const QuantConsts k(qp, intra);
+    const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp]);
+    const __m128i q01 = _mm_sign_epi16(QuantMagnitude(_mm_abs_epi16(r01), _mm_loadu_si128(mf), k), r01);
+    const __m128i q23 = _mm_sign_epi16(QuantMagnitude(_mm_abs_epi16(r23), _mm_loadu_si128(mf + 1), k), r23);
+    return StoreLevels(q01, q23, acOnly, levels);
+}
+
+const ForwardQuantFn kForwardQuants[] = {ForwardQuantSse2, ForwardQuantSsse3};
+const int kForwardQuantCount = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3")) ? 2 : 1;
+const ForwardQuantFn kForwardQuant = kForwardQuants[kForwardQuantCount - 1];
 }  // namespace
 
 int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
                     bool acOnly, int32_t levels[16], int32_t* dc) {
-    // |residual| <= 255: every intermediate fits 16 bits (at most 36 * 255).
-    __m128i r0 = DiffRow(src, pred), r1 = DiffRow(src + srcStride, pred + predStride);
-    __m128i r2 = DiffRow(src + 2 * srcStride, pred + 2 * predStride);
-    __m128i r3 = DiffRow(src + 3 * srcStride, pred + 3 * predStride);
-    const __m128i z = _mm_setzero_si128();
-    // A block the prediction matches exactly (common in screen content) has no levels.
-    const __m128i any = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) {
-        for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(levels) + i, z);
-        *dc = 0;
-        return 0;
-    }
-    Transpose4x16(r0, r1, r2, r3);  // columns: the row pass works lane by lane
-    Forward4(r0, r1, r2, r3);
-    Transpose4x16(r0, r1, r2, r3);  // rows again: the column pass
-    Forward4(r0, r1, r2, r3);
-    *dc = static_cast<int16_t>(_mm_cvtsi128_si32(r0));
-    // The coefficients stay 16-bit lanes: positions 0-7 and 8-15.
-    const __m128i coef[2] = {_mm_unpacklo_epi64(r0, r1), _mm_unpacklo_epi64(r2, r3)};
+    return kForwardQuant(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc);
+}
 
-    const __m128i f = _mm_set1_epi32(kPositions.round[qp][intra]), count = _mm_cvtsi32_si128(kPositions.shift[qp]);
-    const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp]);
-    // The multipliers fit 16 bits: eight 32-bit products at a time from 16-bit halves; the levels
-    // (at most 9180 * 13107 >> 15 before the clip) fit 16 bits again.
-    __m128i q[2];
-    for (int h = 0; h < 2; ++h) {
-        const __m128i v = coef[h];
-        const __m128i sign = _mm_srai_epi16(v, 15);
-        const __m128i a = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
-        const __m128i m = _mm_loadu_si128(mf + h);
-        const __m128i lo = _mm_mullo_epi16(a, m), hi = _mm_mulhi_epu16(a, m);
-        const __m128i p0 = _mm_srl_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), f), count);
-        const __m128i p1 = _mm_srl_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), f), count);
-        const __m128i l = _mm_min_epi16(_mm_packs_epi32(p0, p1), _mm_set1_epi16(kMaxLevel));
-        q[h] = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
-    }
-    if (acOnly) q[0] = _mm_and_si128(q[0], _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-    for (int h = 0; h < 2; ++h) {
-        __m128i* out = reinterpret_cast<__m128i*>(levels + 8 * h);
-        _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(q[h], q[h]), 16));
-        _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(q[h], q[h]), 16));
-    }
-    // Levels saturated to bytes keep their zeros: a byte 1 per non-zero level, summed by the
-    // sum of absolute differences against zero (one sum per 8 bytes).
-    const __m128i bytes = _mm_packs_epi16(q[0], q[1]);
-    const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, z), _mm_set1_epi8(1)), z);
-    return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
+const ForwardQuantFn* ForwardQuantKernels(int* n) {
+    *n = kForwardQuantCount;
+    return kForwardQuants;
 }
 #else
 int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
                     bool acOnly, int32_t levels[16], int32_t* dc) {
     return ForwardQuant4x4Reference(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc);
+}
+
+const ForwardQuantFn* ForwardQuantKernels(int* n) {
+    *n = 0;
+    return nullptr;
 }
 #endif
 

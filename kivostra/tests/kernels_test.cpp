@@ -258,6 +258,8 @@ namespace {
 // mode, for random residuals, small ones (many zero levels), the extremes (all +255 and all -255:
 // levels clipped at the finest QPs), alternating ones and none at all, with strides unlike the width.
 TEST(ForwardQuant4x4, MatchesTheReference) {
+    int nk = 0;
+    const kv::ForwardQuantFn* kernels = kv::ForwardQuantKernels(&nk);  // and the active one after them
     std::mt19937 rng(13);
     std::vector<uint8_t> src(7 * 9), pred(5 * 11);
     for (int round = 0; round < 300; ++round) {
@@ -276,10 +278,13 @@ TEST(ForwardQuant4x4, MatchesTheReference) {
                 int32_t want[16], got[16], dcWant = -1, dcGot = -2;
                 const bool intra = mode & 1, acOnly = mode & 2;
                 const int nw = kv::ForwardQuant4x4Reference(s, 9, p, ps, qp, intra, acOnly, want, &dcWant);
-                const int ng = kv::ForwardQuant4x4(s, 9, p, ps, qp, intra, acOnly, got, &dcGot);
-                ASSERT_EQ(nw, ng) << "qp " << qp << " mode " << mode << " round " << round;
-                ASSERT_EQ(dcWant, dcGot) << "qp " << qp << " mode " << mode << " round " << round;
-                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " mode " << mode << " round " << round;
+                for (int t = 0; t <= nk; ++t) {
+                    const int ng = (t < nk ? kernels[t] : kv::ForwardQuant4x4)(s, 9, p, ps, qp, intra, acOnly, got, &dcGot);
+                    ASSERT_EQ(nw, ng) << "kernel " << t << " qp " << qp << " mode " << mode << " round " << round;
+                    ASSERT_EQ(dcWant, dcGot) << "kernel " << t << " qp " << qp << " mode " << mode << " round " << round;
+                    ASSERT_EQ(0, std::memcmp(want, got, sizeof(want)))
+                        << "kernel " << t << " qp " << qp << " mode " << mode << " round " << round;
+                }
             }
     }
 }
