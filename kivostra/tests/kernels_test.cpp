@@ -333,3 +333,31 @@ TEST(DequantAdd4x4, MatchesTheReferenceScalingAndInverse) {
 }
 
 }  // namespace
+
+#include "mask_plane.h"
+
+namespace {
+
+// The BGR24 to 32-bit widening of the mask plane: every variant gives each pixel as BGR and a zero
+// byte, for row lengths around each step size (the short tails included), on random pixels, without
+// reading past the row (the row ends the buffer) or writing past 4 * w bytes.
+TEST(WidenRow, EveryVariantMatchesThePortableOne) {
+    int n = 0;
+    const WidenRowFn* all = WidenRowKernels(&n);
+    ASSERT_GE(n, 1);
+    std::mt19937 rng(5);
+    for (int t = 0; t < n; ++t)
+        for (int w = 1; w <= 70; ++w) {
+            std::vector<uint8_t> bgr(static_cast<size_t>(w) * 3);
+            for (auto& v : bgr) v = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> want(static_cast<size_t>(w) * 4 + 4, 0xAA), got(want);
+            for (int i = 0; i < w; ++i) {
+                for (int c = 0; c < 3; ++c) want[4 * i + c] = bgr[3 * i + c];
+                want[4 * i + 3] = 0;
+            }
+            all[t](bgr.data(), w, got.data());
+            ASSERT_EQ(want, got) << "variant " << t << " width " << w;
+        }
+}
+
+}  // namespace
