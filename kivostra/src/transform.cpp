@@ -4,7 +4,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <tmmintrin.h>
+#include <smmintrin.h>
 #endif
 
 #include "tables.h"
@@ -166,21 +166,18 @@ inline __m128i QuantMagnitude(__m128i absCoef, __m128i mf, const QuantConsts& k)
     return _mm_min_epi16(m, _mm_set1_epi16(kMaxLevel));
 }
 
-// Writes the levels (rows 0-1 and 2-3), position 0 cleared when acOnly; returns the number of
-// non-zero levels.
-inline int StoreLevels(__m128i q01, __m128i q23, bool acOnly, int32_t levels[16]) {
+// Position 0 cleared when acOnly.
+inline __m128i AcOnly(__m128i q01, bool acOnly) {
+    return acOnly ? _mm_and_si128(q01, _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0)) : q01;
+}
+
+// The number of non-zero levels. Levels saturated to bytes keep their zeros: a byte 1 per non-zero
+// level, summed by the sum of absolute differences against zero (one sum per 8 bytes).
+inline int CountNonZero(__m128i q01, __m128i q23) {
     const __m128i z = _mm_setzero_si128();
-    if (acOnly) q01 = _mm_and_si128(q01, _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-    __m128i* out = reinterpret_cast<__m128i*>(levels);
-    _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(q01, q01), 16));
-    _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(q01, q01), 16));
-    _mm_storeu_si128(out + 2, _mm_srai_epi32(_mm_unpacklo_epi16(q23, q23), 16));
-    _mm_storeu_si128(out + 3, _mm_srai_epi32(_mm_unpackhi_epi16(q23, q23), 16));
-    // Levels saturated to bytes keep their zeros: a byte 1 per non-zero level, summed by the
-    // sum of absolute differences against zero (one sum per 8 bytes).
     const __m128i bytes = _mm_packs_epi16(q01, q23);
     const __m128i sums = _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, z), _mm_set1_epi8(1)), z);
-    return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 
 int ClearLevels(int32_t levels[16], int32_t* dc) {
@@ -210,33 +207,51 @@ int ForwardQuantSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int
         const __m128i l = QuantMagnitude(_mm_sub_epi16(_mm_xor_si128(coef[h], sign), sign), _mm_loadu_si128(mf + h), k);
         q[h] = _mm_sub_epi16(_mm_xor_si128(l, sign), sign);
     }
-    return StoreLevels(q[0], q[1], acOnly, levels);
+    q[0] = AcOnly(q[0], acOnly);
+    __m128i* out = reinterpret_cast<__m128i*>(levels);
+    for (int h = 0; h < 2; ++h) {
+        _mm_storeu_si128(out + 2 * h, _mm_srai_epi32(_mm_unpacklo_epi16(q[h], q[h]), 16));
+        _mm_storeu_si128(out + 2 * h + 1, _mm_srai_epi32(_mm_unpackhi_epi16(q[h], q[h]), 16));
+    }
+    return CountNonZero(q[0], q[1]);
 }
 
-// The same with SSSE3: the residual from one multiply-add of interleaved source and prediction
-// bytes by (1, -1), the sign handled by the absolute value and sign instructions.
-#define KV_SSSE3 __attribute__((target("ssse3")))
-KV_SSSE3 inline __m128i ResidualSsse3(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride) {
-    return _mm_maddubs_epi16(_mm_unpacklo_epi8(TwoRows(src, srcStride), TwoRows(pred, predStride)),
-                             _mm_set1_epi16(static_cast<int16_t>(0xFF01)));
+// The same with SSE4.1 (and SSSE3): rows paired by an insert, the residual from one multiply-add
+// of interleaved source and prediction bytes by (1, -1), the sign handled by the absolute value
+// and sign instructions, the zero test by one bit test, the levels widened by sign extension.
+#define KV_SSE41 __attribute__((target("sse4.1")))
+KV_SSE41 inline __m128i ResidualSse41(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride) {
+    int s0, s1, p0, p1;
+    std::memcpy(&s0, src, 4);
+    std::memcpy(&s1, src + srcStride, 4);
+    std::memcpy(&p0, pred, 4);
+    std::memcpy(&p1, pred + predStride, 4);
+    const __m128i s = _mm_insert_epi32(_mm_cvtsi32_si128(s0), s1, 1), p = _mm_insert_epi32(_mm_cvtsi32_si128(p0), p1, 1);
+    return _mm_maddubs_epi16(_mm_unpacklo_epi8(s, p), _mm_set1_epi16(static_cast<int16_t>(0xFF01)));
 }
 
-KV_SSSE3 int ForwardQuantSsse3(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
+KV_SSE41 int ForwardQuantSse41(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
                                bool intra, bool acOnly, int32_t levels[16], int32_t* dc) {
-    __m128i r01 = ResidualSsse3(src, srcStride, pred, predStride);
-    __m128i r23 = ResidualSsse3(src + 2 * srcStride, srcStride, pred + 2 * predStride, predStride);
-    if (AllZero(r01, r23)) return ClearLevels(levels, dc);
+    __m128i r01 = ResidualSse41(src, srcStride, pred, predStride);
+    __m128i r23 = ResidualSse41(src + 2 * srcStride, srcStride, pred + 2 * predStride, predStride);
+    const __m128i any = _mm_or_si128(r01, r23);
+    if (_mm_testz_si128(any, any)) return ClearLevels(levels, dc);
     Forward4x4(r01, r23);
     *dc = static_cast<int16_t>(_mm_cvtsi128_si32(r01));
     const QuantConsts k(qp, intra);
     const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp]);
-    const __m128i q01 = _mm_sign_epi16(QuantMagnitude(_mm_abs_epi16(r01), _mm_loadu_si128(mf), k), r01);
+    const __m128i q01 = AcOnly(_mm_sign_epi16(QuantMagnitude(_mm_abs_epi16(r01), _mm_loadu_si128(mf), k), r01), acOnly);
     const __m128i q23 = _mm_sign_epi16(QuantMagnitude(_mm_abs_epi16(r23), _mm_loadu_si128(mf + 1), k), r23);
-    return StoreLevels(q01, q23, acOnly, levels);
+    __m128i* out = reinterpret_cast<__m128i*>(levels);
+    _mm_storeu_si128(out, _mm_cvtepi16_epi32(q01));
+    _mm_storeu_si128(out + 1, _mm_cvtepi16_epi32(_mm_unpackhi_epi64(q01, q01)));
+    _mm_storeu_si128(out + 2, _mm_cvtepi16_epi32(q23));
+    _mm_storeu_si128(out + 3, _mm_cvtepi16_epi32(_mm_unpackhi_epi64(q23, q23)));
+    return CountNonZero(q01, q23);
 }
 
-const ForwardQuantFn kForwardQuants[] = {ForwardQuantSse2, ForwardQuantSsse3};
-const int kForwardQuantCount = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3")) ? 2 : 1;
+const ForwardQuantFn kForwardQuants[] = {ForwardQuantSse2, ForwardQuantSse41};
+const int kForwardQuantCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1")) ? 2 : 1;
 const ForwardQuantFn kForwardQuant = kForwardQuants[kForwardQuantCount - 1];
 }  // namespace
 

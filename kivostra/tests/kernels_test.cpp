@@ -341,7 +341,7 @@ namespace {
 // The BGR24 to 32-bit widening of the mask plane: every variant gives each pixel as BGR and a zero
 // byte, for row lengths around each step size (the short tails included), on random pixels, without
 // reading past the row (the row ends the buffer) or writing past 4 * w bytes.
-TEST(WidenRow, EveryVariantMatchesThePortableOne) {
+TEST(WidenRow, EveryVariantGivesBgrAndAZeroByte) {
     int n = 0;
     const WidenRowFn* all = WidenRowKernels(&n);
     ASSERT_GE(n, 1);
