@@ -186,17 +186,37 @@ int ClearLevels(int32_t levels[16], int32_t* dc) {
     return 0;
 }
 
-// |residual| <= 255: every intermediate of the transform fits 16 bits (at most 36 * 255).
-int ForwardQuantSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
-                     bool acOnly, int32_t levels[16], int32_t* dc) {
-    const __m128i z = _mm_setzero_si128();
-    __m128i r01 = _mm_sub_epi16(_mm_unpacklo_epi8(TwoRows(src, srcStride), z),
-                                _mm_unpacklo_epi8(TwoRows(pred, predStride), z));
-    __m128i r23 = _mm_sub_epi16(_mm_unpacklo_epi8(TwoRows(src + 2 * srcStride, srcStride), z),
-                                _mm_unpacklo_epi8(TwoRows(pred + 2 * predStride, predStride), z));
-    // A block the prediction matches exactly (common in screen content) has no levels.
-    if (AllZero(r01, r23)) return ClearLevels(levels, dc);
-    Forward4x4(r01, r23);
+// The rows of two side-by-side blocks (four residual rows of 8 lanes: the left block's in the
+// low halves): the column pass across them, then each block's columns as two registers of the
+// one-block layout, for the row pass and the way back to raster order.
+inline void ForwardColumnsPair(__m128i x[4], __m128i left[2], __m128i right[2]) {
+    const __m128i a = _mm_add_epi16(x[0], x[3]), b = _mm_add_epi16(x[1], x[2]);
+    const __m128i c = _mm_sub_epi16(x[1], x[2]), d = _mm_sub_epi16(x[0], x[3]);
+    const __m128i v0 = _mm_add_epi16(a, b), v1 = _mm_add_epi16(_mm_add_epi16(d, d), c);
+    const __m128i v2 = _mm_sub_epi16(a, b), v3 = _mm_sub_epi16(d, _mm_add_epi16(c, c));
+    const __m128i l01 = _mm_unpacklo_epi16(v0, v1), l23 = _mm_unpacklo_epi16(v2, v3);
+    const __m128i h01 = _mm_unpackhi_epi16(v0, v1), h23 = _mm_unpackhi_epi16(v2, v3);
+    left[0] = _mm_unpacklo_epi32(l01, l23);
+    left[1] = _mm_unpackhi_epi32(l01, l23);
+    right[0] = _mm_unpacklo_epi32(h01, h23);
+    right[1] = _mm_unpackhi_epi32(h01, h23);
+}
+// The row pass of a block in the column layout ForwardColumnsPair leaves, back to raster order.
+inline void ForwardRows(__m128i c[2]) {
+    Forward4(c[0], c[1]);
+    Transpose4x16(c[0], c[1]);
+}
+// Byte masks of the rows of two side-by-side blocks: bit 0 set when the left block's residual is
+// all zero, bit 1 the right's.
+inline int ZeroBlocksPair(const __m128i x[4]) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(x[0], x[1]), _mm_or_si128(x[2], x[3]));
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128()));
+    return ((m & 0xFF) == 0xFF) | ((m >> 8) == 0xFF) << 1;
+}
+
+// Quantisation of a transformed block (raster rows 0-1 and 2-3), its levels written, the DC
+// coefficient in *dc; returns the number of non-zero levels.
+inline int QuantStoreSse2(__m128i r01, __m128i r23, int qp, bool intra, bool acOnly, int32_t levels[16], int32_t* dc) {
     *dc = static_cast<int16_t>(_mm_cvtsi128_si32(r01));
     const QuantConsts k(qp, intra);
     const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp]);
@@ -216,27 +236,56 @@ int ForwardQuantSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int
     return CountNonZero(q[0], q[1]);
 }
 
+inline __m128i DiffBytes(__m128i s, __m128i p) {
+    const __m128i z = _mm_setzero_si128();
+    return _mm_sub_epi16(_mm_unpacklo_epi8(s, z), _mm_unpacklo_epi8(p, z));
+}
+
+// |residual| <= 255: every intermediate of the transform fits 16 bits (at most 36 * 255).
+int ForwardQuantSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                     bool acOnly, int32_t levels[16], int32_t* dc) {
+    __m128i r01 = DiffBytes(TwoRows(src, srcStride), TwoRows(pred, predStride));
+    __m128i r23 = DiffBytes(TwoRows(src + 2 * srcStride, srcStride), TwoRows(pred + 2 * predStride, predStride));
+    // A block the prediction matches exactly (common in screen content) has no levels.
+    if (AllZero(r01, r23)) return ClearLevels(levels, dc);
+    Forward4x4(r01, r23);
+    return QuantStoreSse2(r01, r23, qp, intra, acOnly, levels, dc);
+}
+
+void ForwardQuantPairSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                          bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]) {
+    __m128i x[4], c[2][2];
+    for (int i = 0; i < 4; ++i)
+        x[i] = DiffBytes(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * srcStride)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + i * predStride)));
+    const int zero = ZeroBlocksPair(x);
+    ForwardColumnsPair(x, c[0], c[1]);
+    for (int b = 0; b < 2; ++b) {
+        if (zero >> b & 1) {
+            n[b] = ClearLevels(levels[b], &dc[b]);
+            continue;
+        }
+        ForwardRows(c[b]);
+        n[b] = QuantStoreSse2(c[b][0], c[b][1], qp, intra, acOnly, levels[b], &dc[b]);
+    }
+}
+
 // The same with SSE4.1 (and SSSE3): rows paired by an insert, the residual from one multiply-add
 // of interleaved source and prediction bytes by (1, -1), the sign handled by the absolute value
 // and sign instructions, the zero test by one bit test, the levels widened by sign extension.
 #define KV_SSE41 __attribute__((target("sse4.1")))
-KV_SSE41 inline __m128i ResidualSse41(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride) {
-    int s0, s1, p0, p1;
-    std::memcpy(&s0, src, 4);
-    std::memcpy(&s1, src + srcStride, 4);
-    std::memcpy(&p0, pred, 4);
-    std::memcpy(&p1, pred + predStride, 4);
-    const __m128i s = _mm_insert_epi32(_mm_cvtsi32_si128(s0), s1, 1), p = _mm_insert_epi32(_mm_cvtsi32_si128(p0), p1, 1);
+KV_SSE41 inline __m128i DiffBytesSse41(__m128i s, __m128i p) {
     return _mm_maddubs_epi16(_mm_unpacklo_epi8(s, p), _mm_set1_epi16(static_cast<int16_t>(0xFF01)));
 }
+KV_SSE41 inline __m128i TwoRowsSse41(const uint8_t* p, int stride) {
+    int a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + stride, 4);
+    return _mm_insert_epi32(_mm_cvtsi32_si128(a), b, 1);
+}
 
-KV_SSE41 int ForwardQuantSse41(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
-                               bool intra, bool acOnly, int32_t levels[16], int32_t* dc) {
-    __m128i r01 = ResidualSse41(src, srcStride, pred, predStride);
-    __m128i r23 = ResidualSse41(src + 2 * srcStride, srcStride, pred + 2 * predStride, predStride);
-    const __m128i any = _mm_or_si128(r01, r23);
-    if (_mm_testz_si128(any, any)) return ClearLevels(levels, dc);
-    Forward4x4(r01, r23);
+KV_SSE41 inline int QuantStoreSse41(__m128i r01, __m128i r23, int qp, bool intra, bool acOnly, int32_t levels[16],
+                                    int32_t* dc) {
     *dc = static_cast<int16_t>(_mm_cvtsi128_si32(r01));
     const QuantConsts k(qp, intra);
     const __m128i* mf = reinterpret_cast<const __m128i*>(kPositions.mf16[qp]);
@@ -250,19 +299,54 @@ KV_SSE41 int ForwardQuantSse41(const uint8_t* src, int srcStride, const uint8_t*
     return CountNonZero(q01, q23);
 }
 
-const ForwardQuantFn kForwardQuants[] = {ForwardQuantSse2, ForwardQuantSse41};
-const int kForwardQuantCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1")) ? 2 : 1;
-const ForwardQuantFn kForwardQuant = kForwardQuants[kForwardQuantCount - 1];
+KV_SSE41 int ForwardQuantSse41(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
+                               bool intra, bool acOnly, int32_t levels[16], int32_t* dc) {
+    __m128i r01 = DiffBytesSse41(TwoRowsSse41(src, srcStride), TwoRowsSse41(pred, predStride));
+    __m128i r23 = DiffBytesSse41(TwoRowsSse41(src + 2 * srcStride, srcStride), TwoRowsSse41(pred + 2 * predStride, predStride));
+    const __m128i any = _mm_or_si128(r01, r23);
+    if (_mm_testz_si128(any, any)) return ClearLevels(levels, dc);
+    Forward4x4(r01, r23);
+    return QuantStoreSse41(r01, r23, qp, intra, acOnly, levels, dc);
+}
+
+KV_SSE41 void ForwardQuantPairSse41(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
+                                    bool intra, bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]) {
+    __m128i x[4], c[2][2];
+    for (int i = 0; i < 4; ++i)
+        x[i] = DiffBytesSse41(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * srcStride)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + i * predStride)));
+    const int zero = ZeroBlocksPair(x);
+    ForwardColumnsPair(x, c[0], c[1]);
+    for (int b = 0; b < 2; ++b) {
+        if (zero >> b & 1) {
+            n[b] = ClearLevels(levels[b], &dc[b]);
+            continue;
+        }
+        ForwardRows(c[b]);
+        n[b] = QuantStoreSse41(c[b][0], c[b][1], qp, intra, acOnly, levels[b], &dc[b]);
+    }
+}
+
+const QuantKernels kQuantSse2 = {ForwardQuantSse2, ForwardQuantPairSse2};
+const QuantKernels kQuantSse41 = {ForwardQuantSse41, ForwardQuantPairSse41};
+const QuantKernels* const kQuantAll[] = {&kQuantSse2, &kQuantSse41};
+const int kQuantCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1")) ? 2 : 1;
+const QuantKernels& kQuant = *kQuantAll[kQuantCount - 1];
 }  // namespace
 
 int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
                     bool acOnly, int32_t levels[16], int32_t* dc) {
-    return kForwardQuant(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc);
+    return kQuant.forwardQuant(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc);
 }
 
-const ForwardQuantFn* ForwardQuantKernels(int* n) {
-    *n = kForwardQuantCount;
-    return kForwardQuants;
+void ForwardQuant4x4Pair(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                         bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]) {
+    kQuant.forwardQuantPair(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc, n);
+}
+
+const QuantKernels* const* AllQuantKernels(int* n) {
+    *n = kQuantCount;
+    return kQuantAll;
 }
 #else
 int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
@@ -270,7 +354,13 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
     return ForwardQuant4x4Reference(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc);
 }
 
-const ForwardQuantFn* ForwardQuantKernels(int* n) {
+void ForwardQuant4x4Pair(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                         bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]) {
+    for (int b = 0; b < 2; ++b)
+        n[b] = ForwardQuant4x4Reference(src + 4 * b, srcStride, pred + 4 * b, predStride, qp, intra, acOnly, levels[b], &dc[b]);
+}
+
+const QuantKernels* const* AllQuantKernels(int* n) {
     *n = 0;
     return nullptr;
 }

@@ -14,11 +14,19 @@ int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int 
                     bool acOnly, int32_t levels[16], int32_t* dc);
 int ForwardQuant4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
                              bool acOnly, int32_t levels[16], int32_t* dc);
-using ForwardQuantFn = int (*)(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
-                               bool intra, bool acOnly, int32_t levels[16], int32_t* dc);
-// Every vector kernel of ForwardQuant4x4 this processor runs, the active one last (none without
-// vector kernels); count in *n.
-const ForwardQuantFn* ForwardQuantKernels(int* n);
+// Two side-by-side blocks at once (src and pred point at the left one): what ForwardQuant4x4
+// gives for each, levels in levels[0] and levels[1], DC coefficients in dc[], counts in n[].
+void ForwardQuant4x4Pair(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                         bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]);
+struct QuantKernels {
+    int (*forwardQuant)(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                        bool acOnly, int32_t levels[16], int32_t* dc);
+    void (*forwardQuantPair)(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
+                             bool intra, bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]);
+};
+// Every vector table this processor runs, the active one last (none without vector kernels);
+// count in *n.
+const QuantKernels* const* AllQuantKernels(int* n);
 // Scales levels back (8.5.12.1, flat scaling lists; |level| <= kMaxLevel); position 0 set to 0 when
 // acOnly.
 void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);
