@@ -414,46 +414,54 @@ inline void Inverse4(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3) {
     x2 = _mm_sub_epi32(e1, e2);
     x3 = _mm_sub_epi32(e0, e3);
 }
-// The inverse of the coefficients held one row per register, added to the prediction.
-inline void InverseAddRows(__m128i r[4], uint8_t* dst, int stride) {
-    Transpose4(r[0], r[1], r[2], r[3]);  // columns: the row pass works lane by lane
+// The inverse of the coefficients held one column per register (the row pass works lane by
+// lane), added to the prediction.
+inline void InverseAddColumns(__m128i r[4], uint8_t* dst, int stride) {
     Inverse4(r[0], r[1], r[2], r[3]);
     Transpose4(r[0], r[1], r[2], r[3]);  // rows again: the column pass
     Inverse4(r[0], r[1], r[2], r[3]);
     const __m128i round = _mm_set1_epi32(32), z = _mm_setzero_si128();
-    for (int i = 0; i < 4; ++i) {
-        // Saturating steps give the clamp to 0..255 of the exact sum.
-        const __m128i res = _mm_srai_epi32(_mm_add_epi32(r[i], round), 6);
-        int32_t px;
-        std::memcpy(&px, dst + i * stride, 4);
-        const __m128i sum = _mm_adds_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), z), _mm_packs_epi32(res, res));
-        px = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
-        std::memcpy(dst + i * stride, &px, 4);
-    }
+    __m128i res[4];
+    for (int i = 0; i < 4; ++i) res[i] = _mm_srai_epi32(_mm_add_epi32(r[i], round), 6);
+    // Two rows at a time; saturating steps give the clamp to 0..255 of the exact sum.
+    __m128i px[2];
+    for (int h = 0; h < 2; ++h)
+        px[h] = _mm_adds_epi16(_mm_unpacklo_epi8(TwoRows(dst + 2 * h * stride, stride), z),
+                               _mm_packs_epi32(res[2 * h], res[2 * h + 1]));
+    const __m128i bytes = _mm_packus_epi16(px[0], px[1]);
+    const int32_t rows[4] = {_mm_cvtsi128_si32(bytes), _mm_cvtsi128_si32(_mm_shuffle_epi32(bytes, 1)),
+                             _mm_cvtsi128_si32(_mm_shuffle_epi32(bytes, 2)), _mm_cvtsi128_si32(_mm_shuffle_epi32(bytes, 3))};
+    for (int i = 0; i < 4; ++i) std::memcpy(dst + i * stride, &rows[i], 4);
 }
 }  // namespace
 
 void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
     __m128i r[4];
     for (int i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
-    InverseAddRows(r, dst, stride);
+    Transpose4(r[0], r[1], r[2], r[3]);
+    InverseAddColumns(r, dst, stride);
 }
 
 void DequantAdd4x4(const int32_t levels[16], int qp, const int32_t* dc, uint8_t* dst, int stride) {
-    // The scales (at most 25 << 8) fit 16 bits, the products (at most 2047 * 6400) 32: both halves
-    // of each from the 16-bit multiplies, interleaved into the rows the inverse starts from.
+    // The levels (|level| <= kMaxLevel) fit 16 bits: packed to rows 0-1 and 2-3, turned to columns
+    // while they are 16-bit. The scales (at most 25 << 8, the same at transposed positions) fit 16
+    // bits too, the products (at most 2047 * 6400) 32: both halves of each from the 16-bit
+    // multiplies, interleaved into the columns the inverse starts from.
     const __m128i* l = reinterpret_cast<const __m128i*>(levels);
     const __m128i* v = reinterpret_cast<const __m128i*>(kPositions.v16[qp]);
+    __m128i x01 = _mm_packs_epi32(_mm_loadu_si128(l), _mm_loadu_si128(l + 1));
+    __m128i x23 = _mm_packs_epi32(_mm_loadu_si128(l + 2), _mm_loadu_si128(l + 3));
+    Transpose4x16(x01, x23);
+    const __m128i x[2] = {x01, x23};
     __m128i r[4];
     for (int h = 0; h < 2; ++h) {
-        const __m128i x = _mm_packs_epi32(_mm_loadu_si128(l + 2 * h), _mm_loadu_si128(l + 2 * h + 1));
         const __m128i m = _mm_loadu_si128(v + h);
-        const __m128i lo = _mm_mullo_epi16(x, m), hi = _mm_mulhi_epi16(x, m);
+        const __m128i lo = _mm_mullo_epi16(x[h], m), hi = _mm_mulhi_epi16(x[h], m);
         r[2 * h] = _mm_unpacklo_epi16(lo, hi);
         r[2 * h + 1] = _mm_unpackhi_epi16(lo, hi);
     }
     if (dc) r[0] = _mm_or_si128(_mm_and_si128(r[0], _mm_set_epi32(-1, -1, -1, 0)), _mm_cvtsi32_si128(*dc));
-    InverseAddRows(r, dst, stride);
+    InverseAddColumns(r, dst, stride);
 }
 #else
 void Inverse4x4Add(const int32_t d[16], uint8_t* dst, int stride) {
