@@ -160,7 +160,7 @@ struct QuantConsts {
 inline __m128i QuantMagnitude(__m128i absCoef, __m128i mf, const QuantConsts& k) {
     const __m128i a2 = _mm_add_epi16(absCoef, absCoef);
     const __m128i lo = _mm_mullo_epi16(a2, mf), hi = _mm_mulhi_epu16(a2, mf);
-    // -1 where lo + (2f & 0xFFFF) stays below 2^16: highAdd holds the carry, taken back here.
+    // highAdd assumes the low halves carry; -1 takes that back where lo + (2f & 0xFFFF) < 2^16.
     const __m128i noCarry = _mm_cmpeq_epi16(_mm_subs_epu16(lo, k.carryLimit), _mm_setzero_si128());
     const __m128i m = _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(hi, k.highAdd), noCarry), k.count);
     return _mm_min_epi16(m, _mm_set1_epi16(kMaxLevel));
