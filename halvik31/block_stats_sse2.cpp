@@ -10,51 +10,55 @@ namespace {
 
 #define HV_SSE2 __attribute__((target("sse2")))
 
-// Per pixel, the largest-channel test made bytewise: |a - b| per byte, the unused byte cleared.
-HV_SSE2 inline __m128i AbsStep(__m128i a, __m128i b, __m128i colour) {
-    return _mm_and_si128(_mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)), colour);
-}
+// Per pixel, the largest channel step |a - b| bytewise (pixels with the unused byte cleared).
+HV_SSE2 inline __m128i AbsStep(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
 
-// Adds 1 per pixel to equal (all channels equal) and to within (no channel beyond kSmallStep).
-HV_SSE2 inline void Count(__m128i step, __m128i& equal, __m128i& within) {
-    const __m128i zero = _mm_setzero_si128();
+// Counts the pairs of four pixels with their right (steps r) and upper (steps u) neighbours in
+// byte counters: bytes 0-7 of counts gain 1 per equal pair, bytes 8-15 per pair within
+// kSmallStep. A pixel's steps are zero (or at most kSmallStep) exactly when its 32-bit lane is
+// zero after the saturating subtraction; packing with signed saturation keeps zero and non-zero
+// apart, down to one byte per pair.
+HV_SSE2 inline void CountPairs(__m128i r, __m128i u, __m128i& counts) {
     const __m128i limit = _mm_set1_epi8(kSmallStep);
-    equal = _mm_sub_epi32(equal, _mm_cmpeq_epi32(step, zero));
-    within = _mm_sub_epi32(within, _mm_cmpeq_epi32(_mm_subs_epu8(step, limit), zero));
+    const __m128i equal = _mm_packs_epi32(r, u);
+    const __m128i within = _mm_packs_epi32(_mm_subs_epu8(r, limit), _mm_subs_epu8(u, limit));
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_packs_epi16(equal, within), _mm_setzero_si128()));
 }
 
-HV_SSE2 inline int32_t LaneSum(__m128i v) {
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(v);
+// The pairs of one block row; up: the row above (without one: none counted), replaced by this row.
+HV_SSE2 __attribute__((always_inline)) inline void CountRow(const uint8_t* row, __m128i up[4], bool hasUp,
+                                                             __m128i& counts) {
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k)
+        v[k] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k)), colour);
+    for (int k = 0; k < 4; ++k) {
+        // Each pixel with its right neighbour: a load one pixel further on, except for the last
+        // vector, whose load would leave the block: there the last pixel is paired with itself,
+        // one equal pair per row, taken off by the caller.
+        const __m128i right = k < 3 ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k + 4)), colour)
+                                    : _mm_shuffle_epi32(v[k], _MM_SHUFFLE(3, 3, 2, 1));
+        // Without a row above, steps beyond kSmallStep count for no upper pairs.
+        CountPairs(AbsStep(v[k], right), hasUp ? AbsStep(v[k], up[k]) : colour, counts);
+        up[k] = v[k];
+    }
 }
 
 }  // namespace
 
 HV_SSE2 BlockStats BlockStatsSse2(const uint8_t* top, ptrdiff_t down, int height) {
     static_assert(kBlockSize == 16, "four vectors of four pixels per block row");
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    __m128i equal = _mm_setzero_si128(), within = _mm_setzero_si128();
+    // At most 4 pairs per byte counter and row: 64 per block.
+    static_assert(4 * kBlockSize < 256, "byte counters");
+    __m128i counts = _mm_setzero_si128();
     __m128i up[4];
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = top + y * down;
-        __m128i v[4];
-        for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k));
-        for (int k = 0; k < 4; ++k) {
-            // Each pixel with its right neighbour: a load one pixel further on, except for the
-            // last vector, whose load would leave the block: there the last pixel is paired with
-            // itself, one equal pair per row, taken off below.
-            const __m128i right = k < 3 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k + 4))
-                                        : _mm_shuffle_epi32(v[k], _MM_SHUFFLE(3, 3, 2, 1));
-            Count(AbsStep(v[k], right, colour), equal, within);
-            if (y > 0) Count(AbsStep(v[k], up[k], colour), equal, within);
-            up[k] = v[k];
-        }
-    }
+    CountRow(top, up, false, counts);
+    for (int y = 1; y < height; ++y) CountRow(top + y * down, up, true, counts);
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
     BlockStats s;
     s.pairs = height * (kBlockSize - 1) + (height - 1) * kBlockSize;
-    s.equal = LaneSum(equal) - height;  // the last pixels paired with themselves
-    s.small = LaneSum(within) - height - s.equal;
+    s.equal = _mm_cvtsi128_si32(sums) - height;  // the last pixels paired with themselves
+    s.small = _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) - height - s.equal;
     return s;
 }
 

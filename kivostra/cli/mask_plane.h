@@ -7,6 +7,11 @@
 
 #include "kivostra.h"
 
+// Turns a row of w BGR24 pixels into 32-bit ones (BGR and a zero byte). Every variant this
+// processor runs, the portable one first and the active one last; count in *n.
+using WidenRowFn = void (*)(const uint8_t* bgr, int w, uint8_t* out);
+const WidenRowFn* WidenRowKernels(int* n);
+
 class MaskPlane {
 public:
     MaskPlane(int width, int height);

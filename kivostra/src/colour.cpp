@@ -1,7 +1,7 @@
 #include "colour.h"
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace kv {
@@ -144,11 +144,91 @@ void ConvertSse2(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[6
     }
 }
 
+// With SSSE3, a byte shuffle takes four pixels straight to 16-bit lanes: (B, G) pairs in one
+// register, (R, G) pairs in another. G appears in both, so one multiply-add of each by (kYB,
+// kYG / 2) and (kYR, kYG - kYG / 2) gives the whole luma sum, and the same pairs summed over 2x2
+// pixels give the chroma sums. Pixel k of a group is at byte offset + 3k of the load.
+#define KV_SSSE3 __attribute__((target("ssse3")))
+struct GroupShuffles {
+    V bg, rg;
+};
+KV_SSSE3 inline GroupShuffles ShufflesAt(int o) {
+    const auto z = static_cast<char>(0x80);  // clears the byte
+    auto at = [o](int i) { return static_cast<char>(o + i); };
+    return {_mm_setr_epi8(at(0), z, at(1), z, at(3), z, at(4), z, at(6), z, at(7), z, at(9), z, at(10), z),
+            _mm_setr_epi8(at(2), z, at(1), z, at(5), z, at(4), z, at(8), z, at(7), z, at(11), z, at(10), z)};
+}
+
+// Half a row (8 pixels) as two groups of four; h: which half (the second's last load ends with
+// the row: its pixels start 4 bytes into it, so that no load reads past the 48 bytes).
+struct HalfPairs {
+    V bg[2], rg[2];
+};
+KV_SSSE3 inline HalfPairs LoadHalf(const uint8_t* row, int h, const GroupShuffles& inner, const GroupShuffles& last) {
+    const V x0 = _mm_loadu_si128(reinterpret_cast<const V*>(row + 24 * h));
+    const V x1 = _mm_loadu_si128(reinterpret_cast<const V*>(row + 24 * h + (h ? 8 : 12)));
+    const GroupShuffles& second = h ? last : inner;
+    return {{_mm_shuffle_epi8(x0, inner.bg), _mm_shuffle_epi8(x1, second.bg)},
+            {_mm_shuffle_epi8(x0, inner.rg), _mm_shuffle_epi8(x1, second.rg)}};
+}
+
+KV_SSSE3 inline V Luma4Ssse3(V bg, V rg) {
+    const V kBG = _mm_set1_epi32((kYG / 2) << 16 | kYB), kRG = _mm_set1_epi32((kYG - kYG / 2) << 16 | kYR);
+    const V s = _mm_add_epi32(_mm_madd_epi16(bg, kBG), _mm_madd_epi16(rg, kRG));
+    return _mm_srli_epi32(_mm_add_epi32(s, _mm_set1_epi32(kYRound)), 16);
+}
+
+// The 8 luma samples of a half row, in the low 8 bytes.
+KV_SSSE3 inline V LumaHalf(const HalfPairs& px) {
+    const V y = _mm_packs_epi32(Luma4Ssse3(px.bg[0], px.rg[0]), Luma4Ssse3(px.bg[1], px.rg[1]));
+    return _mm_packus_epi16(y, y);
+}
+
+// Four chroma samples of one component from the 2x2 sums as (B, G) and (R, G) pairs.
+KV_SSSE3 inline V ChromaSsse3(V sbg, V srg, int kB, int kG, int kR) {
+    const V s = _mm_add_epi32(_mm_madd_epi16(sbg, _mm_set1_epi32(kG * 65536 + (kB & 0xFFFF))),
+                              _mm_madd_epi16(srg, _mm_set1_epi32(kR & 0xFFFF)));
+    return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(kCRound)), 18);
+}
+
+KV_SSSE3 void ConvertSsse3(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]) {
+    const int x0 = mbx * 16, y0 = mby * 16;
+    if (x0 + 16 > c.width) {  // columns beyond the picture repeat the last one
+        ConvertRef(c, mbx, mby, y, cb, cr);
+        return;
+    }
+    const GroupShuffles inner = ShufflesAt(0), last = ShufflesAt(4);
+    for (int j = 0; j < 16; j += 2) {
+        const uint8_t* ra = c.TopDownRow(y0 + j < c.height ? y0 + j : c.height - 1) + x0 * 3;
+        const uint8_t* rd = c.TopDownRow(y0 + j + 1 < c.height ? y0 + j + 1 : c.height - 1) + x0 * 3;
+        V u[2], v[2];
+        for (int h = 0; h < 2; ++h) {
+            const HalfPairs a = LoadHalf(ra, h, inner, last), d = LoadHalf(rd, h, inner, last);
+            _mm_storel_epi64(reinterpret_cast<V*>(y + j * 16 + 8 * h), LumaHalf(a));
+            _mm_storel_epi64(reinterpret_cast<V*>(y + (j + 1) * 16 + 8 * h), LumaHalf(d));
+            // Adjacent 32-bit lanes (two pixels' pairs) added whole: the 16-bit sums stay below
+            // 2^16, so nothing carries from B into G.
+            const V sbg = _mm_hadd_epi32(_mm_add_epi16(a.bg[0], d.bg[0]), _mm_add_epi16(a.bg[1], d.bg[1]));
+            const V srg = _mm_hadd_epi32(_mm_add_epi16(a.rg[0], d.rg[0]), _mm_add_epi16(a.rg[1], d.rg[1]));
+            u[h] = ChromaSsse3(sbg, srg, kCbB, kCbG, kCbR);
+            v[h] = ChromaSsse3(sbg, srg, kCrB, kCrG, kCrR);
+        }
+        const V u8 = _mm_packus_epi16(_mm_packs_epi32(u[0], u[1]), _mm_setzero_si128());
+        const V v8 = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<V*>(cb + (j / 2) * 8), u8);
+        _mm_storel_epi64(reinterpret_cast<V*>(cr + (j / 2) * 8), v8);
+    }
+}
+
 const ColourKernels kSse2 = {ConvertSse2};
-const ColourKernels* const kAll[] = {&kReference, &kSse2};
+const ColourKernels kSsse3 = {ConvertSsse3};
+const ColourKernels* const kAll[] = {&kReference, &kSse2, &kSsse3};
+const int kCount = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3")) ? 3 : 2;
 #else
 const ColourKernels* const kAll[] = {&kReference};
+const int kCount = 1;
 #endif
+const ColourKernels& kActive = *kAll[kCount - 1];
 }  // namespace
 
 uint8_t LumaOf(int b, int g, int r) { return Luma(b, g, r); }
@@ -156,13 +236,13 @@ uint8_t LumaOf(int b, int g, int r) { return Luma(b, g, r); }
 void ChromaOfSum4(int sb, int sg, int sr, uint8_t* cb, uint8_t* cr) { Chroma(sb, sg, sr, cb, cr); }
 
 void ConvertMacroblock(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->convertMacroblock(c, mbx, mby, y, cb, cr);
+    kActive.convertMacroblock(c, mbx, mby, y, cb, cr);
 }
 
 const ColourKernels& ReferenceColourKernels() { return kReference; }
 
 const ColourKernels* const* AllColourKernels(int* n) {
-    *n = static_cast<int>(sizeof(kAll) / sizeof(kAll[0]));
+    *n = kCount;
     return kAll;
 }
 

@@ -1,7 +1,8 @@
 // BGR to YCbCr 4:2:0, BT.709 limited range (Y 16..235, Cb/Cr 16..240), rounded to nearest.
 // Chroma comes from the average of each 2x2 pixel group (centre sited). The macroblock
 // conversion has a plain reference kernel and, where the compiler targets SSE2 (both builds do),
-// a vector kernel giving the same samples; tests compare every table with the reference.
+// vector kernels giving the same samples (SSE2, and SSSE3 where the processor has it, picked once
+// at startup); tests compare every table with the reference.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,8 @@ struct ColourKernels {
 };
 
 const ColourKernels& ReferenceColourKernels();
-// Every table of this build, the reference first and the active (fastest) one last; count in *n.
+// Every table this build and processor run, the reference first and the active (fastest) one
+// last; count in *n.
 const ColourKernels* const* AllColourKernels(int* n);
 
 }  // namespace kv

@@ -79,10 +79,11 @@ void CodeLuma16(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, MbIn
     bool anyAc = false;
     const Plane& src = ctx.src->y;
     Plane& rec = ctx.rec->y;
-    for (int b = 0; b < 16; ++b) {
+    for (int b = 0; b < 16; b += 2) {
         const int x = mbx * 16 + (b & 3) * 4, y = mby * 16 + (b >> 2) * 4;
-        nAc[b] = ForwardQuant4x4(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, qp, true, true, r.luma[b], &dc[b]);
-        anyAc |= nAc[b] != 0;
+        ForwardQuant4x4Pair(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, qp, true, true, r.luma + b, dc + b,
+                            nAc + b);
+        anyAc |= (nAc[b] | nAc[b + 1]) != 0;
     }
     QuantLumaDc(dc, qp, r.lumaDc);
     r.cbpLuma = anyAc ? 15 : 0;
@@ -97,10 +98,18 @@ void CodeLuma16(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, MbIn
 
 void CodeLumaInter(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, MbInfo& info) {
     r.cbpLuma = 0;
-    for (int b = 0; b < 16; ++b) {
-        int n = CodeLuma4x4Block(ctx, mbx, mby, b, qp, false, r);
-        info.nzLuma[b] = static_cast<uint8_t>(n);
-        if (n) r.cbpLuma |= 1 << (((b >> 3) << 1) | ((b & 3) >> 1));
+    const int stride = ctx.rec->y.width;
+    for (int b = 0; b < 16; b += 2) {  // side-by-side pairs: the prediction is in place already
+        const int x = mbx * 16 + (b & 3) * 4, y = mby * 16 + (b >> 2) * 4;
+        uint8_t* pred = ctx.rec->y.Row(y) + x;
+        int32_t dc[2];
+        int n[2];
+        ForwardQuant4x4Pair(ctx.src->y.Row(y) + x, ctx.src->y.width, pred, stride, qp, false, false, r.luma + b, dc, n);
+        for (int k = 0; k < 2; ++k) {
+            if (n[k]) DequantAdd4x4(r.luma[b + k], qp, nullptr, pred + 4 * k, stride);
+            info.nzLuma[b + k] = static_cast<uint8_t>(n[k]);
+            if (n[k]) r.cbpLuma |= 1 << ((((b + k) >> 3) << 1) | (((b + k) & 3) >> 1));
+        }
     }
 }
 
@@ -110,13 +119,13 @@ void CodeChroma(SliceContext& ctx, int mbx, int mby, int qp, bool intra, MbResid
     bool anyAc = false, anyDc = false;
     for (int c = 0; c < 2; ++c) {
         int32_t dc[4];
-        for (int b = 0; b < 4; ++b) {
-            const Plane& src = ctx.src->Chroma(c);
-            const Plane& rec = ctx.rec->Chroma(c);
-            const int x = mbx * 8 + (b & 1) * 4, y = mby * 8 + (b >> 1) * 4;
-            nAc[c][b] = ForwardQuant4x4(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, qpc, intra, true,
-                                        r.chromaAc[c][b], &dc[b]);
-            anyAc |= nAc[c][b] != 0;
+        const Plane& src = ctx.src->Chroma(c);
+        const Plane& rec = ctx.rec->Chroma(c);
+        for (int b = 0; b < 4; b += 2) {
+            const int x = mbx * 8, y = mby * 8 + (b >> 1) * 4;
+            ForwardQuant4x4Pair(src.Row(y) + x, src.width, rec.Row(y) + x, rec.width, qpc, intra, true, r.chromaAc[c] + b,
+                                dc + b, nAc[c] + b);
+            anyAc |= (nAc[c][b] | nAc[c][b + 1]) != 0;
         }
         anyDc |= QuantChromaDc(dc, qpc, intra, r.chromaDc[c]) != 0;
     }

@@ -8,12 +8,25 @@ namespace kv {
 // Forward core transform of the residual src - pred of a 4x4 block (raster order) and quantisation
 // of its coefficients into levels; skips position 0 when acOnly. *dc receives the coefficient at
 // position 0 (for the DC transforms). Returns the number of non-zero levels. ForwardQuant4x4 is
-// the vector kernel where the build has one (the coefficients never leave 16-bit lanes); the
-// reference gives the same levels, count and DC coefficient (the tests' oracle).
+// the fastest vector kernel the processor runs, picked once (the coefficients never leave 16-bit
+// lanes); the reference gives the same levels, count and DC coefficient (the tests' oracle).
 int ForwardQuant4x4(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
                     bool acOnly, int32_t levels[16], int32_t* dc);
 int ForwardQuant4x4Reference(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
                              bool acOnly, int32_t levels[16], int32_t* dc);
+// Two side-by-side blocks at once (src and pred point at the left one): what ForwardQuant4x4
+// gives for each, levels in levels[0] and levels[1], DC coefficients in dc[], counts in n[].
+void ForwardQuant4x4Pair(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                         bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]);
+struct QuantKernels {
+    int (*forwardQuant)(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                        bool acOnly, int32_t levels[16], int32_t* dc);
+    void (*forwardQuantPair)(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
+                             bool intra, bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]);
+};
+// Every vector table this processor runs, the active one last (none without vector kernels);
+// count in *n.
+const QuantKernels* const* AllQuantKernels(int* n);
 // Scales levels back (8.5.12.1, flat scaling lists; |level| <= kMaxLevel); position 0 set to 0 when
 // acOnly.
 void Dequant4x4Reference(const int32_t levels[16], int qp, bool acOnly, int32_t coef[16]);

@@ -258,6 +258,8 @@ namespace {
 // mode, for random residuals, small ones (many zero levels), the extremes (all +255 and all -255:
 // levels clipped at the finest QPs), alternating ones and none at all, with strides unlike the width.
 TEST(ForwardQuant4x4, MatchesTheReference) {
+    int nk = 0;
+    const kv::QuantKernels* const* kernels = kv::AllQuantKernels(&nk);  // and the active one after them
     std::mt19937 rng(13);
     std::vector<uint8_t> src(7 * 9), pred(5 * 11);
     for (int round = 0; round < 300; ++round) {
@@ -276,10 +278,66 @@ TEST(ForwardQuant4x4, MatchesTheReference) {
                 int32_t want[16], got[16], dcWant = -1, dcGot = -2;
                 const bool intra = mode & 1, acOnly = mode & 2;
                 const int nw = kv::ForwardQuant4x4Reference(s, 9, p, ps, qp, intra, acOnly, want, &dcWant);
-                const int ng = kv::ForwardQuant4x4(s, 9, p, ps, qp, intra, acOnly, got, &dcGot);
-                ASSERT_EQ(nw, ng) << "qp " << qp << " mode " << mode << " round " << round;
-                ASSERT_EQ(dcWant, dcGot) << "qp " << qp << " mode " << mode << " round " << round;
-                ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " mode " << mode << " round " << round;
+                for (int t = 0; t <= nk; ++t) {
+                    const int ng = (t < nk ? kernels[t]->forwardQuant : kv::ForwardQuant4x4)(s, 9, p, ps, qp, intra, acOnly,
+                                                                                             got, &dcGot);
+                    ASSERT_EQ(nw, ng) << "kernel " << t << " qp " << qp << " mode " << mode << " round " << round;
+                    ASSERT_EQ(dcWant, dcGot) << "kernel " << t << " qp " << qp << " mode " << mode << " round " << round;
+                    ASSERT_EQ(0, std::memcmp(want, got, sizeof(want)))
+                        << "kernel " << t << " qp " << qp << " mode " << mode << " round " << round;
+                }
+            }
+    }
+}
+
+// Two side-by-side blocks at once: each block's levels, count and DC coefficient as the reference
+// gives them, whether both, one or neither block has a residual (each residual kind from above
+// on the left and on the right), at every QP and mode.
+TEST(ForwardQuant4x4Pair, MatchesTheReferenceOnEachBlock) {
+    int nk = 0;
+    const kv::QuantKernels* const* kernels = kv::AllQuantKernels(&nk);
+    std::mt19937 rng(21);
+    const int ss = 11, ps = 13;  // strides unlike the width
+    std::vector<uint8_t> src(4 * ss), pred(4 * ps);
+    auto fill = [&](int kind, int x0) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = x0; x < x0 + 4; ++x) {
+                uint8_t& s = src[y * ss + x];
+                uint8_t& p = pred[y * ps + x];
+                const int i = y * 4 + x;
+                switch (kind) {
+                case 0: s = static_cast<uint8_t>(rng()), p = static_cast<uint8_t>(rng()); break;
+                case 1: s = 255, p = 0; break;
+                case 2: s = 0, p = 255; break;
+                case 3: s = static_cast<uint8_t>((i & 1) * 255), p = static_cast<uint8_t>((~i & 1) * 255); break;
+                case 4: s = static_cast<uint8_t>(100 + rng() % 8), p = static_cast<uint8_t>(100 + rng() % 8); break;
+                default: s = p = static_cast<uint8_t>(rng()); break;  // no residual
+                }
+            }
+    };
+    for (int round = 0; round < 72; ++round) {
+        fill(round % 6, 0);
+        fill(round / 6 % 6, 4);
+        for (int qp = 0; qp <= 51; ++qp)
+            for (int mode = 0; mode < 4; ++mode) {
+                const bool intra = mode & 1, acOnly = mode & 2;
+                int32_t want[2][16], dcWant[2];
+                int nWant[2];
+                for (int b = 0; b < 2; ++b)
+                    nWant[b] = kv::ForwardQuant4x4Reference(src.data() + 4 * b, ss, pred.data() + 4 * b, ps, qp, intra,
+                                                            acOnly, want[b], &dcWant[b]);
+                for (int t = 0; t <= nk; ++t) {
+                    int32_t got[2][16], dcGot[2] = {-1, -1};
+                    int nGot[2] = {-1, -1};
+                    (t < nk ? kernels[t]->forwardQuantPair : kv::ForwardQuant4x4Pair)(
+                        src.data(), ss, pred.data(), ps, qp, intra, acOnly, got, dcGot, nGot);
+                    for (int b = 0; b < 2; ++b) {
+                        ASSERT_EQ(nWant[b], nGot[b]) << "kernel " << t << " block " << b << " qp " << qp << " round " << round;
+                        ASSERT_EQ(dcWant[b], dcGot[b]) << "kernel " << t << " block " << b << " qp " << qp << " round " << round;
+                        ASSERT_EQ(0, std::memcmp(want[b], got[b], sizeof(want[b])))
+                            << "kernel " << t << " block " << b << " qp " << qp << " mode " << mode << " round " << round;
+                    }
+                }
             }
     }
 }
@@ -325,6 +383,34 @@ TEST(DequantAdd4x4, MatchesTheReferenceScalingAndInverse) {
                 ASSERT_EQ(0, std::memcmp(want, got, sizeof(want))) << "qp " << qp << " round " << round << " dc " << !!dc;
             }
     }
+}
+
+}  // namespace
+
+#include "mask_plane.h"
+
+namespace {
+
+// The BGR24 to 32-bit widening of the mask plane: every variant gives each pixel as BGR and a zero
+// byte, for row lengths around each step size (the short tails included), on random pixels, without
+// reading past the row (the row ends the buffer) or writing past 4 * w bytes.
+TEST(WidenRow, EveryVariantGivesBgrAndAZeroByte) {
+    int n = 0;
+    const WidenRowFn* all = WidenRowKernels(&n);
+    ASSERT_GE(n, 1);
+    std::mt19937 rng(5);
+    for (int t = 0; t < n; ++t)
+        for (int w = 1; w <= 70; ++w) {
+            std::vector<uint8_t> bgr(static_cast<size_t>(w) * 3);
+            for (auto& v : bgr) v = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> want(static_cast<size_t>(w) * 4 + 4, 0xAA), got(want);
+            for (int i = 0; i < w; ++i) {
+                for (int c = 0; c < 3; ++c) want[4 * i + c] = bgr[3 * i + c];
+                want[4 * i + 3] = 0;
+            }
+            all[t](bgr.data(), w, got.data());
+            ASSERT_EQ(want, got) << "variant " << t << " width " << w;
+        }
 }
 
 }  // namespace
