@@ -363,12 +363,15 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
 }
 
 void CodeUnchanged(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
-    const Mv skip = PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby);
-    InterPlan plan;  // the zero vector, no residual: rec already holds the reference here
-    PredictPlan(ctx, mbx, mby, plan, info, syn, false);
-    if (skip == Mv{}) info.kind = MbKind::Skip;
     r.cbpLuma = r.cbpChroma = 0;
     syn.qp = qp;
+    // The zero vector, no residual: rec already holds the reference here.
+    if (PredictSkipMv(ctx.mbs, ctx.mbw, mbx, mby) == Mv{}) {  // P_Skip: no vector difference to find
+        info.kind = MbKind::Skip;
+        info.SetMv(Mv{});
+        return;
+    }
+    PredictPlan(ctx, mbx, mby, InterPlan{}, info, syn, false);
 }
 
 void CodeRefresh(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbResidual& r, MbSyntax& syn) {
