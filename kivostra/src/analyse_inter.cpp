@@ -215,9 +215,9 @@ int MvdBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y);
 
 // Tries 8x8, 16x8 and 8x16 partitions for a macroblock the 16x16 vector predicts poorly; returns
 // the best plan and its cost (cost16 and the 16x16 plan when nothing beats them). wholeQuad: the
-// SATD of each 8x8 quarter with the 16x16 vector; interp: the 16x16 search's interpolation.
+// SATD of each 8x8 quarter with the 16x16 vector.
 InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, const InterPlan& whole, int cost16,
-                      const int wholeQuad[4], const Mv* cands, int n, SubpelBlock* interp, int* bestCost) {
+                      const int wholeQuad[4], const Mv* cands, int n, int* bestCost) {
     const Plane& src = ctx.src->y;
     const Plane& ref = ctx.ref->y;
     const int x0 = mbx * 16, y0 = mby * 16;
@@ -228,8 +228,8 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
     MotionResult q[4];
     int cost8 = 8 * lambda;
     for (int i = 0; i < 4; ++i) {
-        q[i] = SearchMotion(src, ref, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda, -1, nullptr, nullptr,
-                            ctx.global[0], interp);
+        q[i] = SearchMotion(src, ref, *ctx.refPlanes, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda, -1,
+                            nullptr, ctx.global[0]);
         cost8 += q[i].cost;
     }
     InterPlan best = whole;
@@ -298,8 +298,9 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     plan.mvp16 = &mvp;
     // The skip vector costs no bits at all: prefer it when it predicts as well. When a whole-sample
     // one predicts exactly nothing can beat it (every other cost is at least 0), so there is nothing
-    // to search. A fractional one is predicted after the search, from its interpolation when that
-    // covers it (the skip vector is mostly the predicted one, where the search ends up near).
+    // to search. A fractional one is predicted after the search, from the reference's
+    // interpolation (which the search mostly interpolated there already: the skip vector is mostly
+    // the predicted one, where the search ends up near).
     uint8_t skipPred[256];
     const bool wholeSkip = !((skip.x | skip.y) & 3);
     if (wholeSkip) {
@@ -315,18 +316,16 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     int flat16[3];
     const int intraGuess = IntraGuess(ctx, mbx, mby, flat16);
     uint8_t mePred[256];
-    SubpelBlock interp;
-    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256,
-                                   mePred, &interp, ctx.global[0]);
+    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, *ctx.refPlanes, x, y, 16, 16, mvp, cands, n, lambda,
+                                   3 * intraGuess + 256, mePred, ctx.global[0]);
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16);
         return;
     }
     if (!wholeSkip) {
         int stride = 16;
-        const uint8_t* p = interp.Covers(skip.x, skip.y) ? interp.Predict(skip.x, skip.y, 16, 16, skipPred, &stride) : nullptr;
-        if (!p) PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
-        else if (p != skipPred)
+        const uint8_t* p = ctx.refPlanes->Predict(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, &stride);
+        if (p != skipPred)
             for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
     }
     // The skip vector's SATD is the search result's when they are the same vector (the same samples).
@@ -354,7 +353,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
             lo = lo < 0 || quad[q] < lo ? quad[q] : lo;
             hi = quad[q] > hi ? quad[q] : hi;
         }
-        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &interp, &cost);
+        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &cost);
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16))

@@ -98,10 +98,10 @@ inline void Store8(uint8_t* p, __m128i v16) {
 constexpr int kMaxBlock = 16;
 constexpr int kWin = kMaxBlock + 5;
 constexpr int kWinRow = 32;  // window rows: room for whole groups of 8 plus the filter's reach
-constexpr int kHRow = 24;    // h needs w + 1 columns
+using Window = uint8_t[kWin][kWinRow];
 
 // Copies the (w + 5) x (h + 5) window starting two samples left/up of (x0, y0), clamping coordinates.
-void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, uint8_t win[kWin][kWinRow]) {
+void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, Window& win) {
     for (int j = 0; j < h + 5; ++j) {
         const uint8_t* row = ref.Row(ClampI(y0 - 2 + j, 0, ref.height - 1));
         int xs = x0 - 2;
@@ -112,6 +112,102 @@ void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, uint8_t win[kWi
         }
     }
 }
+
+// Where a half-sample plane goes (rows stride apart); null: not wanted.
+struct HalfOut {
+    uint8_t* p;
+    int stride;
+};
+
+// The half samples of a w x h block from its window (integer sample G(i, j) is win[j + 2][i + 2]),
+// as 8.4.2.2.1 derives them: b, the horizontal 6-tap between G(i, j) and G(i + 1, j), on rows
+// 0 .. bRows - 1; h, the vertical one between G(i, j) and G(i, j + 1), on columns 0 .. hCols - 1;
+// j, the vertical 6-tap over the unrounded horizontal sums (b1), on the block. The vector kernels
+// write whole groups of 8 columns (the unused lanes of a last group come from the window's
+// columns past w + 5, which the caller zeroes).
+void HalfSamples(const Window& win, int w, int h, HalfOut b, int bRows, HalfOut hh, int hCols, HalfOut jj) {
+    // j needs b1 on every window row; b alone only on its own (index + 2).
+    const int r0 = jj.p ? 0 : 2, r1 = jj.p ? h + 5 : bRows + 2;
+    const bool inB = b.p != nullptr;
+    auto bRow = [&](int r) { return inB && r >= 2 && r < bRows + 2; };
+#ifdef __SSE2__
+    int16_t b1[kWin][kMaxBlock];
+    const __m128i r16 = _mm_set1_epi16(16), r512 = _mm_set1_epi32(512);
+    if (inB || jj.p)
+        for (int r = r0; r < r1; ++r)
+            for (int c = 0; c < w; c += 8) {
+                const uint8_t* g = &win[r][c];
+                const __m128i v = Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]), v);
+                if (bRow(r)) Store8(b.p + (r - 2) * b.stride + c, _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
+            }
+    if (hh.p)
+        for (int j = 0; j < h; ++j)
+            for (int c = 0; c < hCols; c += 8) {
+                const __m128i v = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
+                                        Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
+                Store8(hh.p + j * hh.stride + c, _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
+            }
+    if (jj.p)
+        for (int j = 0; j < h; ++j)
+            for (int c = 0; c < w; c += 8) {
+                __m128i v[6], lo, hi;
+                for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + k][c]));
+                Tap32(v, lo, hi);
+                lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
+                hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
+                Store8(jj.p + j * jj.stride + c, _mm_packs_epi32(lo, hi));
+            }
+#else
+    int b1[kWin][kMaxBlock];
+    if (inB || jj.p)
+        for (int r = r0; r < r1; ++r)
+            for (int i = 0; i < w; ++i) {
+                const uint8_t* g = &win[r][i];
+                b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
+                if (bRow(r)) b.p[(r - 2) * b.stride + i] = Clip1((b1[r][i] + 16) >> 5);
+            }
+    if (hh.p)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < hCols; ++i) {
+                const int c = i + 2;
+                hh.p[j * hh.stride + i] =
+                    Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
+            }
+    if (jj.p)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                jj.p[j * jj.stride + i] =
+                    Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
+#endif
+}
+
+// Each quarter position (fy * 4 + fx) is one plane's samples or the rounded average of two
+// (8.4.2.2.1), some one sample right (dx) or down (dy): plane 0 G, 1 b, 2 h, 3 j; -1 none.
+struct PlaneAt {
+    int8_t plane, dx, dy;
+};
+constexpr PlaneAt kQuarter[16][2] = {
+    {{0, 0, 0}, {-1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {-1, 0, 0}}, {{0, 1, 0}, {1, 0, 0}},  // G a b c
+    {{0, 0, 0}, {2, 0, 0}},  {{1, 0, 0}, {2, 0, 0}}, {{1, 0, 0}, {3, 0, 0}},  {{1, 0, 0}, {2, 1, 0}},  // d e f g
+    {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},  // h i j k
+    {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}}; // n p q r
+
+// The quarter position (fx, fy) of a w x h block from the planes (block[k]: its top-left sample in
+// plane k; every plane's rows stride apart): where it is one plane's samples, those (rows stride
+// apart); else their average in dst (rows dstStride apart).
+inline const uint8_t* Quarter(const uint8_t* const block[4], int stride, int fx, int fy, int w, int h, uint8_t* dst,
+                              int dstStride, int* outStride) {
+    const PlaneAt* p = kQuarter[fy * 4 + fx];
+    auto at = [&](const PlaneAt& s) { return block[s.plane] + s.dy * stride + s.dx; };
+    if (p[1].plane < 0) {
+        *outStride = stride;
+        return at(p[0]);
+    }
+    AverageBlock(at(p[0]), stride, at(p[1]), stride, w, h, dst, dstStride);
+    *outStride = dstStride;
+    return dst;
+}
 }  // namespace
 
 void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride) {
@@ -121,218 +217,79 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
         CopyRows(ref.Row(yi) + xi, ref.width, w, h, dst, dstStride);
         return;
     }
-    uint8_t win[kWin][kWinRow] = {};
+    Window win = {};
     FetchWindow(ref, xi, yi, w, h, win);
-    // Integer sample G(i, j) is win[j + 2][i + 2]. Half samples, as 8.4.2.2.1 derives them:
-    //   b1: horizontal 6-tap between G(i, j) and G(i + 1, j), rows j = -2 .. h + 2 (index j + 2);
-    //   h1: vertical 6-tap between G(i, j) and G(i, j + 1), columns i = 0 .. w;
-    //   j : the 6-tap over b1 vertically. b, h, j are the rounded, clipped values.
-    const bool needB = fx != 0, needH = fy != 0;
+    // b also one row down (s) and h one column right (m) only for the lower and right quarter
+    // positions; j where a position uses it. Rows as long as the window's.
+    uint8_t bh[kMaxBlock + 1][kWinRow], hh[kMaxBlock][kWinRow], jj[kMaxBlock][kWinRow];
     const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
-    // j needs b1 on every window row; b and s alone only on rows 0 .. h (index + 2).
-    const int r0 = needJ ? 0 : 2, r1 = needJ ? h + 5 : h + 3;
-    const int hCols = fx == 3 ? w + 1 : w;  // h one column right (m) only for the right quarter positions
-    uint8_t bh[kWin][kMaxBlock], hh[kMaxBlock][kHRow], jj[kMaxBlock][kMaxBlock];
-#ifdef __SSE2__
-    // Groups of 8 columns (the unused lanes of a last group come from the zeroed window).
-    int16_t b1[kWin][kMaxBlock];
-    const __m128i r16 = _mm_set1_epi16(16), r512 = _mm_set1_epi32(512);
-    if (needB)
-        for (int r = r0; r < r1; ++r)
-            for (int c = 0; c < w; c += 8) {
-                const uint8_t* g = &win[r][c];
-                const __m128i b = Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]), b);
-                Store8(&bh[r][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
-            }
-    if (needH)
-        for (int j = 0; j < h; ++j)
-            for (int c = 0; c < hCols; c += 8) {
-                const __m128i v = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
-                                        Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
-                Store8(&hh[j][c], _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
-            }
-    if (needJ)
-        for (int j = 0; j < h; ++j)
-            for (int c = 0; c < w; c += 8) {
-                __m128i v[6], lo, hi;
-                for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + k][c]));
-                Tap32(v, lo, hi);
-                lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
-                hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
-                Store8(&jj[j][c], _mm_packs_epi32(lo, hi));
-            }
-#else
-    int b1[kWin][kMaxBlock];
-    if (needB)
-        for (int r = r0; r < r1; ++r)
-            for (int i = 0; i < w; ++i) {
-                const uint8_t* g = &win[r][i];
-                b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
-                bh[r][i] = Clip1((b1[r][i] + 16) >> 5);
-            }
-    if (needH)
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < hCols; ++i) {
-                const int c = i + 2;
-                hh[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
-            }
-    if (needJ)
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                jj[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
-#endif
-    // Each position is one of these planes or the rounded average of two (8.4.2.2.1). G is the
-    // integer sample G(i, j), B b, Bn b one row down (s), H h, H1 h one column right (m), J j.
-    struct Src {
-        const uint8_t* p;
-        int stride;
-    };
-    const Src G{&win[2][2], kWinRow}, G1{&win[2][3], kWinRow}, Gd{&win[3][2], kWinRow};
-    const Src B{bh[2], kMaxBlock}, Bn{bh[3], kMaxBlock}, H{hh[0], kHRow}, H1{&hh[0][1], kHRow};
-    const Src J{jj[0], kMaxBlock}, none{nullptr, 0};
-    Src p = G, q = none;
-    switch (fy * 4 + fx) {
-    case 1: p = G; q = B; break;    // a
-    case 2: p = B; break;           // b
-    case 3: p = G1; q = B; break;   // c
-    case 4: p = G; q = H; break;    // d
-    case 5: p = B; q = H; break;    // e
-    case 6: p = B; q = J; break;    // f
-    case 7: p = B; q = H1; break;   // g
-    case 8: p = H; break;           // h
-    case 9: p = H; q = J; break;    // i
-    case 10: p = J; break;          // j
-    case 11: p = J; q = H1; break;  // k
-    case 12: p = Gd; q = H; break;  // n
-    case 13: p = H; q = Bn; break;  // p
-    case 14: p = J; q = Bn; break;  // q
-    case 15: p = H1; q = Bn; break; // r
-    default: break;
-    }
-    if (q.p) {
-        AverageBlock(p.p, p.stride, q.p, q.stride, w, h, dst, dstStride);
-        return;
-    }
-    CopyRows(p.p, p.stride, w, h, dst, dstStride);
+    HalfSamples(win, w, h, {fx ? bh[0] : nullptr, kWinRow}, fy == 3 ? h + 1 : h, {fy ? hh[0] : nullptr, kWinRow},
+                fx == 3 ? w + 1 : w, {needJ ? jj[0] : nullptr, kWinRow});
+    const uint8_t* const block[4] = {&win[2][2], bh[0], hh[0], jj[0]};
+    int stride = 0;
+    const uint8_t* p = Quarter(block, kWinRow, fx, fy, w, h, dst, dstStride, &stride);
+    if (p != dst) CopyRows(p, stride, w, h, dst, dstStride);
 }
 
-
-namespace {
-// Plane rows the positions within 4 quarter samples of the centre read (16 rows high at most):
-// h and j on rows 1 .. 17, b one further (the position below a half-sample row uses the next one),
-// and b1 on the rows j's filter reaches.
-constexpr int kRows[2] = {1, 17}, kBRowLast = 18, kB1Rows[2] = {1, 22};
-}  // namespace
-
-void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
-    m_x = x;
-    m_y = y;
-    m_cx = cx;
-    m_cy = cy;
-    m_built = true;
-    m_haveJ = false;
-    const int x0 = x + cx - 4;
-    // The rows b1 is found on hold every integer sample the predictions read too.
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r) {
-        const uint8_t* row = ref.Row(ClampI(y + cy - 4 + r, 0, ref.height - 1));
-        if (x0 >= 0 && x0 + kW <= ref.width) std::memcpy(m_win[r], row + x0, kW);
-        else
-            for (int q = 0; q < kW; ++q) m_win[r][q] = row[ClampI(x0 + q, 0, ref.width - 1)];
-    }
-#ifdef __SSE2__
-    // The window rows the filters read (kB1Rows) widened to 16 bits once: each sample is read by
-    // six horizontal and six vertical filter positions. The columns past kW, never written, are
-    // taken as zero (they reach only unused lanes).
-    static_assert(kWinRow == 32 && kW > 16, "two groups of 16 per window row");
-    alignas(16) int16_t wide[kW][kWinRow];
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_srli_si128(_mm_set1_epi8(-1), kWinRow - kW);  // the second group's kW - 16 samples
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_win[r][0]));
-        const __m128i hi = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_win[r][16])), keep);
-        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][0]), _mm_unpacklo_epi8(lo, zero));
-        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][8]), _mm_unpackhi_epi8(lo, zero));
-        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][16]), _mm_unpacklo_epi8(hi, zero));
-        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][24]), _mm_unpackhi_epi8(hi, zero));
-    }
-    auto at = [&](int r, int c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&wide[r][c])); };
-    // b1 on columns -2 .. 21 (three groups of 8; the last three columns unused).
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
-        for (int c = 0; c < kRow; c += 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_b1[r][c]),
-                             Tap16(at(r, c), at(r, c + 1), at(r, c + 2), at(r, c + 3), at(r, c + 4), at(r, c + 5)));
-    const __m128i r16 = _mm_set1_epi16(16);
-    for (int j = kRows[0]; j <= kBRowLast; ++j)
-        for (int c = 0; c < kRow; c += 8) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + 2][c]));
-            Store8(&m_b[j][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
-            if (j > kRows[1]) continue;
-            const __m128i h = Tap16(at(j, c + 2), at(j + 1, c + 2), at(j + 2, c + 2), at(j + 3, c + 2), at(j + 4, c + 2),
-                                    at(j + 5, c + 2));
-            Store8(&m_h[j][c], _mm_srai_epi16(_mm_add_epi16(h, r16), 5));
-        }
-#else
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
-        for (int i = 0; i < kN; ++i) {
-            const uint8_t* g = &m_win[r][i];
-            m_b1[r][i] = static_cast<int16_t>(Tap(g[0], g[1], g[2], g[3], g[4], g[5]));
-        }
-    for (int j = kRows[0]; j <= kBRowLast; ++j)
-        for (int i = 0; i < kN; ++i) {
-            m_b[j][i] = Clip1((m_b1[j + 2][i] + 16) >> 5);
-            if (j > kRows[1]) continue;
-            const int c = i + 2;
-            m_h[j][i] = Clip1((Tap(m_win[j][c], m_win[j + 1][c], m_win[j + 2][c], m_win[j + 3][c], m_win[j + 4][c], m_win[j + 5][c]) + 16) >> 5);
-        }
-#endif
+void SubpelPlanes::Allocate(int width, int height) {
+    m_width = width;
+    m_height = height;
+    m_stride = width + 2 * kMargin;
+    m_planeSize = static_cast<size_t>(m_stride) * (height + 2 * kMargin);
+    m_tilesX = width / kTile + 2 * kMarginTiles;
+    m_tilesY = height / kTile + 2 * kMarginTiles;
+    m_planes.reset(new uint8_t[4 * m_planeSize]);  // each tile written before it is read
+    m_ready.assign(static_cast<size_t>(m_tilesX) * m_tilesY, 0);
 }
 
-void SubpelBlock::BuildJ() {
-    m_haveJ = true;
-#ifdef __SSE2__
-    const __m128i r512 = _mm_set1_epi32(512);
-    for (int j = kRows[0]; j <= kRows[1]; ++j)
-        for (int c = 0; c < kRow; c += 8) {
-            __m128i v[6], lo, hi;
-            for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + k][c]));
-            Tap32(v, lo, hi);
-            lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
-            hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
-            Store8(&m_j[j][c], _mm_packs_epi32(lo, hi));
+void SubpelPlanes::Invalidate(const uint8_t* changed) {
+    // A tile's samples reach three samples into its neighbours (the 6-tap filter), and the margin
+    // tiles repeat the edge macroblocks: a changed macroblock takes the tiles around it, and at an
+    // edge those of the margin beyond it.
+    const int mbw = m_width / kTile, mbh = m_height / kTile;
+    for (int my = 0; my < mbh; ++my)
+        for (int mx = 0; mx < mbw; ++mx) {
+            if (!changed[my * mbw + mx]) continue;
+            const int tx0 = mx == 0 ? 0 : mx - 1 + kMarginTiles, tx1 = mx == mbw - 1 ? m_tilesX - 1 : mx + 1 + kMarginTiles;
+            const int ty0 = my == 0 ? 0 : my - 1 + kMarginTiles, ty1 = my == mbh - 1 ? m_tilesY - 1 : my + 1 + kMarginTiles;
+            for (int ty = ty0; ty <= ty1; ++ty)
+                std::memset(&m_ready[static_cast<size_t>(ty) * m_tilesX + tx0], 0, static_cast<size_t>(tx1 - tx0 + 1));
         }
-#else
-    for (int j = kRows[0]; j <= kRows[1]; ++j)
-        for (int i = 0; i < kN; ++i)
-            m_j[j][i] = Clip1((Tap(m_b1[j][i], m_b1[j + 1][i], m_b1[j + 2][i], m_b1[j + 3][i], m_b1[j + 4][i], m_b1[j + 5][i]) + 512) >> 10);
-#endif
 }
 
-const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride, int bx, int by) {
-    const int ox = (mvx >> 2) - m_cx + 2 + bx, oy = (mvy >> 2) - m_cy + 2 + by;
-    // Each quarter position is one plane or the average of two, with a one-sample offset
-    // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
-    struct Src {
-        int8_t plane, dx, dy;
-    };
-    static const Src kPos[16][2] = {
-        {{0, 0, 0}, {-1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {-1, 0, 0}}, {{0, 1, 0}, {1, 0, 0}},
-        {{0, 0, 0}, {2, 0, 0}},  {{1, 0, 0}, {2, 0, 0}}, {{1, 0, 0}, {3, 0, 0}},  {{1, 0, 0}, {2, 1, 0}},
-        {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},
-        {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}};
-    const Src* p = kPos[(mvy & 3) * 4 + (mvx & 3)];
-    if (!m_haveJ && (p[0].plane == 3 || p[1].plane == 3)) BuildJ();
-    // The top-left sample of a plane's block (every plane's rows kWinRow long).
-    const uint8_t* const origin[4] = {&m_win[2][2], &m_b[0][0], &m_h[0][0], &m_j[0][0]};
-    auto at = [&](const Src& s) { return origin[s.plane] + (oy + s.dy) * kWinRow + ox + s.dx; };
-    const uint8_t* a = at(p[0]);
-    if (p[1].plane < 0) {
-        *stride = kWinRow;
-        return a;
+void SubpelPlanes::Interpolate(const Plane& ref, int tx, int ty) {
+    const int x0 = (tx - kMarginTiles) * kTile, y0 = (ty - kMarginTiles) * kTile;
+    Window win;
+    FetchWindow(ref, x0, y0, kTile, kTile, win);
+    const size_t at = static_cast<size_t>(y0 + kMargin) * m_stride + x0 + kMargin;
+    for (int j = 0; j < kTile; ++j) std::memcpy(PlaneData(0) + at + static_cast<size_t>(j) * m_stride, &win[j + 2][2], kTile);
+    HalfSamples(win, kTile, kTile, {PlaneData(1) + at, m_stride}, kTile, {PlaneData(2) + at, m_stride}, kTile, {PlaneData(3) + at, m_stride});
+    m_ready[static_cast<size_t>(ty) * m_tilesX + tx] = 1;
+}
+
+const uint8_t* SubpelPlanes::Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst,
+                                     int* stride) {
+    const int xi = x + (mvx >> 2), yi = y + (mvy >> 2), fx = mvx & 3, fy = mvy & 3;
+    // The samples read: the block, one column more for the right quarter positions and one row
+    // more for the lower ones.
+    const int x1 = xi + w + (fx == 3), y1 = yi + h + (fy == 3);
+    if (xi < -kMargin || yi < -kMargin || x1 > m_width + kMargin || y1 > m_height + kMargin) {
+        PredictLumaMc(ref, x, y, mvx, mvy, w, h, dst, w);
+        *stride = w;
+        return dst;
     }
-    AverageBlock(a, kWinRow, at(p[1]), kWinRow, w, h, dst, w);
-    *stride = w;
-    return dst;
+    // With its extra column or row a block spans at most two tiles each way.
+    const int tx0 = (xi + kMargin) / kTile, tx1 = (x1 - 1 + kMargin) / kTile;
+    const int ty0 = (yi + kMargin) / kTile, ty1 = (y1 - 1 + kMargin) / kTile;
+    const uint8_t* top = &m_ready[static_cast<size_t>(ty0) * m_tilesX];
+    const uint8_t* low = &m_ready[static_cast<size_t>(ty1) * m_tilesX];
+    if (!(top[tx0] & top[tx1] & low[tx0] & low[tx1]))
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx)
+                if (!m_ready[static_cast<size_t>(ty) * m_tilesX + tx]) Interpolate(ref, tx, ty);
+    const size_t at = static_cast<size_t>(yi + kMargin) * m_stride + xi + kMargin;
+    const uint8_t* const block[4] = {PlaneData(0) + at, PlaneData(1) + at, PlaneData(2) + at, PlaneData(3) + at};
+    return Quarter(block, m_stride, fx, fy, w, h, dst, w, stride);
 }
 
 #ifdef __SSE2__
