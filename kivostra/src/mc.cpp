@@ -1,5 +1,6 @@
 #include "mc.h"
 
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -193,13 +194,13 @@ constexpr PlaneAt kQuarter[16][2] = {
     {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},  // h i j k
     {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}}; // n p q r
 
-// The quarter position (fx, fy) of a w x h block from the planes (block[k]: its top-left sample in
-// plane k; every plane's rows stride apart): where it is one plane's samples, those (rows stride
-// apart); else their average in dst (rows dstStride apart).
-inline const uint8_t* Quarter(const uint8_t* const block[4], int stride, int fx, int fy, int w, int h, uint8_t* dst,
-                              int dstStride, int* outStride) {
+// The quarter position (fx, fy) of a w x h block from planes laid out alike (base: the block's
+// top-left sample in plane 0; planes planeSize apart, rows stride apart): where it is one plane's
+// samples, those (rows stride apart); else their average in dst (rows dstStride apart).
+inline const uint8_t* Quarter(const uint8_t* base, size_t planeSize, int stride, int fx, int fy, int w, int h,
+                              uint8_t* dst, int dstStride, int* outStride) {
     const PlaneAt* p = kQuarter[fy * 4 + fx];
-    auto at = [&](const PlaneAt& s) { return block[s.plane] + s.dy * stride + s.dx; };
+    auto at = [&](const PlaneAt& s) { return base + s.plane * planeSize + s.dy * stride + s.dx; };
     if (p[1].plane < 0) {
         *outStride = stride;
         return at(p[0]);
@@ -217,17 +218,17 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
         CopyRows(ref.Row(yi) + xi, ref.width, w, h, dst, dstStride);
         return;
     }
-    Window win = {};
-    FetchWindow(ref, xi, yi, w, h, win);
+    // The window and the half-sample planes laid out alike: sample (i, j) of the block at [j + 2][i + 2].
+    Window planes[4];
+    std::memset(planes[0], 0, sizeof(planes[0]));
+    FetchWindow(ref, xi, yi, w, h, planes[0]);
     // b also one row down (s) and h one column right (m) only for the lower and right quarter
-    // positions; j where a position uses it. Rows as long as the window's.
-    uint8_t bh[kMaxBlock + 1][kWinRow], hh[kMaxBlock][kWinRow], jj[kMaxBlock][kWinRow];
+    // positions; j where a position uses it.
     const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
-    HalfSamples(win, w, h, {fx ? bh[0] : nullptr, kWinRow}, fy == 3 ? h + 1 : h, {fy ? hh[0] : nullptr, kWinRow},
-                fx == 3 ? w + 1 : w, {needJ ? jj[0] : nullptr, kWinRow});
-    const uint8_t* const block[4] = {&win[2][2], bh[0], hh[0], jj[0]};
+    HalfSamples(planes[0], w, h, {fx ? &planes[1][2][2] : nullptr, kWinRow}, fy == 3 ? h + 1 : h,
+                {fy ? &planes[2][2][2] : nullptr, kWinRow}, fx == 3 ? w + 1 : w, {needJ ? &planes[3][2][2] : nullptr, kWinRow});
     int stride = 0;
-    const uint8_t* p = Quarter(block, kWinRow, fx, fy, w, h, dst, dstStride, &stride);
+    const uint8_t* p = Quarter(&planes[0][2][2], sizeof(Window), kWinRow, fx, fy, w, h, dst, dstStride, &stride);
     if (p != dst) CopyRows(p, stride, w, h, dst, dstStride);
 }
 
@@ -267,29 +268,48 @@ void SubpelPlanes::Interpolate(const Plane& ref, int tx, int ty) {
     m_ready[static_cast<size_t>(ty) * m_tilesX + tx] = 1;
 }
 
+void SubpelPlanes::Ready(const Plane& ref, int x0, int y0, int x1, int y1) {
+    for (int ty = (y0 + kMargin) / kTile; ty <= (y1 - 1 + kMargin) / kTile; ++ty)
+        for (int tx = (x0 + kMargin) / kTile; tx <= (x1 - 1 + kMargin) / kTile; ++tx)
+            if (!m_ready[static_cast<size_t>(ty) * m_tilesX + tx]) Interpolate(ref, tx, ty);
+}
+
+SubpelBlock SubpelPlanes::Block(int x, int y, int w, int h) const {
+    SubpelBlock b;
+    b.m_block = m_planes.get() + static_cast<size_t>(y + kMargin) * m_stride + x + kMargin;
+    b.m_planeSize = m_planeSize;
+    b.m_stride = m_stride;
+    b.m_w = w;
+    b.m_h = h;
+    return b;
+}
+
+SubpelBlock SubpelPlanes::Around(const Plane& ref, int x, int y, int w, int h, int cx, int cy) {
+    // The vectors reach one sample either way, the right and lower quarter positions one further.
+    const int x0 = x + cx - 1, y0 = y + cy - 1, x1 = x + cx + w + 1, y1 = y + cy + h + 1;
+    assert(x0 >= -kMargin && y0 >= -kMargin && x1 <= m_width + kMargin && y1 <= m_height + kMargin);
+    Ready(ref, x0, y0, x1, y1);
+    return Block(x, y, w, h);
+}
+
 const uint8_t* SubpelPlanes::Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst,
                                      int* stride) {
-    const int xi = x + (mvx >> 2), yi = y + (mvy >> 2), fx = mvx & 3, fy = mvy & 3;
+    const int xi = x + (mvx >> 2), yi = y + (mvy >> 2);
     // The samples read: the block, one column more for the right quarter positions and one row
     // more for the lower ones.
-    const int x1 = xi + w + (fx == 3), y1 = yi + h + (fy == 3);
+    const int x1 = xi + w + ((mvx & 3) == 3), y1 = yi + h + ((mvy & 3) == 3);
     if (xi < -kMargin || yi < -kMargin || x1 > m_width + kMargin || y1 > m_height + kMargin) {
         PredictLumaMc(ref, x, y, mvx, mvy, w, h, dst, w);
         *stride = w;
         return dst;
     }
-    // With its extra column or row a block spans at most two tiles each way.
-    const int tx0 = (xi + kMargin) / kTile, tx1 = (x1 - 1 + kMargin) / kTile;
-    const int ty0 = (yi + kMargin) / kTile, ty1 = (y1 - 1 + kMargin) / kTile;
-    const uint8_t* top = &m_ready[static_cast<size_t>(ty0) * m_tilesX];
-    const uint8_t* low = &m_ready[static_cast<size_t>(ty1) * m_tilesX];
-    if (!(top[tx0] & top[tx1] & low[tx0] & low[tx1]))
-        for (int ty = ty0; ty <= ty1; ++ty)
-            for (int tx = tx0; tx <= tx1; ++tx)
-                if (!m_ready[static_cast<size_t>(ty) * m_tilesX + tx]) Interpolate(ref, tx, ty);
-    const size_t at = static_cast<size_t>(yi + kMargin) * m_stride + xi + kMargin;
-    const uint8_t* const block[4] = {PlaneData(0) + at, PlaneData(1) + at, PlaneData(2) + at, PlaneData(3) + at};
-    return Quarter(block, m_stride, fx, fy, w, h, dst, w, stride);
+    Ready(ref, xi, yi, x1, y1);
+    return Block(x, y, w, h).Predict(mvx, mvy, dst, stride);
+}
+
+const uint8_t* SubpelBlock::Predict(int mvx, int mvy, uint8_t* dst, int* stride) const {
+    const uint8_t* base = m_block + static_cast<ptrdiff_t>(mvy >> 2) * m_stride + (mvx >> 2);
+    return Quarter(base, m_planeSize, m_stride, mvx & 3, mvy & 3, m_w, m_h, dst, m_w, stride);
 }
 
 #ifdef __SSE2__

@@ -16,6 +16,22 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
 // Predicts a w x h chroma block at chroma position (x, y) with the luma vector (eighth chroma samples).
 void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride);
 
+// The quarter-sample predictions of one w x h block (up to 16x16) for the vectors within one
+// whole sample of a centre, from a reference's interpolation that has every tile they read
+// (SubpelPlanes::Around); valid until the reference changes.
+class SubpelBlock {
+public:
+    // mvx, mvy in quarter samples, within 4 of the centre's. Returns the prediction: where it is
+    // one plane's samples, there (rows *stride apart); else in dst (rows w apart).
+    const uint8_t* Predict(int mvx, int mvy, uint8_t* dst, int* stride) const;
+
+private:
+    friend class SubpelPlanes;
+    const uint8_t* m_block = nullptr;  // the block's top-left sample in the first plane
+    size_t m_planeSize = 0;
+    int m_stride = 0, m_w = 0, m_h = 0;
+};
+
 // The integer, horizontal (b), vertical (h) and centre (j) half-sample planes of a reference
 // luma plane, padded kMargin samples beyond each edge with the samples the decoding process
 // gives there, for the motion search's quarter-sample predictions. Each 16x16 tile is
@@ -32,21 +48,28 @@ public:
     // The reference macroblocks whose flag is set (one per macroblock, raster order) changed:
     // the tiles whose samples depend on them are interpolated again on their next use.
     void Invalidate(const uint8_t* changed);
-    // Predicts the w x h block (up to 16x16) at (x, y) moved by (mvx, mvy) quarter samples from
-    // ref, the plane the tiles were interpolated from. Returns the prediction: where it is one
-    // plane's samples, there (rows *stride apart); else in dst (rows w apart).
+    // The predictions of the w x h block at (x, y) for the vectors within one whole sample of
+    // (cx, cy) whole samples, which keeps the block within 16 samples of the picture (as the
+    // search does); interpolates, from ref, the tiles they read.
+    SubpelBlock Around(const Plane& ref, int x, int y, int w, int h, int cx, int cy);
+    // The prediction of the w x h block (up to 16x16) at (x, y) moved by (mvx, mvy) quarter
+    // samples, any vector, as SubpelBlock::Predict gives it (past the margin predicted from ref
+    // directly).
     const uint8_t* Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int* stride);
 
 private:
     static constexpr int kTile = 16, kMarginTiles = kMargin / kTile;
+    // Interpolates the tiles holding samples x0 .. x1 - 1, y0 .. y1 - 1 that are not yet.
+    void Ready(const Plane& ref, int x0, int y0, int x1, int y1);
     void Interpolate(const Plane& ref, int tx, int ty);
+    SubpelBlock Block(int x, int y, int w, int h) const;
     uint8_t* PlaneData(int k) { return m_planes.get() + static_cast<size_t>(k) * m_planeSize; }
     int m_width = 0, m_height = 0, m_stride = 0, m_tilesX = 0, m_tilesY = 0;
     size_t m_planeSize = 0;
     // G, b, h, j: m_planeSize samples each, rows m_stride long, the picture's top-left kMargin
     // rows and columns in.
     std::unique_ptr<uint8_t[]> m_planes;
-    std::vector<uint8_t> m_ready;   // per tile (margin tiles included, raster order): interpolated
+    std::vector<uint8_t> m_ready;  // per tile (margin tiles included, raster order): interpolated
 };
 
 }  // namespace kv

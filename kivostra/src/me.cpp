@@ -327,6 +327,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
     // When the predicted vector lies next to the whole-sample result it is tried first, and if
     // better only the quarter-sample diamond follows (a steady pan repeats its neighbours'
     // fractional vector).
+    const SubpelBlock sub = planes.Around(ref, x, y, w, h, bx, by);
     const uint8_t* s = src.Row(y) + x;
     // SAD, SATD or SATD with quarters (into quad).
     enum class Measure { Sad, Satd, Quarters };
@@ -335,7 +336,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
         if (bits >= best) return INT32_MAX;  // as intCost
         int stride = w;
         uint8_t pred[256];
-        const uint8_t* p = planes.Predict(ref, x, y, m.x, m.y, w, h, pred, &stride);
+        const uint8_t* p = sub.Predict(m.x, m.y, pred, &stride);
         const int d = measure == Measure::Sad    ? Sad(s, src.width, p, stride, w, h)
                       : measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h)
                                                  : SatdQuarters(s, src.width, p, stride, w, h, quad);
@@ -394,7 +395,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
     }
     if (pred) {
         int stride = w;
-        const uint8_t* p = planes.Predict(ref, x, y, r.mv.x, r.mv.y, w, h, pred, &stride);
+        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, pred, &stride);
         if (p != pred)
             for (int j = 0; j < h; ++j) std::memcpy(pred + j * w, p + j * stride, static_cast<size_t>(w));
     }
