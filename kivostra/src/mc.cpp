@@ -1,6 +1,6 @@
 #include "mc.h"
 
-#include <cassert>
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -246,16 +246,27 @@ void SubpelPlanes::Allocate(int width, int height) {
 void SubpelPlanes::Invalidate(const uint8_t* changed) {
     // A tile's samples reach three samples into its neighbours (the 6-tap filter), and the margin
     // tiles repeat the edge macroblocks: a changed macroblock takes the tiles around it, and at an
-    // edge those of the margin beyond it.
+    // edge those of the margin beyond it. Row by row: the tile columns a row's changes reach, then
+    // the tile rows they reach.
     const int mbw = m_width / kTile, mbh = m_height / kTile;
-    for (int my = 0; my < mbh; ++my)
+    std::vector<uint8_t> reach(static_cast<size_t>(m_tilesX));
+    for (int my = 0; my < mbh; ++my) {
+        const uint8_t* row = changed + static_cast<size_t>(my) * mbw;
+        bool any = false;
+        std::fill(reach.begin(), reach.end(), 0);
         for (int mx = 0; mx < mbw; ++mx) {
-            if (!changed[my * mbw + mx]) continue;
+            if (!row[mx]) continue;
+            any = true;
             const int tx0 = mx == 0 ? 0 : mx - 1 + kMarginTiles, tx1 = mx == mbw - 1 ? m_tilesX - 1 : mx + 1 + kMarginTiles;
-            const int ty0 = my == 0 ? 0 : my - 1 + kMarginTiles, ty1 = my == mbh - 1 ? m_tilesY - 1 : my + 1 + kMarginTiles;
-            for (int ty = ty0; ty <= ty1; ++ty)
-                std::memset(&m_ready[static_cast<size_t>(ty) * m_tilesX + tx0], 0, static_cast<size_t>(tx1 - tx0 + 1));
+            for (int tx = tx0; tx <= tx1; ++tx) reach[tx] = 1;
         }
+        if (!any) continue;
+        const int ty0 = my == 0 ? 0 : my - 1 + kMarginTiles, ty1 = my == mbh - 1 ? m_tilesY - 1 : my + 1 + kMarginTiles;
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            uint8_t* ready = &m_ready[static_cast<size_t>(ty) * m_tilesX];
+            for (int tx = 0; tx < m_tilesX; ++tx) ready[tx] &= static_cast<uint8_t>(reach[tx] ^ 1);
+        }
+    }
 }
 
 void SubpelPlanes::Interpolate(const Plane& ref, int tx, int ty) {
@@ -268,46 +279,42 @@ void SubpelPlanes::Interpolate(const Plane& ref, int tx, int ty) {
     m_ready[static_cast<size_t>(ty) * m_tilesX + tx] = 1;
 }
 
-void SubpelPlanes::Ready(const Plane& ref, int x0, int y0, int x1, int y1) {
+SubpelBlock SubpelPlanes::Block(const Plane& ref, int x, int y, int w, int h, int x0, int y0, int x1, int y1) {
+    SubpelBlock b;
+    b.m_ref = &ref;
+    b.m_x = x;
+    b.m_y = y;
+    b.m_w = w;
+    b.m_h = h;
+    if (x0 < -kMargin || y0 < -kMargin || x1 > m_width + kMargin || y1 > m_height + kMargin) return b;
     for (int ty = (y0 + kMargin) / kTile; ty <= (y1 - 1 + kMargin) / kTile; ++ty)
         for (int tx = (x0 + kMargin) / kTile; tx <= (x1 - 1 + kMargin) / kTile; ++tx)
             if (!m_ready[static_cast<size_t>(ty) * m_tilesX + tx]) Interpolate(ref, tx, ty);
-}
-
-SubpelBlock SubpelPlanes::Block(int x, int y, int w, int h) const {
-    SubpelBlock b;
     b.m_block = m_planes.get() + static_cast<size_t>(y + kMargin) * m_stride + x + kMargin;
     b.m_planeSize = m_planeSize;
     b.m_stride = m_stride;
-    b.m_w = w;
-    b.m_h = h;
     return b;
 }
 
 SubpelBlock SubpelPlanes::Around(const Plane& ref, int x, int y, int w, int h, int cx, int cy) {
     // The vectors reach one sample either way, the right and lower quarter positions one further.
-    const int x0 = x + cx - 1, y0 = y + cy - 1, x1 = x + cx + w + 1, y1 = y + cy + h + 1;
-    assert(x0 >= -kMargin && y0 >= -kMargin && x1 <= m_width + kMargin && y1 <= m_height + kMargin);
-    Ready(ref, x0, y0, x1, y1);
-    return Block(x, y, w, h);
+    return Block(ref, x, y, w, h, x + cx - 1, y + cy - 1, x + cx + w + 1, y + cy + h + 1);
 }
 
 const uint8_t* SubpelPlanes::Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst,
                                      int* stride) {
-    const int xi = x + (mvx >> 2), yi = y + (mvy >> 2);
     // The samples read: the block, one column more for the right quarter positions and one row
     // more for the lower ones.
-    const int x1 = xi + w + ((mvx & 3) == 3), y1 = yi + h + ((mvy & 3) == 3);
-    if (xi < -kMargin || yi < -kMargin || x1 > m_width + kMargin || y1 > m_height + kMargin) {
-        PredictLumaMc(ref, x, y, mvx, mvy, w, h, dst, w);
-        *stride = w;
-        return dst;
-    }
-    Ready(ref, xi, yi, x1, y1);
-    return Block(x, y, w, h).Predict(mvx, mvy, dst, stride);
+    const int xi = x + (mvx >> 2), yi = y + (mvy >> 2);
+    return Block(ref, x, y, w, h, xi, yi, xi + w + ((mvx & 3) == 3), yi + h + ((mvy & 3) == 3)).Predict(mvx, mvy, dst, stride);
 }
 
 const uint8_t* SubpelBlock::Predict(int mvx, int mvy, uint8_t* dst, int* stride) const {
+    if (!m_block) {
+        PredictLumaMc(*m_ref, m_x, m_y, mvx, mvy, m_w, m_h, dst, m_w);
+        *stride = m_w;
+        return dst;
+    }
     const uint8_t* base = m_block + static_cast<ptrdiff_t>(mvy >> 2) * m_stride + (mvx >> 2);
     return Quarter(base, m_planeSize, m_stride, mvx & 3, mvy & 3, m_w, m_h, dst, m_w, stride);
 }

@@ -18,7 +18,8 @@ void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, in
 
 // The quarter-sample predictions of one w x h block (up to 16x16) for the vectors within one
 // whole sample of a centre, from a reference's interpolation that has every tile they read
-// (SubpelPlanes::Around); valid until the reference changes.
+// (SubpelPlanes::Around), or from the reference itself where they reach past its margin; valid
+// until the reference changes.
 class SubpelBlock {
 public:
     // mvx, mvy in quarter samples, within 4 of the centre's. Returns the prediction: where it is
@@ -27,9 +28,10 @@ public:
 
 private:
     friend class SubpelPlanes;
-    const uint8_t* m_block = nullptr;  // the block's top-left sample in the first plane
+    const Plane* m_ref = nullptr;
+    const uint8_t* m_block = nullptr;  // the block's top-left sample in the first plane; null: past the margin
     size_t m_planeSize = 0;
-    int m_stride = 0, m_w = 0, m_h = 0;
+    int m_x = 0, m_y = 0, m_w = 0, m_h = 0, m_stride = 0;
 };
 
 // The integer, horizontal (b), vertical (h) and centre (j) half-sample planes of a reference
@@ -48,21 +50,20 @@ public:
     // The reference macroblocks whose flag is set (one per macroblock, raster order) changed:
     // the tiles whose samples depend on them are interpolated again on their next use.
     void Invalidate(const uint8_t* changed);
-    // The predictions of the w x h block at (x, y) for the vectors within one whole sample of
-    // (cx, cy) whole samples, which keeps the block within 16 samples of the picture (as the
-    // search does); interpolates, from ref, the tiles they read.
+    // The predictions of the w x h block at (x, y) from ref, the plane the tiles are interpolated
+    // from, for the vectors within one whole sample of (cx, cy) whole samples; interpolates the
+    // tiles they read.
     SubpelBlock Around(const Plane& ref, int x, int y, int w, int h, int cx, int cy);
-    // The prediction of the w x h block (up to 16x16) at (x, y) moved by (mvx, mvy) quarter
-    // samples, any vector, as SubpelBlock::Predict gives it (past the margin predicted from ref
-    // directly).
+    // The prediction of the w x h block at (x, y) from ref moved by (mvx, mvy) quarter samples,
+    // any vector, as SubpelBlock::Predict gives it.
     const uint8_t* Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int* stride);
 
 private:
     static constexpr int kTile = 16, kMarginTiles = kMargin / kTile;
-    // Interpolates the tiles holding samples x0 .. x1 - 1, y0 .. y1 - 1 that are not yet.
-    void Ready(const Plane& ref, int x0, int y0, int x1, int y1);
+    // The block's predictions that read samples x0 .. x1 - 1, y0 .. y1 - 1 of the planes, their
+    // tiles interpolated; from ref directly where those reach past the margin.
+    SubpelBlock Block(const Plane& ref, int x, int y, int w, int h, int x0, int y0, int x1, int y1);
     void Interpolate(const Plane& ref, int tx, int ty);
-    SubpelBlock Block(int x, int y, int w, int h) const;
     uint8_t* PlaneData(int k) { return m_planes.get() + static_cast<size_t>(k) * m_planeSize; }
     int m_width = 0, m_height = 0, m_stride = 0, m_tilesX = 0, m_tilesY = 0;
     size_t m_planeSize = 0;

@@ -191,11 +191,11 @@ TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
 namespace {
 
 // The search's interpolation of a reference (vector kernels where the build has them) gives the
-// samples of the plain prediction for every quarter position around a whole-sample vector: inside
-// the picture, across its edges, as far past them as the search reaches, and beyond the planes'
-// margin. After macroblocks of the reference changed (one inside, one at a corner) and were
-// marked, the tiles the filter reaches from them, and the margin beyond the corner, give the new
-// samples.
+// samples of the plain prediction for every quarter position around a whole-sample vector, from
+// the block made ready around it and for the vector alone: inside the picture, across its edges,
+// as far past them as the search reaches, and beyond the planes' margin. After macroblocks of the
+// reference changed (one inside, one at a corner) and were marked, the tiles the filter reaches
+// from them, and the margin beyond the corner, give the new samples.
 TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
     std::mt19937 rng(11);
     kv::Plane ref;
@@ -215,17 +215,24 @@ TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
     kv::SubpelPlanes planes;
     planes.Allocate(ref.width, ref.height);
     auto check = [&](const char* when) {
-        for (const auto& c : cases)
+        for (const auto& c : cases) {
+            const kv::SubpelBlock around = planes.Around(ref, c.x, c.y, c.w, c.h, c.ix, c.iy);
             for (int my = c.iy * 4 - 4; my <= c.iy * 4 + 4; ++my)
                 for (int mx = c.ix * 4 - 4; mx <= c.ix * 4 + 4; ++mx) {
-                    uint8_t buf[256], want[256];
-                    int stride = 0;
-                    const uint8_t* got = planes.Predict(ref, c.x, c.y, mx, my, c.w, c.h, buf, &stride);
+                    uint8_t want[256];
                     kv::PredictLumaMc(ref, c.x, c.y, mx, my, c.w, c.h, want, c.w);
-                    for (int j = 0; j < c.h; ++j)
-                        ASSERT_EQ(0, std::memcmp(got + j * stride, want + j * c.w, static_cast<size_t>(c.w)))
-                            << when << ": block " << c.x << "," << c.y << " vector " << mx << "," << my << " row " << j;
+                    for (const bool alone : {false, true}) {
+                        uint8_t buf[256];
+                        int stride = 0;
+                        const uint8_t* got = alone ? planes.Predict(ref, c.x, c.y, mx, my, c.w, c.h, buf, &stride)
+                                                   : around.Predict(mx, my, buf, &stride);
+                        for (int j = 0; j < c.h; ++j)
+                            ASSERT_EQ(0, std::memcmp(got + j * stride, want + j * c.w, static_cast<size_t>(c.w)))
+                                << when << (alone ? ", alone" : ", around") << ": block " << c.x << "," << c.y << " vector "
+                                << mx << "," << my << " row " << j;
+                    }
                 }
+        }
     };
     check("first use");
     std::vector<uint8_t> changed(12, 0);
