@@ -120,13 +120,14 @@ struct HalfOut {
     int stride;
 };
 
-// The half samples of a w x h block from its window (integer sample G(i, j) is win[j + 2][i + 2]),
-// as 8.4.2.2.1 derives them: b, the horizontal 6-tap between G(i, j) and G(i + 1, j), on rows
+// The half samples of a w x h block from the (w + 5) x (h + 5) integer samples around it (G(i, j)
+// at g[(j + 2) * stride + i + 2]), as 8.4.2.2.1 derives them: b, the horizontal 6-tap between G(i, j) and G(i + 1, j), on rows
 // 0 .. bRows - 1; h, the vertical one between G(i, j) and G(i, j + 1), on columns 0 .. hCols - 1;
 // j, the vertical 6-tap over the unrounded horizontal sums (b1), on the block. The vector kernels
-// write whole groups of 8 columns (the unused lanes of a last group come from the window's
-// columns past w + 5, which the caller zeroes).
-void HalfSamples(const Window& win, int w, int h, HalfOut b, int bRows, HalfOut hh, int hCols, HalfOut jj) {
+// write whole groups of 8 columns (the unused lanes of a last group come from the columns past
+// w + 5, which the caller zeroes).
+void HalfSamples(const uint8_t* g, int stride, int w, int h, HalfOut b, int bRows, HalfOut hh, int hCols, HalfOut jj) {
+    auto win = [&](int r, int c) { return g + r * stride + c; };
     // j needs b1 on every window row; b alone only on its own (index + 2).
     const int r0 = jj.p ? 0 : 2, r1 = jj.p ? h + 5 : bRows + 2;
     const bool inB = b.p != nullptr;
@@ -137,16 +138,17 @@ void HalfSamples(const Window& win, int w, int h, HalfOut b, int bRows, HalfOut 
     if (inB || jj.p)
         for (int r = r0; r < r1; ++r)
             for (int c = 0; c < w; c += 8) {
-                const uint8_t* g = &win[r][c];
-                const __m128i v = Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5));
+                const uint8_t* p = win(r, c);
+                const __m128i v = Tap16(Load8(p), Load8(p + 1), Load8(p + 2), Load8(p + 3), Load8(p + 4), Load8(p + 5));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]), v);
                 if (bRow(r)) Store8(b.p + (r - 2) * b.stride + c, _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
             }
     if (hh.p)
         for (int j = 0; j < h; ++j)
             for (int c = 0; c < hCols; c += 8) {
-                const __m128i v = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
-                                        Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
+                const uint8_t* p = win(j, c + 2);
+                const __m128i v = Tap16(Load8(p), Load8(p + stride), Load8(p + 2 * stride), Load8(p + 3 * stride),
+                                        Load8(p + 4 * stride), Load8(p + 5 * stride));
                 Store8(hh.p + j * hh.stride + c, _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
             }
     if (jj.p)
@@ -164,16 +166,16 @@ void HalfSamples(const Window& win, int w, int h, HalfOut b, int bRows, HalfOut 
     if (inB || jj.p)
         for (int r = r0; r < r1; ++r)
             for (int i = 0; i < w; ++i) {
-                const uint8_t* g = &win[r][i];
-                b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
+                const uint8_t* p = win(r, i);
+                b1[r][i] = Tap(p[0], p[1], p[2], p[3], p[4], p[5]);
                 if (bRow(r)) b.p[(r - 2) * b.stride + i] = Clip1((b1[r][i] + 16) >> 5);
             }
     if (hh.p)
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < hCols; ++i) {
-                const int c = i + 2;
+                const uint8_t* p = win(j, i + 2);
                 hh.p[j * hh.stride + i] =
-                    Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
+                    Clip1((Tap(p[0], p[stride], p[2 * stride], p[3 * stride], p[4 * stride], p[5 * stride]) + 16) >> 5);
             }
     if (jj.p)
         for (int j = 0; j < h; ++j)
@@ -225,7 +227,7 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
     // b also one row down (s) and h one column right (m) only for the lower and right quarter
     // positions; j where a position uses it.
     const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
-    HalfSamples(planes[0], w, h, {fx ? &planes[1][2][2] : nullptr, kWinRow}, fy == 3 ? h + 1 : h,
+    HalfSamples(planes[0][0], kWinRow, w, h, {fx ? &planes[1][2][2] : nullptr, kWinRow}, fy == 3 ? h + 1 : h,
                 {fy ? &planes[2][2][2] : nullptr, kWinRow}, fx == 3 ? w + 1 : w, {needJ ? &planes[3][2][2] : nullptr, kWinRow});
     int stride = 0;
     const uint8_t* p = Quarter(&planes[0][2][2], sizeof(Window), kWinRow, fx, fy, w, h, dst, dstStride, &stride);
@@ -271,11 +273,21 @@ void SubpelPlanes::Invalidate(const uint8_t* changed) {
 
 void SubpelPlanes::Interpolate(const Plane& ref, int tx, int ty) {
     const int x0 = (tx - kMarginTiles) * kTile, y0 = (ty - kMarginTiles) * kTile;
+    // The samples the filters reach: in place inside the picture, else a window of clamped ones.
     Window win;
-    FetchWindow(ref, x0, y0, kTile, kTile, win);
+    const uint8_t* g = win[0];
+    int gStride = kWinRow;
+    if (x0 >= 2 && y0 >= 2 && x0 + kTile + 3 <= ref.width && y0 + kTile + 3 <= ref.height) {
+        g = ref.Row(y0 - 2) + x0 - 2;
+        gStride = ref.width;
+    } else {
+        FetchWindow(ref, x0, y0, kTile, kTile, win);
+    }
     const size_t at = static_cast<size_t>(y0 + kMargin) * m_stride + x0 + kMargin;
-    for (int j = 0; j < kTile; ++j) std::memcpy(PlaneData(0) + at + static_cast<size_t>(j) * m_stride, &win[j + 2][2], kTile);
-    HalfSamples(win, kTile, kTile, {PlaneData(1) + at, m_stride}, kTile, {PlaneData(2) + at, m_stride}, kTile, {PlaneData(3) + at, m_stride});
+    for (int j = 0; j < kTile; ++j)
+        std::memcpy(PlaneData(0) + at + static_cast<size_t>(j) * m_stride, g + (j + 2) * gStride + 2, kTile);
+    HalfSamples(g, gStride, kTile, kTile, {PlaneData(1) + at, m_stride}, kTile, {PlaneData(2) + at, m_stride}, kTile,
+                {PlaneData(3) + at, m_stride});
     m_ready[static_cast<size_t>(ty) * m_tilesX + tx] = 1;
 }
 
