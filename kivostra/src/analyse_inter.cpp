@@ -36,10 +36,14 @@ struct InterPlan {
 // luma: the luma prediction of a 16x16 partition when the search left it (rows 16 apart), else null.
 void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv, const uint8_t* luma) {
     const int x = mbx * 16 + p.bx * 4, y = mby * 16 + p.by * 4;
-    if (luma)  // rows of a constant size: copied inline
+    if (luma) {  // rows of a constant size: copied inline
         for (int j = 0; j < 16; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, luma + j * 16, 16);
-    else
-        PredictLumaMc(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
+    } else {
+        uint8_t pred[256];
+        int stride = 0;
+        const uint8_t* l = ctx.refPlanes->Predict(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, pred, &stride);
+        for (int j = 0; j < p.bh * 4; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, l + j * stride, static_cast<size_t>(p.bw * 4));
+    }
     for (int c = 0; c < 2; ++c)
         PredictChromaMc(ctx.ref->Chroma(c), x / 2, y / 2, mv.x, mv.y, p.bw * 2, p.bh * 2,
                         ctx.rec->Chroma(c).Row(y / 2) + x / 2, ctx.rec->Chroma(c).width);
@@ -244,9 +248,10 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
         if (v == q[i].mv) return q[i].cost - lambda * MvdBits(v, mvp);
         if (v == whole.mv[0]) return wholeQuad[i];
         uint8_t pred[64];
+        int stride = 0;
         const int x = x0 + (i & 1) * 8, y = y0 + (i >> 1) * 8;
-        PredictLumaMc(ref, x, y, v.x, v.y, 8, 8, pred, 8);
-        return Satd(src.Row(y) + x, src.width, pred, 8, 8, 8);
+        const uint8_t* p = ctx.refPlanes->Predict(ref, x, y, v.x, v.y, 8, 8, pred, &stride);
+        return Satd(src.Row(y) + x, src.width, p, stride, 8, 8);
     };
     // Halves: the better of their two quadrants' vectors and the whole one.
     for (Shape s : {Shape::P16x8, Shape::P8x16}) {

@@ -318,6 +318,10 @@ const uint8_t* SubpelPlanes::Predict(const Plane& ref, int x, int y, int mvx, in
     // The samples read: the block, one column more for the right quarter positions and one row
     // more for the lower ones.
     const int xi = x + (mvx >> 2), yi = y + (mvy >> 2);
+    if (!((mvx | mvy) & 3) && xi >= 0 && yi >= 0 && xi + w <= ref.width && yi + h <= ref.height) {
+        *stride = ref.width;  // the reference's own samples
+        return ref.Row(yi) + xi;
+    }
     return Block(ref, x, y, w, h, xi, yi, xi + w + ((mvx & 3) == 3), yi + h + ((mvy & 3) == 3)).Predict(mvx, mvy, dst, stride);
 }
 
