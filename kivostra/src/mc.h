@@ -55,7 +55,8 @@ public:
     // tiles they read.
     SubpelBlock Around(const Plane& ref, int x, int y, int w, int h, int cx, int cy);
     // The prediction of the w x h block at (x, y) from ref moved by (mvx, mvy) quarter samples,
-    // any vector, as SubpelBlock::Predict gives it.
+    // any vector, as SubpelBlock::Predict gives it (a whole-sample vector inside the picture:
+    // ref's own samples).
     const uint8_t* Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int* stride);
 
 private:
