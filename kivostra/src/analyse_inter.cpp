@@ -38,7 +38,9 @@ void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv, cons
     const int x = mbx * 16 + p.bx * 4, y = mby * 16 + p.by * 4;
     if (luma) {  // rows of a constant size: copied inline
         for (int j = 0; j < 16; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, luma + j * 16, 16);
-    } else {
+    } else if (!((mv.x | mv.y) & 3)) {
+        PredictLumaMc(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
+    } else {  // fractions: from the search's interpolation
         uint8_t pred[256];
         int stride = 0;
         const uint8_t* l = ctx.refPlanes->Predict(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, pred, &stride);

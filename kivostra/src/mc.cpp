@@ -239,40 +239,44 @@ void SubpelPlanes::Allocate(int width, int height) {
     m_height = height;
     m_stride = width + 2 * kMargin;
     m_planeSize = static_cast<size_t>(m_stride) * (height + 2 * kMargin);
-    m_tilesX = width / kTile + 2 * kMarginTiles;
-    m_tilesY = height / kTile + 2 * kMarginTiles;
+    // Tiles from kShift samples before the picture to 3 * kTile - kShift past its far edge: at
+    // least kShift there too, all within the margin.
+    static_assert(kShift <= kMargin && 3 * kTile - kShift >= kShift && 3 * kTile - kShift <= kMargin, "tiles in the margin");
+    m_tilesX = width / kTile + 3;
+    m_tilesY = height / kTile + 3;
     m_planes.reset(new uint8_t[4 * m_planeSize]);  // each tile written before it is read
     m_ready.assign(static_cast<size_t>(m_tilesX) * m_tilesY, 0);
 }
 
 void SubpelPlanes::Invalidate(const uint8_t* changed) {
-    // A tile's samples reach three samples into its neighbours (the 6-tap filter), and the margin
-    // tiles repeat the edge macroblocks: a changed macroblock takes the tiles around it, and at an
-    // edge those of the margin beyond it. Row by row: the tile columns a row's changes reach, then
-    // the tile rows they reach.
+    // A macroblock's samples reach the half samples from 3 before it to 2 after it (the 6-tap
+    // filter), and the margin repeats the edge macroblocks: a changed macroblock takes the tiles
+    // holding those, and at an edge those of the margin beyond it. Row by row: the tile columns
+    // the row's changes reach (lo .. hi), then those tiles in the rows they reach.
     const int mbw = m_width / kTile, mbh = m_height / kTile;
-    std::vector<uint8_t> reach(static_cast<size_t>(m_tilesX));
+    std::vector<uint8_t> reach(static_cast<size_t>(m_tilesX), 0);
     for (int my = 0; my < mbh; ++my) {
         const uint8_t* row = changed + static_cast<size_t>(my) * mbw;
-        bool any = false;
-        std::fill(reach.begin(), reach.end(), 0);
+        int lo = m_tilesX, hi = -1;
         for (int mx = 0; mx < mbw; ++mx) {
             if (!row[mx]) continue;
-            any = true;
-            const int tx0 = mx == 0 ? 0 : mx - 1 + kMarginTiles, tx1 = mx == mbw - 1 ? m_tilesX - 1 : mx + 1 + kMarginTiles;
+            const int tx0 = mx == 0 ? 0 : Tile(mx * kTile - 3), tx1 = mx == mbw - 1 ? m_tilesX - 1 : Tile(mx * kTile + 17);
             for (int tx = tx0; tx <= tx1; ++tx) reach[tx] = 1;
+            lo = std::min(lo, tx0);
+            hi = tx1;
         }
-        if (!any) continue;
-        const int ty0 = my == 0 ? 0 : my - 1 + kMarginTiles, ty1 = my == mbh - 1 ? m_tilesY - 1 : my + 1 + kMarginTiles;
+        if (hi < 0) continue;
+        const int ty0 = my == 0 ? 0 : Tile(my * kTile - 3), ty1 = my == mbh - 1 ? m_tilesY - 1 : Tile(my * kTile + 17);
         for (int ty = ty0; ty <= ty1; ++ty) {
             uint8_t* ready = &m_ready[static_cast<size_t>(ty) * m_tilesX];
-            for (int tx = 0; tx < m_tilesX; ++tx) ready[tx] &= static_cast<uint8_t>(reach[tx] ^ 1);
+            for (int tx = lo; tx <= hi; ++tx) ready[tx] &= static_cast<uint8_t>(reach[tx] ^ 1);
         }
+        std::fill(reach.begin() + lo, reach.begin() + hi + 1, 0);
     }
 }
 
 void SubpelPlanes::Interpolate(const Plane& ref, int tx, int ty) {
-    const int x0 = (tx - kMarginTiles) * kTile, y0 = (ty - kMarginTiles) * kTile;
+    const int x0 = tx * kTile - kShift, y0 = ty * kTile - kShift;
     // The samples the filters reach: in place inside the picture, else a window of clamped ones.
     Window win;
     const uint8_t* g = win[0];
@@ -298,9 +302,9 @@ SubpelBlock SubpelPlanes::Block(const Plane& ref, int x, int y, int w, int h, in
     b.m_y = y;
     b.m_w = w;
     b.m_h = h;
-    if (x0 < -kMargin || y0 < -kMargin || x1 > m_width + kMargin || y1 > m_height + kMargin) return b;
-    for (int ty = (y0 + kMargin) / kTile; ty <= (y1 - 1 + kMargin) / kTile; ++ty)
-        for (int tx = (x0 + kMargin) / kTile; tx <= (x1 - 1 + kMargin) / kTile; ++tx)
+    if (x0 < -kShift || y0 < -kShift || x1 > m_tilesX * kTile - kShift || y1 > m_tilesY * kTile - kShift) return b;
+    for (int ty = Tile(y0); ty <= Tile(y1 - 1); ++ty)
+        for (int tx = Tile(x0); tx <= Tile(x1 - 1); ++tx)
             if (!m_ready[static_cast<size_t>(ty) * m_tilesX + tx]) Interpolate(ref, tx, ty);
     b.m_block = m_planes.get() + static_cast<size_t>(y + kMargin) * m_stride + x + kMargin;
     b.m_planeSize = m_planeSize;

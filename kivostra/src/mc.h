@@ -35,15 +35,12 @@ private:
 };
 
 // The integer, horizontal (b), vertical (h) and centre (j) half-sample planes of a reference
-// luma plane, padded kMargin samples beyond each edge with the samples the decoding process
-// gives there, for the motion search's quarter-sample predictions. Each 16x16 tile is
-// interpolated on its first use and kept until the reference changes around it, so that the
-// pictures predicting from one reference share one interpolation. Gives the same samples as
-// PredictLumaMc.
+// luma plane, padded beyond each edge with the samples the decoding process gives there, for the
+// motion search's quarter-sample predictions. Each 16x16 tile is interpolated on its first use and
+// kept until the reference changes around it, so that the pictures predicting from one reference
+// share one interpolation. Gives the same samples as PredictLumaMc.
 class SubpelPlanes {
 public:
-    static constexpr int kMargin = 32;  // the search reaches 16 samples past the picture, and one more for fractions
-
     // Planes for a width x height reference (multiples of 16), every tile still to interpolate.
     // Throws std::bad_alloc.
     void Allocate(int width, int height);
@@ -60,16 +57,21 @@ public:
     const uint8_t* Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int* stride);
 
 private:
-    static constexpr int kTile = 16, kMarginTiles = kMargin / kTile;
+    // Tile t covers samples kTile * t - kShift .. kTile * t - kShift + 15 each way: from 17 before
+    // the picture (the search reaches 16 samples past it, and one more for fractions), and so that
+    // a macroblock with the one-sample ring its zero vector's search reads takes two tiles each way.
+    static constexpr int kTile = 16, kShift = 17;
+    static constexpr int kMargin = 32;  // the planes' samples past each edge: room for the last tiles
     // The block's predictions that read samples x0 .. x1 - 1, y0 .. y1 - 1 of the planes, their
     // tiles interpolated; from ref directly where those reach past the margin.
     SubpelBlock Block(const Plane& ref, int x, int y, int w, int h, int x0, int y0, int x1, int y1);
     void Interpolate(const Plane& ref, int tx, int ty);
+    static int Tile(int sample) { return (sample + kShift) / kTile; }  // sample >= -kShift
     uint8_t* PlaneData(int k) { return m_planes.get() + static_cast<size_t>(k) * m_planeSize; }
     int m_width = 0, m_height = 0, m_stride = 0, m_tilesX = 0, m_tilesY = 0;
     size_t m_planeSize = 0;
     // G, b, h, j: m_planeSize samples each, rows m_stride long, the picture's top-left kMargin
-    // rows and columns in.
+    // rows and columns in; tiles m_tilesX x m_tilesY.
     std::unique_ptr<uint8_t[]> m_planes;
     std::vector<uint8_t> m_ready;  // per tile (margin tiles included, raster order): interpolated
 };

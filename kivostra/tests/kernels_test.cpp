@@ -209,9 +209,9 @@ TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
         for (int mx = 0; mx < 4; ++mx) scribble(mx, my);
     const struct {
         int x, y, w, h, ix, iy;  // block, whole-sample vector
-    } cases[] = {{16, 16, 16, 16, 1, -2},   {32, 16, 16, 16, 0, 0},   {16, 0, 16, 16, 0, 0},  {0, 0, 16, 16, -17, -17},
+    } cases[] = {{16, 16, 16, 16, 1, -2},   {32, 16, 16, 16, 0, 0},   {16, 0, 16, 16, 0, 0},  {0, 0, 16, 16, -16, -16},
                  {48, 32, 16, 16, 16, 16},  {48, 32, 16, 16, 17, -3}, {40, 32, 8, 8, 2, 2},   {8, 0, 8, 16, 0, -3},
-                 {0, 16, 16, 8, -40, 5},    {48, 0, 16, 16, 33, -33}};
+                 {0, 16, 16, 8, -40, 5},    {48, 0, 16, 16, 33, -33}, {0, 32, 16, 16, -17, 1}};
     kv::SubpelPlanes planes;
     planes.Allocate(ref.width, ref.height);
     auto check = [&](const char* when) {
