@@ -211,7 +211,8 @@ TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
         int x, y, w, h, ix, iy;  // block, whole-sample vector
     } cases[] = {{16, 16, 16, 16, 1, -2},   {32, 16, 16, 16, 0, 0},   {16, 0, 16, 16, 0, 0},  {0, 0, 16, 16, -16, -16},
                  {48, 32, 16, 16, 16, 16},  {48, 32, 16, 16, 17, -3}, {40, 32, 8, 8, 2, 2},   {8, 0, 8, 16, 0, -3},
-                 {0, 16, 16, 8, -40, 5},    {48, 0, 16, 16, 33, -33}, {0, 32, 16, 16, -17, 1}};
+                 {0, 16, 16, 8, -40, 5},    {48, 0, 16, 16, 33, -33}, {0, 32, 16, 16, -17, 1},
+                 {0, 16, 16, 16, 0, 0},     {16, 32, 16, 16, 0, 0}};
     kv::SubpelPlanes planes;
     planes.Allocate(ref.width, ref.height);
     auto check = [&](const char* when) {
