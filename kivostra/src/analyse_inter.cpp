@@ -36,10 +36,16 @@ struct InterPlan {
 // luma: the luma prediction of a 16x16 partition when the search left it (rows 16 apart), else null.
 void PredictPart(SliceContext& ctx, int mbx, int mby, const Part& p, Mv mv, const uint8_t* luma) {
     const int x = mbx * 16 + p.bx * 4, y = mby * 16 + p.by * 4;
-    if (luma)  // rows of a constant size: copied inline
+    if (luma) {  // rows of a constant size: copied inline
         for (int j = 0; j < 16; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, luma + j * 16, 16);
-    else
+    } else if (!((mv.x | mv.y) & 3)) {
         PredictLumaMc(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, ctx.rec->y.Row(y) + x, ctx.rec->y.width);
+    } else {  // fractions: from the search's interpolation
+        uint8_t pred[256];
+        int stride = 0;
+        const uint8_t* l = ctx.refPlanes->Predict(ctx.ref->y, x, y, mv.x, mv.y, p.bw * 4, p.bh * 4, pred, &stride);
+        for (int j = 0; j < p.bh * 4; ++j) std::memcpy(ctx.rec->y.Row(y + j) + x, l + j * stride, static_cast<size_t>(p.bw * 4));
+    }
     for (int c = 0; c < 2; ++c)
         PredictChromaMc(ctx.ref->Chroma(c), x / 2, y / 2, mv.x, mv.y, p.bw * 2, p.bh * 2,
                         ctx.rec->Chroma(c).Row(y / 2) + x / 2, ctx.rec->Chroma(c).width);
@@ -215,9 +221,9 @@ int MvdBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y);
 
 // Tries 8x8, 16x8 and 8x16 partitions for a macroblock the 16x16 vector predicts poorly; returns
 // the best plan and its cost (cost16 and the 16x16 plan when nothing beats them). wholeQuad: the
-// SATD of each 8x8 quarter with the 16x16 vector; interp: the 16x16 search's interpolation.
+// SATD of each 8x8 quarter with the 16x16 vector.
 InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, const InterPlan& whole, int cost16,
-                      const int wholeQuad[4], const Mv* cands, int n, SubpelBlock* interp, int* bestCost) {
+                      const int wholeQuad[4], const Mv* cands, int n, int* bestCost) {
     const Plane& src = ctx.src->y;
     const Plane& ref = ctx.ref->y;
     const int x0 = mbx * 16, y0 = mby * 16;
@@ -228,8 +234,8 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
     MotionResult q[4];
     int cost8 = 8 * lambda;
     for (int i = 0; i < 4; ++i) {
-        q[i] = SearchMotion(src, ref, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda, -1, nullptr, nullptr,
-                            ctx.global[0], interp);
+        q[i] = SearchMotion(src, ref, *ctx.refPlanes, x0 + (i & 1) * 8, y0 + (i >> 1) * 8, 8, 8, mvp, all, m, lambda, -1,
+                            nullptr, ctx.global[0]);
         cost8 += q[i].cost;
     }
     InterPlan best = whole;
@@ -244,9 +250,10 @@ InterPlan SplitSearch(SliceContext& ctx, int mbx, int mby, int lambda, Mv mvp, c
         if (v == q[i].mv) return q[i].cost - lambda * MvdBits(v, mvp);
         if (v == whole.mv[0]) return wholeQuad[i];
         uint8_t pred[64];
+        int stride = 0;
         const int x = x0 + (i & 1) * 8, y = y0 + (i >> 1) * 8;
-        PredictLumaMc(ref, x, y, v.x, v.y, 8, 8, pred, 8);
-        return Satd(src.Row(y) + x, src.width, pred, 8, 8, 8);
+        const uint8_t* p = ctx.refPlanes->Predict(ref, x, y, v.x, v.y, 8, 8, pred, &stride);
+        return Satd(src.Row(y) + x, src.width, p, stride, 8, 8);
     };
     // Halves: the better of their two quadrants' vectors and the whole one.
     for (Shape s : {Shape::P16x8, Shape::P8x16}) {
@@ -298,8 +305,9 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     plan.mvp16 = &mvp;
     // The skip vector costs no bits at all: prefer it when it predicts as well. When a whole-sample
     // one predicts exactly nothing can beat it (every other cost is at least 0), so there is nothing
-    // to search. A fractional one is predicted after the search, from its interpolation when that
-    // covers it (the skip vector is mostly the predicted one, where the search ends up near).
+    // to search. A fractional one is predicted after the search, from the reference's
+    // interpolation (which the search mostly interpolated there already: the skip vector is mostly
+    // the predicted one, where the search ends up near).
     uint8_t skipPred[256];
     const bool wholeSkip = !((skip.x | skip.y) & 3);
     if (wholeSkip) {
@@ -315,18 +323,16 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     int flat16[3];
     const int intraGuess = IntraGuess(ctx, mbx, mby, flat16);
     uint8_t mePred[256];
-    SubpelBlock interp;
-    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, x, y, 16, 16, mvp, cands, n, lambda, 3 * intraGuess + 256,
-                                   mePred, &interp, ctx.global[0]);
+    MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, *ctx.refPlanes, x, y, 16, 16, mvp, cands, n, lambda,
+                                   3 * intraGuess + 256, mePred, ctx.global[0]);
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16);
         return;
     }
     if (!wholeSkip) {
         int stride = 16;
-        const uint8_t* p = interp.Covers(skip.x, skip.y) ? interp.Predict(skip.x, skip.y, 16, 16, skipPred, &stride) : nullptr;
-        if (!p) PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
-        else if (p != skipPred)
+        const uint8_t* p = ctx.refPlanes->Predict(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, &stride);
+        if (p != skipPred)
             for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
     }
     // The skip vector's SATD is the search result's when they are the same vector (the same samples).
@@ -354,7 +360,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
             lo = lo < 0 || quad[q] < lo ? quad[q] : lo;
             hi = quad[q] > hi ? quad[q] : hi;
         }
-        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &interp, &cost);
+        if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &cost);
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16))

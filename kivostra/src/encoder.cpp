@@ -101,6 +101,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
         m_src.Allocate(cfg.codedWidth, cfg.codedHeight);
         m_rec.Allocate(cfg.codedWidth, cfg.codedHeight);
         m_ref.Allocate(cfg.codedWidth, cfg.codedHeight);
+        m_refPlanes.Allocate(cfg.codedWidth, cfg.codedHeight);
         const size_t n = static_cast<size_t>(m_mbw) * m_mbh;
         m_mbs.assign(n, MbInfo{});
         m_touched.assign(n, 0);
@@ -308,6 +309,7 @@ void Encoder::DropRefresh() {
 void Encoder::UpdateReference() {
     DeblockReach(m_changed.data(), m_mbw, m_mbh, m_reach.data());
     CopyFlagged(m_rec, m_ref, m_reach.data(), m_mbw, m_mbh);
+    m_refPlanes.Invalidate(m_reach.data());
 }
 
 int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum) {
@@ -326,6 +328,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     ctx.src = &m_src;
     ctx.rec = &m_rec;
     ctx.ref = &m_ref;
+    ctx.refPlanes = &m_refPlanes;
     ctx.mbs = m_mbs.data();
     ctx.mbw = m_mbw;
     ctx.mbh = m_mbh;

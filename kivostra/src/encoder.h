@@ -8,6 +8,7 @@
 #include "colour.h"
 #include "frame.h"
 #include "kivostra.h"
+#include "mc.h"
 #include "ratecontrol.h"
 #include "set.h"
 
@@ -88,6 +89,7 @@ private:
     int m_realWidth = 0, m_realHeight = 0;
     int m_mbw = 0, m_mbh = 0;
     Picture m_src, m_rec, m_ref;
+    SubpelPlanes m_refPlanes;  // the motion search's interpolation of m_ref's luma, kept in step with it
     std::vector<MbInfo> m_mbs;
     // m_changed: per macroblock, what this picture codes (an MbCode).
     std::vector<uint8_t> m_touched, m_changed, m_reach;

@@ -9,11 +9,14 @@
 
 namespace kv {
 
+class SubpelPlanes;
+
 // The pictures and macroblock records of the slice being coded.
 struct SliceContext {
     const Picture* src = nullptr;  // source, coded size
     Picture* rec = nullptr;        // reconstruction of this picture (unfiltered while coding)
     const Picture* ref = nullptr;  // previous reconstructed picture (filtered)
+    SubpelPlanes* refPlanes = nullptr;  // the interpolation of ref's luma (the motion search's)
     MbInfo* mbs = nullptr;  // per macroblock: this picture's before the current one, the previous picture's after
     int mbw = 0, mbh = 0;
     Mv global[2];  // the picture's estimated scroll and drag shifts: start vectors for the search

@@ -1,5 +1,6 @@
 #include "mc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -98,10 +99,10 @@ inline void Store8(uint8_t* p, __m128i v16) {
 constexpr int kMaxBlock = 16;
 constexpr int kWin = kMaxBlock + 5;
 constexpr int kWinRow = 32;  // window rows: room for whole groups of 8 plus the filter's reach
-constexpr int kHRow = 24;    // h needs w + 1 columns
+using Window = uint8_t[kWin][kWinRow];
 
 // Copies the (w + 5) x (h + 5) window starting two samples left/up of (x0, y0), clamping coordinates.
-void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, uint8_t win[kWin][kWinRow]) {
+void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, Window& win) {
     for (int j = 0; j < h + 5; ++j) {
         const uint8_t* row = ref.Row(ClampI(y0 - 2 + j, 0, ref.height - 1));
         int xs = x0 - 2;
@@ -112,6 +113,104 @@ void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, uint8_t win[kWi
         }
     }
 }
+
+// Where a half-sample plane goes (rows stride apart); null: not wanted.
+struct HalfOut {
+    uint8_t* p;
+    int stride;
+};
+
+// The half samples of a w x h block from the (w + 5) x (h + 5) integer samples around it (G(i, j)
+// at g[(j + 2) * stride + i + 2]), as 8.4.2.2.1 derives them: b, the horizontal 6-tap between G(i, j) and G(i + 1, j), on rows
+// 0 .. bRows - 1; h, the vertical one between G(i, j) and G(i, j + 1), on columns 0 .. hCols - 1;
+// j, the vertical 6-tap over the unrounded horizontal sums (b1), on the block. The vector kernels
+// write whole groups of 8 columns (the unused lanes of a last group come from the columns past
+// w + 5, which the caller zeroes).
+void HalfSamples(const uint8_t* g, int stride, int w, int h, HalfOut b, int bRows, HalfOut hh, int hCols, HalfOut jj) {
+    auto win = [&](int r, int c) { return g + r * stride + c; };
+    // j needs b1 on every window row; b alone only on its own (index + 2).
+    const int r0 = jj.p ? 0 : 2, r1 = jj.p ? h + 5 : bRows + 2;
+    const bool inB = b.p != nullptr;
+    auto bRow = [&](int r) { return inB && r >= 2 && r < bRows + 2; };
+#ifdef __SSE2__
+    int16_t b1[kWin][kMaxBlock];
+    const __m128i r16 = _mm_set1_epi16(16), r512 = _mm_set1_epi32(512);
+    if (inB || jj.p)
+        for (int r = r0; r < r1; ++r)
+            for (int c = 0; c < w; c += 8) {
+                const uint8_t* p = win(r, c);
+                const __m128i v = Tap16(Load8(p), Load8(p + 1), Load8(p + 2), Load8(p + 3), Load8(p + 4), Load8(p + 5));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]), v);
+                if (bRow(r)) Store8(b.p + (r - 2) * b.stride + c, _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
+            }
+    if (hh.p)
+        for (int j = 0; j < h; ++j)
+            for (int c = 0; c < hCols; c += 8) {
+                const uint8_t* p = win(j, c + 2);
+                const __m128i v = Tap16(Load8(p), Load8(p + stride), Load8(p + 2 * stride), Load8(p + 3 * stride),
+                                        Load8(p + 4 * stride), Load8(p + 5 * stride));
+                Store8(hh.p + j * hh.stride + c, _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
+            }
+    if (jj.p)
+        for (int j = 0; j < h; ++j)
+            for (int c = 0; c < w; c += 8) {
+                __m128i v[6], lo, hi;
+                for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + k][c]));
+                Tap32(v, lo, hi);
+                lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
+                hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
+                Store8(jj.p + j * jj.stride + c, _mm_packs_epi32(lo, hi));
+            }
+#else
+    int b1[kWin][kMaxBlock];
+    if (inB || jj.p)
+        for (int r = r0; r < r1; ++r)
+            for (int i = 0; i < w; ++i) {
+                const uint8_t* p = win(r, i);
+                b1[r][i] = Tap(p[0], p[1], p[2], p[3], p[4], p[5]);
+                if (bRow(r)) b.p[(r - 2) * b.stride + i] = Clip1((b1[r][i] + 16) >> 5);
+            }
+    if (hh.p)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < hCols; ++i) {
+                const uint8_t* p = win(j, i + 2);
+                hh.p[j * hh.stride + i] =
+                    Clip1((Tap(p[0], p[stride], p[2 * stride], p[3 * stride], p[4 * stride], p[5 * stride]) + 16) >> 5);
+            }
+    if (jj.p)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                jj.p[j * jj.stride + i] =
+                    Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
+#endif
+}
+
+// Each quarter position (fy * 4 + fx) is one plane's samples or the rounded average of two
+// (8.4.2.2.1), some one sample right (dx) or down (dy): plane 0 G, 1 b, 2 h, 3 j; -1 none.
+struct PlaneAt {
+    int8_t plane, dx, dy;
+};
+constexpr PlaneAt kQuarter[16][2] = {
+    {{0, 0, 0}, {-1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {-1, 0, 0}}, {{0, 1, 0}, {1, 0, 0}},  // G a b c
+    {{0, 0, 0}, {2, 0, 0}},  {{1, 0, 0}, {2, 0, 0}}, {{1, 0, 0}, {3, 0, 0}},  {{1, 0, 0}, {2, 1, 0}},  // d e f g
+    {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},  // h i j k
+    {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}}; // n p q r
+
+// The quarter position (fx, fy) of a w x h block from planes laid out alike (base: the block's
+// top-left sample in plane 0; planes planeSize apart, rows stride apart): where it is one plane's
+// samples, those (rows stride apart); else their average in dst (rows dstStride apart).
+inline const uint8_t* Quarter(const uint8_t* base, size_t planeSize, int stride, int fx, int fy, int w, int h,
+                              uint8_t* dst, int dstStride, int* outStride) {
+    const PlaneAt* p = kQuarter[fy * 4 + fx];
+    auto at = [&](const PlaneAt& s) { return base + s.plane * planeSize + s.dy * stride + s.dx; };
+    if (p[1].plane < 0) {
+        *outStride = stride;
+        return at(p[0]);
+    }
+    AverageBlock(at(p[0]), stride, at(p[1]), stride, w, h, dst, dstStride);
+    *outStride = dstStride;
+    return dst;
+}
 }  // namespace
 
 void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride) {
@@ -121,218 +220,123 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
         CopyRows(ref.Row(yi) + xi, ref.width, w, h, dst, dstStride);
         return;
     }
-    uint8_t win[kWin][kWinRow] = {};
-    FetchWindow(ref, xi, yi, w, h, win);
-    // Integer sample G(i, j) is win[j + 2][i + 2]. Half samples, as 8.4.2.2.1 derives them:
-    //   b1: horizontal 6-tap between G(i, j) and G(i + 1, j), rows j = -2 .. h + 2 (index j + 2);
-    //   h1: vertical 6-tap between G(i, j) and G(i, j + 1), columns i = 0 .. w;
-    //   j : the 6-tap over b1 vertically. b, h, j are the rounded, clipped values.
-    const bool needB = fx != 0, needH = fy != 0;
+    // The window and the half-sample planes laid out alike: sample (i, j) of the block at [j + 2][i + 2].
+    Window planes[4];
+    std::memset(planes[0], 0, sizeof(planes[0]));
+    FetchWindow(ref, xi, yi, w, h, planes[0]);
+    // b also one row down (s) and h one column right (m) only for the lower and right quarter
+    // positions; j where a position uses it.
     const bool needJ = (fx == 2 && fy != 0) || (fy == 2 && fx != 0);
-    // j needs b1 on every window row; b and s alone only on rows 0 .. h (index + 2).
-    const int r0 = needJ ? 0 : 2, r1 = needJ ? h + 5 : h + 3;
-    const int hCols = fx == 3 ? w + 1 : w;  // h one column right (m) only for the right quarter positions
-    uint8_t bh[kWin][kMaxBlock], hh[kMaxBlock][kHRow], jj[kMaxBlock][kMaxBlock];
-#ifdef __SSE2__
-    // Groups of 8 columns (the unused lanes of a last group come from the zeroed window).
-    int16_t b1[kWin][kMaxBlock];
-    const __m128i r16 = _mm_set1_epi16(16), r512 = _mm_set1_epi32(512);
-    if (needB)
-        for (int r = r0; r < r1; ++r)
-            for (int c = 0; c < w; c += 8) {
-                const uint8_t* g = &win[r][c];
-                const __m128i b = Tap16(Load8(g), Load8(g + 1), Load8(g + 2), Load8(g + 3), Load8(g + 4), Load8(g + 5));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&b1[r][c]), b);
-                Store8(&bh[r][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
-            }
-    if (needH)
-        for (int j = 0; j < h; ++j)
-            for (int c = 0; c < hCols; c += 8) {
-                const __m128i v = Tap16(Load8(&win[j][c + 2]), Load8(&win[j + 1][c + 2]), Load8(&win[j + 2][c + 2]),
-                                        Load8(&win[j + 3][c + 2]), Load8(&win[j + 4][c + 2]), Load8(&win[j + 5][c + 2]));
-                Store8(&hh[j][c], _mm_srai_epi16(_mm_add_epi16(v, r16), 5));
-            }
-    if (needJ)
-        for (int j = 0; j < h; ++j)
-            for (int c = 0; c < w; c += 8) {
-                __m128i v[6], lo, hi;
-                for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b1[j + k][c]));
-                Tap32(v, lo, hi);
-                lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
-                hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
-                Store8(&jj[j][c], _mm_packs_epi32(lo, hi));
-            }
-#else
-    int b1[kWin][kMaxBlock];
-    if (needB)
-        for (int r = r0; r < r1; ++r)
-            for (int i = 0; i < w; ++i) {
-                const uint8_t* g = &win[r][i];
-                b1[r][i] = Tap(g[0], g[1], g[2], g[3], g[4], g[5]);
-                bh[r][i] = Clip1((b1[r][i] + 16) >> 5);
-            }
-    if (needH)
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < hCols; ++i) {
-                const int c = i + 2;
-                hh[j][i] = Clip1((Tap(win[j][c], win[j + 1][c], win[j + 2][c], win[j + 3][c], win[j + 4][c], win[j + 5][c]) + 16) >> 5);
-            }
-    if (needJ)
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                jj[j][i] = Clip1((Tap(b1[j][i], b1[j + 1][i], b1[j + 2][i], b1[j + 3][i], b1[j + 4][i], b1[j + 5][i]) + 512) >> 10);
-#endif
-    // Each position is one of these planes or the rounded average of two (8.4.2.2.1). G is the
-    // integer sample G(i, j), B b, Bn b one row down (s), H h, H1 h one column right (m), J j.
-    struct Src {
-        const uint8_t* p;
-        int stride;
-    };
-    const Src G{&win[2][2], kWinRow}, G1{&win[2][3], kWinRow}, Gd{&win[3][2], kWinRow};
-    const Src B{bh[2], kMaxBlock}, Bn{bh[3], kMaxBlock}, H{hh[0], kHRow}, H1{&hh[0][1], kHRow};
-    const Src J{jj[0], kMaxBlock}, none{nullptr, 0};
-    Src p = G, q = none;
-    switch (fy * 4 + fx) {
-    case 1: p = G; q = B; break;    // a
-    case 2: p = B; break;           // b
-    case 3: p = G1; q = B; break;   // c
-    case 4: p = G; q = H; break;    // d
-    case 5: p = B; q = H; break;    // e
-    case 6: p = B; q = J; break;    // f
-    case 7: p = B; q = H1; break;   // g
-    case 8: p = H; break;           // h
-    case 9: p = H; q = J; break;    // i
-    case 10: p = J; break;          // j
-    case 11: p = J; q = H1; break;  // k
-    case 12: p = Gd; q = H; break;  // n
-    case 13: p = H; q = Bn; break;  // p
-    case 14: p = J; q = Bn; break;  // q
-    case 15: p = H1; q = Bn; break; // r
-    default: break;
-    }
-    if (q.p) {
-        AverageBlock(p.p, p.stride, q.p, q.stride, w, h, dst, dstStride);
-        return;
-    }
-    CopyRows(p.p, p.stride, w, h, dst, dstStride);
+    HalfSamples(planes[0][0], kWinRow, w, h, {fx ? &planes[1][2][2] : nullptr, kWinRow}, fy == 3 ? h + 1 : h,
+                {fy ? &planes[2][2][2] : nullptr, kWinRow}, fx == 3 ? w + 1 : w, {needJ ? &planes[3][2][2] : nullptr, kWinRow});
+    int stride = 0;
+    const uint8_t* p = Quarter(&planes[0][2][2], sizeof(Window), kWinRow, fx, fy, w, h, dst, dstStride, &stride);
+    if (p != dst) CopyRows(p, stride, w, h, dst, dstStride);
 }
 
-
-namespace {
-// Plane rows the positions within 4 quarter samples of the centre read (16 rows high at most):
-// h and j on rows 1 .. 17, b one further (the position below a half-sample row uses the next one),
-// and b1 on the rows j's filter reaches.
-constexpr int kRows[2] = {1, 17}, kBRowLast = 18, kB1Rows[2] = {1, 22};
-}  // namespace
-
-void SubpelBlock::Build(const Plane& ref, int x, int y, int cx, int cy) {
-    m_x = x;
-    m_y = y;
-    m_cx = cx;
-    m_cy = cy;
-    m_built = true;
-    m_haveJ = false;
-    const int x0 = x + cx - 4;
-    // The rows b1 is found on hold every integer sample the predictions read too.
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r) {
-        const uint8_t* row = ref.Row(ClampI(y + cy - 4 + r, 0, ref.height - 1));
-        if (x0 >= 0 && x0 + kW <= ref.width) std::memcpy(m_win[r], row + x0, kW);
-        else
-            for (int q = 0; q < kW; ++q) m_win[r][q] = row[ClampI(x0 + q, 0, ref.width - 1)];
-    }
-#ifdef __SSE2__
-    // The window rows the filters read (kB1Rows) widened to 16 bits once: each sample is read by
-    // six horizontal and six vertical filter positions. The columns past kW, never written, are
-    // taken as zero (they reach only unused lanes).
-    static_assert(kWinRow == 32 && kW > 16, "two groups of 16 per window row");
-    alignas(16) int16_t wide[kW][kWinRow];
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_srli_si128(_mm_set1_epi8(-1), kWinRow - kW);  // the second group's kW - 16 samples
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_win[r][0]));
-        const __m128i hi = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_win[r][16])), keep);
-        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][0]), _mm_unpacklo_epi8(lo, zero));
-        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][8]), _mm_unpackhi_epi8(lo, zero));
-        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][16]), _mm_unpacklo_epi8(hi, zero));
-        _mm_store_si128(reinterpret_cast<__m128i*>(&wide[r][24]), _mm_unpackhi_epi8(hi, zero));
-    }
-    auto at = [&](int r, int c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&wide[r][c])); };
-    // b1 on columns -2 .. 21 (three groups of 8; the last three columns unused).
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
-        for (int c = 0; c < kRow; c += 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_b1[r][c]),
-                             Tap16(at(r, c), at(r, c + 1), at(r, c + 2), at(r, c + 3), at(r, c + 4), at(r, c + 5)));
-    const __m128i r16 = _mm_set1_epi16(16);
-    for (int j = kRows[0]; j <= kBRowLast; ++j)
-        for (int c = 0; c < kRow; c += 8) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + 2][c]));
-            Store8(&m_b[j][c], _mm_srai_epi16(_mm_add_epi16(b, r16), 5));
-            if (j > kRows[1]) continue;
-            const __m128i h = Tap16(at(j, c + 2), at(j + 1, c + 2), at(j + 2, c + 2), at(j + 3, c + 2), at(j + 4, c + 2),
-                                    at(j + 5, c + 2));
-            Store8(&m_h[j][c], _mm_srai_epi16(_mm_add_epi16(h, r16), 5));
-        }
-#else
-    for (int r = kB1Rows[0]; r <= kB1Rows[1]; ++r)
-        for (int i = 0; i < kN; ++i) {
-            const uint8_t* g = &m_win[r][i];
-            m_b1[r][i] = static_cast<int16_t>(Tap(g[0], g[1], g[2], g[3], g[4], g[5]));
-        }
-    for (int j = kRows[0]; j <= kBRowLast; ++j)
-        for (int i = 0; i < kN; ++i) {
-            m_b[j][i] = Clip1((m_b1[j + 2][i] + 16) >> 5);
-            if (j > kRows[1]) continue;
-            const int c = i + 2;
-            m_h[j][i] = Clip1((Tap(m_win[j][c], m_win[j + 1][c], m_win[j + 2][c], m_win[j + 3][c], m_win[j + 4][c], m_win[j + 5][c]) + 16) >> 5);
-        }
-#endif
+void SubpelPlanes::Allocate(int width, int height) {
+    m_width = width;
+    m_height = height;
+    m_stride = width + 2 * kMargin;
+    m_planeSize = static_cast<size_t>(m_stride) * (height + 2 * kMargin);
+    // Tiles from kShift samples before the picture to 3 * kTile - kShift past its far edge: at
+    // least kShift there too, all within the margin.
+    static_assert(kShift <= kMargin && 3 * kTile - kShift >= kShift && 3 * kTile - kShift <= kMargin, "tiles in the margin");
+    m_tilesX = width / kTile + 3;
+    m_tilesY = height / kTile + 3;
+    m_planes.reset(new uint8_t[4 * m_planeSize]);  // each tile written before it is read
+    m_ready.assign(static_cast<size_t>(m_tilesX) * m_tilesY, 0);
 }
 
-void SubpelBlock::BuildJ() {
-    m_haveJ = true;
-#ifdef __SSE2__
-    const __m128i r512 = _mm_set1_epi32(512);
-    for (int j = kRows[0]; j <= kRows[1]; ++j)
-        for (int c = 0; c < kRow; c += 8) {
-            __m128i v[6], lo, hi;
-            for (int k = 0; k < 6; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_b1[j + k][c]));
-            Tap32(v, lo, hi);
-            lo = _mm_srai_epi32(_mm_add_epi32(lo, r512), 10);
-            hi = _mm_srai_epi32(_mm_add_epi32(hi, r512), 10);
-            Store8(&m_j[j][c], _mm_packs_epi32(lo, hi));
+void SubpelPlanes::Invalidate(const uint8_t* changed) {
+    // A macroblock's samples reach the half samples from 3 before it to 2 after it (the 6-tap
+    // filter), and the margin repeats the edge macroblocks: a changed macroblock takes the tiles
+    // holding those, and at an edge those of the margin beyond it. Row by row: the tile columns
+    // the row's changes reach (lo .. hi), then those tiles in the rows they reach.
+    const int mbw = m_width / kTile, mbh = m_height / kTile;
+    std::vector<uint8_t> reach(static_cast<size_t>(m_tilesX), 0);
+    for (int my = 0; my < mbh; ++my) {
+        const uint8_t* row = changed + static_cast<size_t>(my) * mbw;
+        int lo = m_tilesX, hi = -1;
+        for (int mx = 0; mx < mbw; ++mx) {
+            if (!row[mx]) continue;
+            const int tx0 = mx == 0 ? 0 : Tile(mx * kTile - 3), tx1 = mx == mbw - 1 ? m_tilesX - 1 : Tile(mx * kTile + 17);
+            for (int tx = tx0; tx <= tx1; ++tx) reach[tx] = 1;
+            lo = std::min(lo, tx0);
+            hi = tx1;
         }
-#else
-    for (int j = kRows[0]; j <= kRows[1]; ++j)
-        for (int i = 0; i < kN; ++i)
-            m_j[j][i] = Clip1((Tap(m_b1[j][i], m_b1[j + 1][i], m_b1[j + 2][i], m_b1[j + 3][i], m_b1[j + 4][i], m_b1[j + 5][i]) + 512) >> 10);
-#endif
+        if (hi < 0) continue;
+        const int ty0 = my == 0 ? 0 : Tile(my * kTile - 3), ty1 = my == mbh - 1 ? m_tilesY - 1 : Tile(my * kTile + 17);
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            uint8_t* ready = &m_ready[static_cast<size_t>(ty) * m_tilesX];
+            for (int tx = lo; tx <= hi; ++tx) ready[tx] &= static_cast<uint8_t>(reach[tx] ^ 1);
+        }
+        std::fill(reach.begin() + lo, reach.begin() + hi + 1, 0);
+    }
 }
 
-const uint8_t* SubpelBlock::Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride, int bx, int by) {
-    const int ox = (mvx >> 2) - m_cx + 2 + bx, oy = (mvy >> 2) - m_cy + 2 + by;
-    // Each quarter position is one plane or the average of two, with a one-sample offset
-    // (8.4.2.2.1): {plane, dx, dy} pairs, plane 0 G, 1 b, 2 h, 3 j; -1 none.
-    struct Src {
-        int8_t plane, dx, dy;
-    };
-    static const Src kPos[16][2] = {
-        {{0, 0, 0}, {-1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {-1, 0, 0}}, {{0, 1, 0}, {1, 0, 0}},
-        {{0, 0, 0}, {2, 0, 0}},  {{1, 0, 0}, {2, 0, 0}}, {{1, 0, 0}, {3, 0, 0}},  {{1, 0, 0}, {2, 1, 0}},
-        {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},
-        {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}};
-    const Src* p = kPos[(mvy & 3) * 4 + (mvx & 3)];
-    if (!m_haveJ && (p[0].plane == 3 || p[1].plane == 3)) BuildJ();
-    // The top-left sample of a plane's block (every plane's rows kWinRow long).
-    const uint8_t* const origin[4] = {&m_win[2][2], &m_b[0][0], &m_h[0][0], &m_j[0][0]};
-    auto at = [&](const Src& s) { return origin[s.plane] + (oy + s.dy) * kWinRow + ox + s.dx; };
-    const uint8_t* a = at(p[0]);
-    if (p[1].plane < 0) {
-        *stride = kWinRow;
-        return a;
+void SubpelPlanes::Interpolate(const Plane& ref, int tx, int ty) {
+    const int x0 = tx * kTile - kShift, y0 = ty * kTile - kShift;
+    // The samples the filters reach: in place inside the picture, else a window of clamped ones.
+    Window win;
+    const uint8_t* g = win[0];
+    int gStride = kWinRow;
+    if (x0 >= 2 && y0 >= 2 && x0 + kTile + 3 <= ref.width && y0 + kTile + 3 <= ref.height) {
+        g = ref.Row(y0 - 2) + x0 - 2;
+        gStride = ref.width;
+    } else {
+        FetchWindow(ref, x0, y0, kTile, kTile, win);
     }
-    AverageBlock(a, kWinRow, at(p[1]), kWinRow, w, h, dst, w);
-    *stride = w;
-    return dst;
+    const size_t at = static_cast<size_t>(y0 + kMargin) * m_stride + x0 + kMargin;
+    for (int j = 0; j < kTile; ++j)
+        std::memcpy(PlaneData(0) + at + static_cast<size_t>(j) * m_stride, g + (j + 2) * gStride + 2, kTile);
+    HalfSamples(g, gStride, kTile, kTile, {PlaneData(1) + at, m_stride}, kTile, {PlaneData(2) + at, m_stride}, kTile,
+                {PlaneData(3) + at, m_stride});
+    m_ready[static_cast<size_t>(ty) * m_tilesX + tx] = 1;
+}
+
+SubpelBlock SubpelPlanes::Block(const Plane& ref, int x, int y, int w, int h, int x0, int y0, int x1, int y1) {
+    SubpelBlock b;
+    b.m_ref = &ref;
+    b.m_x = x;
+    b.m_y = y;
+    b.m_w = w;
+    b.m_h = h;
+    if (x0 < -kShift || y0 < -kShift || x1 > m_tilesX * kTile - kShift || y1 > m_tilesY * kTile - kShift) return b;
+    for (int ty = Tile(y0); ty <= Tile(y1 - 1); ++ty)
+        for (int tx = Tile(x0); tx <= Tile(x1 - 1); ++tx)
+            if (!m_ready[static_cast<size_t>(ty) * m_tilesX + tx]) Interpolate(ref, tx, ty);
+    b.m_block = m_planes.get() + static_cast<size_t>(y + kMargin) * m_stride + x + kMargin;
+    b.m_planeSize = m_planeSize;
+    b.m_stride = m_stride;
+    return b;
+}
+
+SubpelBlock SubpelPlanes::Around(const Plane& ref, int x, int y, int w, int h, int cx, int cy) {
+    // The vectors reach one sample either way, the right and lower quarter positions one further.
+    return Block(ref, x, y, w, h, x + cx - 1, y + cy - 1, x + cx + w + 1, y + cy + h + 1);
+}
+
+const uint8_t* SubpelPlanes::Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst,
+                                     int* stride) {
+    // The samples read: the block, one column more for the right quarter positions and one row
+    // more for the lower ones.
+    const int xi = x + (mvx >> 2), yi = y + (mvy >> 2);
+    if (!((mvx | mvy) & 3) && xi >= 0 && yi >= 0 && xi + w <= ref.width && yi + h <= ref.height) {
+        *stride = ref.width;  // the reference's own samples
+        return ref.Row(yi) + xi;
+    }
+    return Block(ref, x, y, w, h, xi, yi, xi + w + ((mvx & 3) == 3), yi + h + ((mvy & 3) == 3)).Predict(mvx, mvy, dst, stride);
+}
+
+const uint8_t* SubpelBlock::Predict(int mvx, int mvy, uint8_t* dst, int* stride) const {
+    if (!m_block) {
+        PredictLumaMc(*m_ref, m_x, m_y, mvx, mvy, m_w, m_h, dst, m_w);
+        *stride = m_w;
+        return dst;
+    }
+    const uint8_t* base = m_block + static_cast<ptrdiff_t>(mvy >> 2) * m_stride + (mvx >> 2);
+    return Quarter(base, m_planeSize, m_stride, mvx & 3, mvy & 3, m_w, m_h, dst, m_w, stride);
 }
 
 #ifdef __SSE2__

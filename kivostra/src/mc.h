@@ -2,7 +2,10 @@
 // chroma with eighth-sample bilinear weights. Reference samples outside the picture repeat the
 // nearest edge sample, as the decoding process defines.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "frame.h"
 
@@ -13,43 +16,64 @@ void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int 
 // Predicts a w x h chroma block at chroma position (x, y) with the luma vector (eighth chroma samples).
 void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride);
 
-// The quarter-sample predictions of a block of up to 16x16 for every vector within one whole
-// sample of a centre vector, from one interpolation of the neighbourhood (for the motion search).
-// Gives the same samples as PredictLumaMc.
+// The quarter-sample predictions of one w x h block (up to 16x16) for the vectors within one
+// whole sample of a centre, from a reference's interpolation that has every tile they read
+// (SubpelPlanes::Around), or from the reference itself where they reach past its margin; valid
+// until the reference changes.
 class SubpelBlock {
 public:
-    // (x, y): the block in the picture; (cx, cy): the centre vector in whole samples.
-    void Build(const Plane& ref, int x, int y, int cx, int cy);
-    // mvx, mvy in quarter samples, within 4 quarter samples of the centre; w x h block, (bx, by)
-    // samples right and down of the built one's corner (within it). Returns the prediction: in
-    // dst (rows w apart) where it is the average of two planes, else where it stands in its
-    // plane, rows *stride apart. The diagonal half samples are interpolated on their first use
-    // (a search often ends without them).
-    const uint8_t* Predict(int mvx, int mvy, int w, int h, uint8_t* dst, int* stride, int bx = 0, int by = 0);
-    // Whether Build ran for a 16x16 block holding the w x h block at (x, y), centred on (cx, cy).
-    bool Holds(int x, int y, int w, int h, int cx, int cy) const {
-        return m_built && m_cx == cx && m_cy == cy && x >= m_x && y >= m_y && x + w <= m_x + 16 && y + h <= m_y + 16;
-    }
-    int X() const { return m_x; }
-    int Y() const { return m_y; }
-    // Whether Build ran and (mvx, mvy) lies within 4 quarter samples of its centre.
-    bool Covers(int mvx, int mvy) const {
-        return m_built && mvx >= m_cx * 4 - 4 && mvx <= m_cx * 4 + 4 && mvy >= m_cy * 4 - 4 && mvy <= m_cy * 4 + 4;
-    }
+    // mvx, mvy in quarter samples, within 4 of the centre's. Returns the prediction: where it is
+    // one plane's samples, there (rows *stride apart); else in dst (rows w apart).
+    const uint8_t* Predict(int mvx, int mvy, uint8_t* dst, int* stride) const;
 
 private:
-    void BuildJ();
-    static constexpr int kN = 21;  // positions -2 .. 18 around the centre block
-    static constexpr int kW = kN + 5;  // integer samples -4 .. 21
-    static constexpr int kRow = 24;  // row length: whole groups of 8 for the vector kernels
-    static constexpr int kWinRow = 32;  // room for whole groups of 8 plus the filter's reach
-    int m_x = 0, m_y = 0, m_cx = 0, m_cy = 0;
-    bool m_built = false, m_haveJ = false;
-    uint8_t m_win[kW][kWinRow];  // integer samples, [y + 4][x + 4]; columns past kW unused
-    int16_t m_b1[kW][kRow];  // horizontal 6-tap sums before rounding, [y + 4][x + 2]
-    // [y + 2][x + 2], kRow columns used; rows as long as the window's, so that every plane's
-    // samples lie at the same offsets.
-    uint8_t m_b[kN][kWinRow], m_h[kN][kWinRow], m_j[kN][kWinRow];
+    friend class SubpelPlanes;
+    const Plane* m_ref = nullptr;
+    const uint8_t* m_block = nullptr;  // the block's top-left sample in the first plane; null: past the margin
+    size_t m_planeSize = 0;
+    int m_x = 0, m_y = 0, m_w = 0, m_h = 0, m_stride = 0;
+};
+
+// The integer, horizontal (b), vertical (h) and centre (j) half-sample planes of a reference
+// luma plane, padded beyond each edge with the samples the decoding process gives there, for the
+// motion search's quarter-sample predictions. Each 16x16 tile is interpolated on its first use and
+// kept until the reference changes around it, so that the pictures predicting from one reference
+// share one interpolation. Gives the same samples as PredictLumaMc.
+class SubpelPlanes {
+public:
+    // Planes for a width x height reference (multiples of 16), every tile still to interpolate.
+    // Throws std::bad_alloc.
+    void Allocate(int width, int height);
+    // The reference macroblocks whose flag is set (one per macroblock, raster order) changed:
+    // the tiles whose samples depend on them are interpolated again on their next use.
+    void Invalidate(const uint8_t* changed);
+    // The predictions of the w x h block at (x, y) from ref, the plane the tiles are interpolated
+    // from, for the vectors within one whole sample of (cx, cy) whole samples; interpolates the
+    // tiles they read.
+    SubpelBlock Around(const Plane& ref, int x, int y, int w, int h, int cx, int cy);
+    // The prediction of the w x h block at (x, y) from ref moved by (mvx, mvy) quarter samples,
+    // any vector, as SubpelBlock::Predict gives it (a whole-sample vector inside the picture:
+    // ref's own samples).
+    const uint8_t* Predict(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int* stride);
+
+private:
+    // Tile t covers samples kTile * t - kShift .. kTile * t - kShift + 15 each way: from 17 before
+    // the picture (the search reaches 16 samples past it, and one more for fractions), and so that
+    // a macroblock with the one-sample ring its zero vector's search reads takes two tiles each way.
+    static constexpr int kTile = 16, kShift = 17;
+    static constexpr int kMargin = 32;  // the planes' samples past each edge: room for the last tiles
+    // The block's predictions that read samples x0 .. x1 - 1, y0 .. y1 - 1 of the planes, their
+    // tiles interpolated; from ref directly where those reach past the margin.
+    SubpelBlock Block(const Plane& ref, int x, int y, int w, int h, int x0, int y0, int x1, int y1);
+    void Interpolate(const Plane& ref, int tx, int ty);
+    static int Tile(int sample) { return (sample + kShift) / kTile; }  // sample >= -kShift
+    uint8_t* PlaneData(int k) { return m_planes.get() + static_cast<size_t>(k) * m_planeSize; }
+    int m_width = 0, m_height = 0, m_stride = 0, m_tilesX = 0, m_tilesY = 0;
+    size_t m_planeSize = 0;
+    // G, b, h, j: m_planeSize samples each, rows m_stride long, the picture's top-left kMargin
+    // rows and columns in; tiles m_tilesX x m_tilesY.
+    std::unique_ptr<uint8_t[]> m_planes;
+    std::vector<uint8_t> m_ready;  // per tile (margin tiles included, raster order): interpolated
 };
 
 }  // namespace kv

@@ -241,9 +241,8 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     return shift;
 }
 
-MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove, uint8_t* pred, SubpelBlock* interp, Mv scroll,
-                          SubpelBlock* outer) {
+MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& planes, int x, int y, int w, int h, Mv mvp,
+                          const Mv* candidates, int count, int lambda, int abandonAbove, uint8_t* pred, Mv scroll) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
@@ -320,19 +319,15 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         r.quadKnown = w == 16 && h == 16;
         return r;
     }
-    // Half, then quarter sample refinement around the best so far, from one interpolation: small
-    // diamonds, each moving at most twice (within the interpolated neighbourhood), costing positions
-    // in SAD (a SATD per position costs several SADs). Except at the finest quantisers (below), the
-    // result and the half-sample one, when the quarter-sample diamond moved off it, are then
-    // compared in SATD, the measure the decisions use.
+    // Half, then quarter sample refinement around the best so far, from the reference's
+    // interpolation: small diamonds, each moving at most twice (within one whole sample of the
+    // integer result), costing positions in SAD (a SATD per position costs several SADs). Except
+    // at the finest quantisers (below), the result and the half-sample one, when the
+    // quarter-sample diamond moved off it, are then compared in SATD, the measure the decisions use.
     // When the predicted vector lies next to the whole-sample result it is tried first, and if
     // better only the quarter-sample diamond follows (a steady pan repeats its neighbours'
     // fractional vector).
-    SubpelBlock local;
-    const bool reuse = outer && outer->Holds(x, y, w, h, bx, by);
-    SubpelBlock& sub = reuse ? *outer : interp ? *interp : local;
-    const int offX = reuse ? x - outer->X() : 0, offY = reuse ? y - outer->Y() : 0;
-    if (!reuse) sub.Build(ref, x, y, bx, by);
+    const SubpelBlock sub = planes.Around(ref, x, y, w, h, bx, by);
     const uint8_t* s = src.Row(y) + x;
     // SAD, SATD or SATD with quarters (into quad).
     enum class Measure { Sad, Satd, Quarters };
@@ -341,7 +336,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
         if (bits >= best) return INT32_MAX;  // as intCost
         int stride = w;
         uint8_t pred[256];
-        const uint8_t* p = sub.Predict(m.x, m.y, w, h, pred, &stride, offX, offY);
+        const uint8_t* p = sub.Predict(m.x, m.y, pred, &stride);
         const int d = measure == Measure::Sad    ? Sad(s, src.width, p, stride, w, h)
                       : measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h)
                                                  : SatdQuarters(s, src.width, p, stride, w, h, quad);
@@ -400,7 +395,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int 
     }
     if (pred) {
         int stride = w;
-        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, w, h, pred, &stride, offX, offY);
+        const uint8_t* p = sub.Predict(r.mv.x, r.mv.y, pred, &stride);
         if (p != pred)
             for (int j = 0; j < h; ++j) std::memcpy(pred + j * w, p + j * stride, static_cast<size_t>(w));
     }

@@ -5,7 +5,7 @@
 
 namespace kv {
 
-class SubpelBlock;
+class SubpelPlanes;
 
 struct MotionResult {
     Mv mv;
@@ -15,18 +15,16 @@ struct MotionResult {
     int quad[4] = {};        // prediction found (raster order)
 };
 
-// Searches the w x h block of src at pixel (x, y) in ref (w, h: 8 or 16). mvp is the predicted
-// vector (bits are counted against it); candidates are quarter-sample vectors to start from.
-// With abandonAbove >= 0 the search gives up when no start vector (nor zero) costs less (in SAD
-// plus vector bits): the reference cannot predict the block. pred, when given, receives the
-// prediction of the vector found (w x h, rows w apart); interp, when given, the interpolation the
-// sub-sample refinement used (not built when there was none). scroll: the picture's scroll (zero
-// when none); scrolled content moves by whole samples, so a result on it is not refined. outer:
-// an interpolation of an enclosing block, used instead of a new one when it has the centre the
-// refinement needs.
-MotionResult SearchMotion(const Plane& src, const Plane& ref, int x, int y, int w, int h, Mv mvp, const Mv* candidates,
-                          int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr,
-                          SubpelBlock* interp = nullptr, Mv scroll = Mv{}, SubpelBlock* outer = nullptr);
+// Searches the w x h block of src at pixel (x, y) in ref (w, h: 8 or 16); planes: ref's
+// interpolation, for the sub-sample refinement. mvp is the predicted vector (bits are counted
+// against it); candidates are quarter-sample vectors to start from. With abandonAbove >= 0 the
+// search gives up when no start vector (nor zero) costs less (in SAD plus vector bits): the
+// reference cannot predict the block. pred, when given, receives the prediction of the vector
+// found (w x h, rows w apart). scroll: the picture's scroll (zero when none); scrolled content
+// moves by whole samples, so a result on it is not refined.
+MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& planes, int x, int y, int w, int h, Mv mvp,
+                          const Mv* candidates, int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr,
+                          Mv scroll = Mv{});
 
 // The vertical shift (scrolling) that best maps ref onto src over the changed macroblocks
 // (changed: one flag per macroblock, mbw wide), as a whole-sample vector; zero when none beats

@@ -190,32 +190,59 @@ TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
 
 namespace {
 
-// The search's interpolation (vector kernels where the build has them) gives the samples of the
-// plain prediction for every quarter position around its centre, inside the picture and across
-// its edges.
-TEST(SubpelBlock, MatchesThePlainPrediction) {
+// The search's interpolation of a reference (vector kernels where the build has them) gives the
+// samples of the plain prediction for every quarter position around a whole-sample vector, from
+// the block made ready around it and for the vector alone: inside the picture, across its edges,
+// as far past them as the search reaches, and beyond the planes' margin. After macroblocks of the
+// reference changed (one inside, one at a corner) and were marked, the tiles the filter reaches
+// from them, and the margin beyond the corner, give the new samples.
+TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
     std::mt19937 rng(11);
     kv::Plane ref;
-    ref.Allocate(48, 40);
-    for (auto& v : ref.data) v = static_cast<uint8_t>(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+    ref.Allocate(64, 48);  // 4 x 3 macroblocks
+    auto scribble = [&](int mx, int my) {
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i)
+                ref.Row(my * 16 + j)[mx * 16 + i] = static_cast<uint8_t>(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+    };
+    for (int my = 0; my < 3; ++my)
+        for (int mx = 0; mx < 4; ++mx) scribble(mx, my);
     const struct {
-        int x, y, cx, cy, w, h;
-    } cases[] = {{16, 16, 1, -2, 16, 16}, {0, 0, -3, -5, 16, 16}, {32, 24, 4, 3, 16, 16},
-                 {40, 32, 2, 2, 8, 8},    {8, 0, 0, 0, 8, 16},    {0, 24, -20, 7, 16, 8}};
-    for (const auto& c : cases) {
-        kv::SubpelBlock sub;
-        sub.Build(ref, c.x, c.y, c.cx, c.cy);
-        for (int my = c.cy * 4 - 4; my <= c.cy * 4 + 4; ++my)
-            for (int mx = c.cx * 4 - 4; mx <= c.cx * 4 + 4; ++mx) {
-                uint8_t buf[256], want[256];
-                int stride = 0;
-                const uint8_t* got = sub.Predict(mx, my, c.w, c.h, buf, &stride);
-                kv::PredictLumaMc(ref, c.x, c.y, mx, my, c.w, c.h, want, c.w);
-                for (int j = 0; j < c.h; ++j)
-                    ASSERT_EQ(0, std::memcmp(got + j * stride, want + j * c.w, static_cast<size_t>(c.w)))
-                        << "block " << c.x << "," << c.y << " vector " << mx << "," << my << " row " << j;
-            }
+        int x, y, w, h, ix, iy;  // block, whole-sample vector
+    } cases[] = {{16, 16, 16, 16, 1, -2},   {32, 16, 16, 16, 0, 0},   {16, 0, 16, 16, 0, 0},  {0, 0, 16, 16, -16, -16},
+                 {48, 32, 16, 16, 16, 16},  {48, 32, 16, 16, 17, -3}, {40, 32, 8, 8, 2, 2},   {8, 0, 8, 16, 0, -3},
+                 {0, 16, 16, 8, -40, 5},    {48, 0, 16, 16, 33, -33}, {0, 32, 16, 16, -17, 1},
+                 {0, 16, 16, 16, 0, 0},     {16, 32, 16, 16, 0, 0}};
+    kv::SubpelPlanes planes;
+    planes.Allocate(ref.width, ref.height);
+    auto check = [&](const char* when) {
+        for (const auto& c : cases) {
+            const kv::SubpelBlock around = planes.Around(ref, c.x, c.y, c.w, c.h, c.ix, c.iy);
+            for (int my = c.iy * 4 - 4; my <= c.iy * 4 + 4; ++my)
+                for (int mx = c.ix * 4 - 4; mx <= c.ix * 4 + 4; ++mx) {
+                    uint8_t want[256];
+                    kv::PredictLumaMc(ref, c.x, c.y, mx, my, c.w, c.h, want, c.w);
+                    for (const bool alone : {false, true}) {
+                        uint8_t buf[256];
+                        int stride = 0;
+                        const uint8_t* got = alone ? planes.Predict(ref, c.x, c.y, mx, my, c.w, c.h, buf, &stride)
+                                                   : around.Predict(mx, my, buf, &stride);
+                        for (int j = 0; j < c.h; ++j)
+                            ASSERT_EQ(0, std::memcmp(got + j * stride, want + j * c.w, static_cast<size_t>(c.w)))
+                                << when << (alone ? ", alone" : ", around") << ": block " << c.x << "," << c.y << " vector "
+                                << mx << "," << my << " row " << j;
+                    }
+                }
+        }
+    };
+    check("first use");
+    std::vector<uint8_t> changed(12, 0);
+    for (const auto& mb : {std::pair<int, int>{1, 1}, {3, 2}}) {
+        scribble(mb.first, mb.second);
+        changed[mb.second * 4 + mb.first] = 1;
     }
+    planes.Invalidate(changed.data());
+    check("after the change");
 }
 
 // Chroma prediction (vector kernels where the build has them) gives the bilinear weights' samples

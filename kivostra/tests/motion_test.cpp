@@ -74,6 +74,8 @@ TEST(EstimateScroll, FindsLongShiftsWithinTheLevelLimit) {
 // predict makes the search give up when asked to.
 TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     const kv::Plane ref = Page(256, 192, 3);
+    kv::SubpelPlanes planes;
+    planes.Allocate(ref.width, ref.height);
     const struct {
         kv::Mv truth, start, mvp;
     } cases[] = {{{5, -3}, {4, -4}, {0, 0}}, {{-22, 13}, {-20, 12}, {0, 0}}, {{9, 6}, {0, 0}, {9, 6}},
@@ -86,7 +88,7 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
         kv::PredictLumaMc(ref, x, y, c.truth.x, c.truth.y, 16, 16, block, 16);
         for (int j = 0; j < 16; ++j) std::memcpy(src.Row(y + j) + x, block + j * 16, 16);
         uint8_t pred[256];
-        const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 16, 16, c.mvp, &c.start, 1, 4, -1, pred);
+        const kv::MotionResult r = kv::SearchMotion(src, ref, planes, x, y, 16, 16, c.mvp, &c.start, 1, 4, -1, pred);
         EXPECT_FALSE(r.abandoned);
         EXPECT_TRUE(r.mv == c.truth) << "found " << r.mv.x << "," << r.mv.y << " for " << c.truth.x << "," << c.truth.y;
         EXPECT_EQ(0, std::memcmp(pred, block, sizeof(block))) << "vector " << c.truth.x << "," << c.truth.y;
@@ -102,7 +104,7 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
         kv::PredictLumaMc(ref, x, y, truth.x, truth.y, 16, 16, block, 16);
         for (int j = 0; j < 16; ++j) std::memcpy(src.Row(y + j) + x, block + j * 16, 16);
         const kv::Mv start{0, -48};
-        const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 16, 16, start, &start, 1, 4, -1, pred, nullptr, scroll);
+        const kv::MotionResult r = kv::SearchMotion(src, ref, planes, x, y, 16, 16, start, &start, 1, 4, -1, pred, scroll);
         const kv::Mv want = scroll == kv::Mv{} ? truth : scroll;
         EXPECT_TRUE(r.mv == want) << "found " << r.mv.x << "," << r.mv.y;
         kv::PredictLumaMc(ref, x, y, want.x, want.y, 16, 16, whole, 16);
@@ -119,42 +121,8 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     kv::Plane fresh = Page(256, 192, 99);
     const kv::Mv none;
     // The limit counts vector bits too: the zero vector's two cost 8 at lambda 4.
-    EXPECT_TRUE(kv::SearchMotion(fresh, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
-    EXPECT_FALSE(kv::SearchMotion(ref, ref, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
-}
-
-// An 8x8 search refining from the interpolation of its enclosing 16x16 block (when that has the
-// centre it needs) finds what it finds from its own: the same vector, cost and prediction.
-TEST(SearchMotion, QuadrantsRefineFromTheEnclosingInterpolation) {
-    const kv::Plane ref = Page(256, 192, 5);
-    std::mt19937 rng(11);
-    for (const kv::Mv truth : {kv::Mv{5, -3}, kv::Mv{-22, 13}, kv::Mv{2, 6}}) {
-        const int x0 = 96, y0 = 80;
-        kv::Plane src;
-        src.Allocate(ref.width, ref.height);
-        uint8_t block[256];
-        kv::PredictLumaMc(ref, x0, y0, truth.x, truth.y, 16, 16, block, 16);
-        for (int j = 0; j < 16; ++j)  // with some noise, so that fractions are weighed
-            for (int i = 0; i < 16; ++i) src.Row(y0 + j)[x0 + i] = static_cast<uint8_t>(std::min(255, block[j * 16 + i] + int(rng() % 5)));
-        for (int q = 0; q < 4; ++q) {
-            const int x = x0 + (q & 1) * 8, y = y0 + (q >> 1) * 8;
-            const kv::Mv start{truth.x & ~3, truth.y & ~3};
-            uint8_t own[64], shared[64];
-            const kv::MotionResult r = kv::SearchMotion(src, ref, x, y, 8, 8, start, &start, 1, 2, -1, own);
-            // Interpolations of the 16x16 block around each centre near the result: one of them
-            // is the one the search needs.
-            for (int cy = (r.mv.y >> 2) - 1; cy <= (r.mv.y >> 2) + 1; ++cy)
-                for (int cx = (r.mv.x >> 2) - 1; cx <= (r.mv.x >> 2) + 1; ++cx) {
-                    kv::SubpelBlock outer;
-                    outer.Build(ref, x0, y0, cx, cy);
-                    const kv::MotionResult o =
-                        kv::SearchMotion(src, ref, x, y, 8, 8, start, &start, 1, 2, -1, shared, nullptr, kv::Mv{}, &outer);
-                    EXPECT_TRUE(o.mv == r.mv) << "quadrant " << q << " centre " << cx << "," << cy;
-                    EXPECT_EQ(r.cost, o.cost) << "quadrant " << q << " centre " << cx << "," << cy;
-                    EXPECT_EQ(0, std::memcmp(own, shared, sizeof(own))) << "quadrant " << q;
-                }
-        }
-    }
+    EXPECT_TRUE(kv::SearchMotion(fresh, ref, planes, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
+    EXPECT_FALSE(kv::SearchMotion(ref, ref, planes, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
 }
 
 // Sub-sample refinement stays within the level's vertical vector range: at 640x480 (level 3) a
@@ -162,6 +130,8 @@ TEST(SearchMotion, QuadrantsRefineFromTheEnclosingInterpolation) {
 // beyond it; one just inside is found exactly.
 TEST(SearchMotion, FractionsStayWithinTheVerticalLimit) {
     const kv::Plane ref = Page(640, 480, 5);
+    kv::SubpelPlanes planes;
+    planes.Allocate(ref.width, ref.height);
     const struct {
         int y, truth, start;
     } cases[] = {{0, 4 * 255 + 3, 4 * 255}, {0, 4 * 256 + 1, 4 * 255}, {464, -4 * 256, -4 * 255}, {464, -4 * 256 - 2, -4 * 255}};
@@ -173,7 +143,7 @@ TEST(SearchMotion, FractionsStayWithinTheVerticalLimit) {
         kv::PredictLumaMc(ref, x, c.y, 0, c.truth, 16, 16, block, 16);
         for (int j = 0; j < 16; ++j) std::memcpy(src.Row(c.y + j) + x, block + j * 16, 16);
         const kv::Mv start{0, c.start};
-        const kv::MotionResult r = kv::SearchMotion(src, ref, x, c.y, 16, 16, start, &start, 1, 4);
+        const kv::MotionResult r = kv::SearchMotion(src, ref, planes, x, c.y, 16, 16, start, &start, 1, 4);
         EXPECT_LE(r.mv.y, 4 * 255 + 3) << "truth " << c.truth;
         EXPECT_GE(r.mv.y, -4 * 256) << "truth " << c.truth;
         if (c.truth <= 4 * 255 + 3 && c.truth >= -4 * 256) {
