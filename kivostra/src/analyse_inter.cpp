@@ -312,7 +312,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     const bool wholeSkip = !((skip.x | skip.y) & 3);
     if (wholeSkip) {
         PredictLumaMc(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, 16);
-        if (Sad(s, ctx.src->y.width, skipPred, 16, 16, 16) == 0) {
+        if (SadBelow(s, ctx.src->y.width, skipPred, 16, 16, 16, 1) == 0) {
             plan.mv[0] = skip;
             CodeInter(ctx, mbx, mby, qp, plan, skipPred, skip, info, r, syn);
             return;

@@ -34,15 +34,15 @@ int SatdQuarters(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int 
     return w == 16 && h == 16 ? SatdQuarters16(a, as, b, bs, quad) : Satd(a, as, b, bs, w, h);
 }
 
-// SAD of an integer-sample vector (in whole samples).
-int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, int dx, int dy) {
+// SAD of an integer-sample vector (in whole samples) when below limit, else at least limit.
+int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, int dx, int dy, int limit) {
     const uint8_t* s = src.Row(y) + x;
     const int rx = x + dx, ry = y + dy;
     if (rx >= 0 && ry >= 0 && rx + w <= ref.width && ry + h <= ref.height)
-        return Sad(s, src.width, ref.Row(ry) + rx, ref.width, w, h);
+        return SadBelow(s, src.width, ref.Row(ry) + rx, ref.width, w, h, limit);
     uint8_t pred[256];
     PredictLumaMc(ref, x, y, dx * 4, dy * 4, w, h, pred, w);
-    return Sad(s, src.width, pred, w, w, h);
+    return SadBelow(s, src.width, pred, w, w, h, limit);
 }
 }  // namespace
 
@@ -250,10 +250,11 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
     const int minDy = std::max(-y - 16, -maxVertical), maxDy = std::min(ref.height - y, maxVertical);
     auto inRange = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
     // Costs are only compared with a best so far (below): a vector whose bits alone reach it is
-    // not measured (INT32_MAX).
+    // not measured (INT32_MAX), one whose SAD reaches what is left not to the end. A cost below
+    // best is exact, so best is always the exact cost of (bx, by).
     auto intCost = [&](int dx, int dy, int best) {
         const int bits = lambda * MvBits(Mv{dx * 4, dy * 4}, mvp);
-        return bits >= best ? INT32_MAX : IntegerSad(src, ref, x, y, w, h, dx, dy) + bits;
+        return bits >= best ? INT32_MAX : IntegerSad(src, ref, x, y, w, h, dx, dy, best - bits) + bits;
     };
     int bx = 0, by = 0, best = intCost(0, 0, INT32_MAX);
     int seen[16][2] = {{0, 0}}, nSeen = 1;  // whole-sample starts already costed
@@ -304,7 +305,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
     }
     MotionResult r;
     r.mv = Mv{bx * 4, by * 4};
-    const int centreSad = IntegerSad(src, ref, x, y, w, h, bx, by);
+    const int centreSad = best - lambda * MvBits(r.mv, mvp);
     if (centreSad == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
         r.quadKnown = w == 16 && h == 16;  // all zero
@@ -337,7 +338,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
         int stride = w;
         uint8_t pred[256];
         const uint8_t* p = sub.Predict(m.x, m.y, pred, &stride);
-        const int d = measure == Measure::Sad    ? Sad(s, src.width, p, stride, w, h)
+        const int d = measure == Measure::Sad    ? SadBelow(s, src.width, p, stride, w, h, best - bits)
                       : measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h)
                                                  : SatdQuarters(s, src.width, p, stride, w, h, quad);
         return d + bits;

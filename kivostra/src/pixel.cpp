@@ -625,4 +625,58 @@ const PixelKernels* const* AllPixelKernels(int* n) {
     return kAll;
 }
 
+
+// SAD with a limit.
+namespace {
+int SadBelowRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit) {
+    int s = 0;
+    for (int j = 0; j < h; ++j, a += as, b += bs) {
+        if (j > 0 && j % 8 == 0 && s >= limit) return s;
+        for (int i = 0; i < w; ++i) s += std::abs(a[i] - b[i]);
+    }
+    return s;
+}
+
+#ifdef __SSE2__
+// A W x H block (W 16 or 8, H a multiple of 8), 8 rows at a time, unrolled.
+template <int W, int H>
+int SadBelowRows(const uint8_t* a, int as, const uint8_t* b, int bs, int limit) {
+    auto rows = [](const uint8_t* p, int stride) {  // one row of 16, or two of 8
+        return W == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                       : _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+    };
+    int s = 0;
+    for (int j0 = 0; j0 < H; j0 += 8) {
+        if (j0 > 0 && s >= limit) return s;
+        __m128i acc = _mm_setzero_si128();
+#pragma GCC unroll 8
+        for (int j = j0; j < j0 + 8; j += 16 / W)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(rows(a + j * as, as), rows(b + j * bs, bs)));
+        s += _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+    }
+    return s;
+}
+
+int SadBelowSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit) {
+    if (w == 16 && h == 16) return SadBelowRows<16, 16>(a, as, b, bs, limit);
+    if (w == 8 && h == 16) return SadBelowRows<8, 16>(a, as, b, bs, limit);
+    return SadSse2(a, as, b, bs, w, h);  // one run of rows or fewer: the whole sum
+}
+
+const SadBelowKernel kSadBelowAll[] = {SadBelowRef, SadBelowSse2};
+#else
+const SadBelowKernel kSadBelowAll[] = {SadBelowRef};
+#endif
+}  // namespace
+
+int SadBelow(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit) {
+    return kSadBelowAll[sizeof(kSadBelowAll) / sizeof(kSadBelowAll[0]) - 1](a, as, b, bs, w, h, limit);
+}
+
+const SadBelowKernel* AllSadBelowKernels(int* n) {
+    *n = static_cast<int>(sizeof(kSadBelowAll) / sizeof(kSadBelowAll[0]));
+    return kSadBelowAll;
+}
+
 }  // namespace kv
