@@ -638,7 +638,8 @@ int SadBelowRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h
 }
 
 #ifdef __SSE2__
-// A W x H block (W 16 or 8, H a multiple of 8), 8 rows at a time, unrolled.
+// A W x H block (W 16 or 8, H a multiple of 8) in runs of 8 rows (16 wide) or 4 (8 wide), unrolled:
+// narrow blocks are mostly 8x8, where a run of 8 would be the whole block.
 template <int W, int H>
 int SadBelowRows(const uint8_t* a, int as, const uint8_t* b, int bs, int limit) {
     auto rows = [](const uint8_t* p, int stride) {  // one row of 16, or two of 8
@@ -647,11 +648,12 @@ int SadBelowRows(const uint8_t* a, int as, const uint8_t* b, int bs, int limit) 
                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
     };
     int s = 0;
-    for (int j0 = 0; j0 < H; j0 += 8) {
+    constexpr int kRun = W == 16 ? 8 : 4;
+    for (int j0 = 0; j0 < H; j0 += kRun) {
         if (j0 > 0 && s >= limit) return s;
         __m128i acc = _mm_setzero_si128();
 #pragma GCC unroll 8
-        for (int j = j0; j < j0 + 8; j += 16 / W)
+        for (int j = j0; j < j0 + kRun; j += 16 / W)
             acc = _mm_add_epi64(acc, _mm_sad_epu8(rows(a + j * as, as), rows(b + j * bs, bs)));
         s += _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
     }
@@ -661,6 +663,7 @@ int SadBelowRows(const uint8_t* a, int as, const uint8_t* b, int bs, int limit) 
 int SadBelowSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit) {
     if (w == 16 && h == 16) return SadBelowRows<16, 16>(a, as, b, bs, limit);
     if (w == 8 && h == 16) return SadBelowRows<8, 16>(a, as, b, bs, limit);
+    if (w == 8 && h == 8) return SadBelowRows<8, 8>(a, as, b, bs, limit);
     return SadSse2(a, as, b, bs, w, h);  // one run of rows or fewer: the whole sum
 }
 

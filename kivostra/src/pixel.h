@@ -67,8 +67,8 @@ void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, in
 void SatdFlat16(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]);
 
 // SAD for searches that keep a cost only when it is below the best so far: the SAD of a w x h
-// block when it is below limit, else some value of at least limit (the sum is looked at after
-// every 8 rows and given up once it has reached limit).
+// block when it is below limit, else some value of at least limit (the sum is looked at between
+// runs of rows and given up once it has reached limit).
 using SadBelowKernel = int (*)(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit);
 // Every SadBelow kernel of this build, the reference first and the active one last; count in *n.
 const SadBelowKernel* AllSadBelowKernels(int* n);
