@@ -110,9 +110,12 @@ int32_t EvenSum(const uint8_t* p, int n) {
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
 // Profile values are sums of at most 4096 samples (every second one of a side), below 2^20: runs
-// of 512 compared places add up in 32 bits. Every second place is compared: the shifts found are checked after.
+// of 64 compared places add up in 32 bits. Every second place is compared: the shifts found are checked after.
 std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector<int32_t>& ref, int reach) {
-    std::vector<std::pair<int64_t, int>> costs;
+    // The four best (cost, shift) so far, in order. Shifts come in increasing order, so a later one
+    // of equal cost ranks after: one whose partial sum shows a cost of at least the fourth's is left.
+    std::pair<int64_t, int> top[4];
+    int kept = 0;
     // The places inside the picture form one run of ref.
     int first = 0, last = static_cast<int>(ref.size());
     while (first < last && ref[first] < 0) ++first;
@@ -130,21 +133,25 @@ std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector
         const int i0 = std::max(0, first - off), i1 = std::min(size, last - off);
         const int64_t n = i1 > i0 ? i1 - i0 : 0;
         if (n * 2 < size) continue;
+        // sum / n >= fourth exactly when sum >= fourth * n.
+        const int64_t bound = kept == 4 ? top[3].first * n : INT64_MAX;
         int64_t sum = 0;
         // Places i0, i0 + 2, ... below i1.
         const int32_t* c = split[0][i0 & 1].data() + i0 / 2;
         const int32_t* r = split[1][(i0 + off) & 1].data() + (i0 + off) / 2;
         const int count = (i1 - i0 + 1) / 2;
-        for (int i = 0; i < count; i += 512) {
+        for (int i = 0; i < count && sum < bound; i += 64) {
             int32_t part = 0;
-            for (int k = i, end = std::min(count, i + 512); k < end; ++k) part += std::abs(c[k] - r[k]);
+            for (int k = i, end = std::min(count, i + 64); k < end; ++k) part += std::abs(c[k] - r[k]);
             sum += part;
         }
-        costs.emplace_back(sum / n, s);
+        if (sum >= bound) continue;
+        int at = kept < 4 ? kept++ : 3;
+        for (; at > 0 && top[at - 1].first > sum / n; --at) top[at] = top[at - 1];
+        top[at] = {sum / n, s};
     }
-    std::sort(costs.begin(), costs.end());
     std::vector<int> best;
-    for (size_t i = 0; i < costs.size() && best.size() < 4; ++i) best.push_back(costs[i].second);
+    for (int i = 0; i < kept; ++i) best.push_back(top[i].second);
     return best;
 }
 }  // namespace
