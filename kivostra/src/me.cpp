@@ -179,8 +179,10 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
         // Runs of grid rows in one call: consecutive ones lie 8 reference rows apart.
         for (int j = j0; j < j1; j += 8) {
             const int run = std::min(8, j1 - j);
-            sum += Sad(&cur[static_cast<size_t>(j) * stride], stride, &all[static_cast<size_t>(top + 8 * j + dy) * stride],
-                       8 * stride, stride, run);
+            // The least SAD that takes the sum to the bound: below it the SAD is exact.
+            const int64_t rest = bound / 16 + (bound % 16 != 0) - sum;
+            sum += SadBelow(&cur[static_cast<size_t>(j) * stride], stride, &all[static_cast<size_t>(top + 8 * j + dy) * stride],
+                            8 * stride, stride, run, static_cast<int>(std::min<int64_t>(rest, INT32_MAX)));
             if (sum * 16 >= bound) return INT64_MAX;  // the sum only grows
         }
         return sum * 16 / n;

@@ -664,7 +664,19 @@ int SadBelowSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int 
     if (w == 16 && h == 16) return SadBelowRows<16, 16>(a, as, b, bs, limit);
     if (w == 8 && h == 16) return SadBelowRows<8, 16>(a, as, b, bs, limit);
     if (w == 8 && h == 8) return SadBelowRows<8, 8>(a, as, b, bs, limit);
-    return SadSse2(a, as, b, bs, w, h);  // one run of rows or fewer: the whole sum
+    if (w % 16) return SadSse2(a, as, b, bs, w, h);  // the whole sum
+    // Wide rows (the scroll estimate's gathered grid), inline: looked at after every second row.
+    __m128i acc = _mm_setzero_si128();
+    for (int j = 0; j < h; ++j, a += as, b += bs) {
+        if (j > 0 && !(j & 1)) {
+            const int s = _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
+            if (s >= limit) return s;
+        }
+        for (int i = 0; i < w; i += 16)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    }
+    return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
 }
 
 const SadBelowKernel kSadBelowAll[] = {SadBelowRef, SadBelowSse2};

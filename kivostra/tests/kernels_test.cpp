@@ -181,22 +181,23 @@ TEST(PixelKernels, SadBelowIsTheSadUnderItsLimit) {
     ASSERT_GE(n, 1);
     const kv::PixelKernels& ref = kv::ReferencePixelKernels();
     std::mt19937 rng(11);
-    std::vector<uint8_t> a(37 * 40), b(41 * 40);
-    const Size sizes[] = {{16, 16}, {8, 16}, {8, 8}, {16, 8}, {4, 4}};
+    constexpr int as = 133, bs = 141;  // room for the widest rows
+    std::vector<uint8_t> a(as * 20), b(bs * 20);
+    const Size sizes[] = {{16, 16}, {8, 16}, {8, 8}, {16, 8}, {4, 4}, {128, 8}, {32, 7}};
     for (int spread = 0; spread < 3; ++spread)  // differences in: 0 every row, 1 rows 0-3 only, 2 rows 12+ only
         for (int round = 0; round < 50; ++round) {
             Fill(rng, 0, a, b);
-            const uint8_t* pa = a.data() + 37 + 3;
-            uint8_t* pb = b.data() + 41 * 2 + 5;
+            const uint8_t* pa = a.data() + as + 3;
+            uint8_t* pb = b.data() + bs * 2 + 5;
             for (int j = 0; j < 16 && spread; ++j)
-                if (spread == 1 ? j >= 4 : j < 12) std::memcpy(pb + j * 41, pa + j * 37, 16);
+                if (spread == 1 ? j >= 4 : j < 12) std::memcpy(pb + j * bs, pa + j * as, 128);
             for (const Size& s : sizes) {
-                const int sad = ref.sad(pa, 37, pb, 41, s.w, s.h);
-                const int firstRows = ref.sad(pa, 37, pb, 41, s.w, 4);
+                const int sad = ref.sad(pa, as, pb, bs, s.w, s.h);
+                const int firstRows = ref.sad(pa, as, pb, bs, s.w, 4);
                 const int limits[] = {0, 1, firstRows, sad / 2, sad - 1, sad, sad + 1, INT32_MAX};
                 for (int limit : limits)
                     for (int t = 0; t < n; ++t) {
-                        const int got = all[t](pa, 37, pb, 41, s.w, s.h, limit);
+                        const int got = all[t](pa, as, pb, bs, s.w, s.h, limit);
                         if (sad < limit) EXPECT_EQ(sad, got);
                         else EXPECT_GE(got, limit);
                         EXPECT_LE(got, sad);  // a partial sum at most
@@ -211,8 +212,8 @@ TEST(PixelKernels, SadBelowIsTheSadUnderItsLimit) {
     // Differences all through a 16x16 block: a limit the first half reaches stops every kernel
     // there, short of the whole sum.
     Fill(rng, 1, a, b);
-    const int half = ref.sad(a.data(), 37, b.data(), 41, 16, 8);
-    for (int t = 0; t < n; ++t) EXPECT_LT(all[t](a.data(), 37, b.data(), 41, 16, 16, half), 2 * half) << "kernel " << t;
+    const int half = ref.sad(a.data(), as, b.data(), bs, 16, 8);
+    for (int t = 0; t < n; ++t) EXPECT_LT(all[t](a.data(), as, b.data(), bs, 16, 16, half), 2 * half) << "kernel " << t;
 }
 
 TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
