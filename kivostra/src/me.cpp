@@ -234,8 +234,8 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
         if (y >= top && y < bottom) rowCur[y - top] = EvenSum(src.Row(y) + left, right - left);
     }
     // The best pairing of the profiles' best shifts, kept when it beats standing still and the scroll.
-    int64_t best = std::min(ShiftCost(src, ref, left, top, right, bottom, 0, 0),
-                            ShiftCost(src, ref, left, top, right, bottom, scroll.x / 4, scroll.y / 4));
+    int64_t best = ShiftCost(src, ref, left, top, right, bottom, 0, 0);
+    if (!(scroll == Mv{})) best = std::min(best, ShiftCost(src, ref, left, top, right, bottom, scroll.x / 4, scroll.y / 4, best));
     Mv shift;
     const std::vector<int> dys = MatchProfile(rowCur, rowRef, reach);
     for (int dx : MatchProfile(colCur, colRef, reach))
