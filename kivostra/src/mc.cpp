@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "pixel.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -196,13 +198,18 @@ constexpr PlaneAt kQuarter[16][2] = {
     {{2, 0, 0}, {-1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {-1, 0, 0}}, {{3, 0, 0}, {2, 1, 0}},  // h i j k
     {{0, 0, 1}, {2, 0, 0}},  {{2, 0, 0}, {1, 0, 1}}, {{3, 0, 0}, {1, 0, 1}},  {{2, 1, 0}, {1, 0, 1}}}; // n p q r
 
-// The quarter position (fx, fy) of a w x h block from planes laid out alike (base: the block's
-// top-left sample in plane 0; planes planeSize apart, rows stride apart): where it is one plane's
-// samples, those (rows stride apart); else their average in dst (rows dstStride apart).
+// Where a PlaneAt's samples start, from planes laid out alike (base: the block's top-left sample
+// in plane 0; planes planeSize apart, rows stride apart).
+inline const uint8_t* At(const uint8_t* base, size_t planeSize, int stride, const PlaneAt& s) {
+    return base + s.plane * planeSize + s.dy * stride + s.dx;
+}
+
+// The quarter position (fx, fy) of a w x h block from planes laid out alike (as At): where it is
+// one plane's samples, those (rows stride apart); else their average in dst (rows dstStride apart).
 inline const uint8_t* Quarter(const uint8_t* base, size_t planeSize, int stride, int fx, int fy, int w, int h,
                               uint8_t* dst, int dstStride, int* outStride) {
     const PlaneAt* p = kQuarter[fy * 4 + fx];
-    auto at = [&](const PlaneAt& s) { return base + s.plane * planeSize + s.dy * stride + s.dx; };
+    auto at = [&](const PlaneAt& s) { return At(base, planeSize, stride, s); };
     if (p[1].plane < 0) {
         *outStride = stride;
         return at(p[0]);
@@ -337,6 +344,19 @@ const uint8_t* SubpelBlock::Predict(int mvx, int mvy, uint8_t* dst, int* stride)
     }
     const uint8_t* base = m_block + static_cast<ptrdiff_t>(mvy >> 2) * m_stride + (mvx >> 2);
     return Quarter(base, m_planeSize, m_stride, mvx & 3, mvy & 3, m_w, m_h, dst, m_w, stride);
+}
+
+int SubpelBlock::Sad(int mvx, int mvy, const uint8_t* src, int srcStride, int limit) const {
+    if (!m_block) {
+        uint8_t pred[256];
+        PredictLumaMc(*m_ref, m_x, m_y, mvx, mvy, m_w, m_h, pred, m_w);
+        return SadBelow(src, srcStride, pred, m_w, m_w, m_h, limit);
+    }
+    const uint8_t* base = m_block + static_cast<ptrdiff_t>(mvy >> 2) * m_stride + (mvx >> 2);
+    const PlaneAt* p = kQuarter[(mvy & 3) * 4 + (mvx & 3)];
+    const uint8_t* first = At(base, m_planeSize, m_stride, p[0]);
+    if (p[1].plane < 0) return SadBelow(src, srcStride, first, m_stride, m_w, m_h, limit);
+    return SadAverageBelow(src, srcStride, first, At(base, m_planeSize, m_stride, p[1]), m_stride, m_w, m_h, limit);
 }
 
 #ifdef __SSE2__

@@ -25,6 +25,9 @@ public:
     // mvx, mvy in quarter samples, within 4 of the centre's. Returns the prediction: where it is
     // one plane's samples, there (rows *stride apart); else in dst (rows w apart).
     const uint8_t* Predict(int mvx, int mvy, uint8_t* dst, int* stride) const;
+    // The SAD of that prediction against the block at src (rows srcStride apart), as SadBelow
+    // gives it (exact below limit, else at least limit), without writing the prediction.
+    int Sad(int mvx, int mvy, const uint8_t* src, int srcStride, int limit) const;
 
 private:
     friend class SubpelPlanes;

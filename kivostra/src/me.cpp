@@ -344,13 +344,12 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
     auto subCost = [&](Mv m, Measure measure, int* quad = nullptr, int best = INT32_MAX) {
         const int bits = lambda * MvBits(m, mvp);
         if (bits >= best) return INT32_MAX;  // as intCost
+        if (measure == Measure::Sad) return sub.Sad(m.x, m.y, s, src.width, best - bits) + bits;
         int stride = w;
         uint8_t pred[256];
         const uint8_t* p = sub.Predict(m.x, m.y, pred, &stride);
-        const int d = measure == Measure::Sad    ? SadBelow(s, src.width, p, stride, w, h, best - bits)
-                      : measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h)
-                                                 : SatdQuarters(s, src.width, p, stride, w, h, quad);
-        return d + bits;
+        return (measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h) : SatdQuarters(s, src.width, p, stride, w, h, quad)) +
+               bits;
     };
     r.cost = centreSad + lambda * MvBits(r.mv, mvp);
     // Fractions stay within the level's vertical range: -(maxVertical + 1) to maxVertical + 3/4.

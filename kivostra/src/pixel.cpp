@@ -626,22 +626,31 @@ const PixelKernels* const* AllPixelKernels(int* n) {
 }
 
 
-// SAD with a limit.
+// SADs with a limit.
 namespace {
-int SadBelowRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit) {
+// b, or the rounded average of b and c when c is given.
+int SadBelowRef(const uint8_t* a, int as, const uint8_t* b, const uint8_t* c, int bs, int w, int h, int limit) {
     int s = 0;
-    for (int j = 0; j < h; ++j, a += as, b += bs) {
+    for (int j = 0; j < h; ++j, a += as, b += bs, c += c ? bs : 0) {
         if (j > 0 && j % 8 == 0 && s >= limit) return s;
-        for (int i = 0; i < w; ++i) s += std::abs(a[i] - b[i]);
+        for (int i = 0; i < w; ++i) s += std::abs(a[i] - (c ? (b[i] + c[i] + 1) >> 1 : b[i]));
     }
     return s;
 }
+int SadBelowPlainRef(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit) {
+    return SadBelowRef(a, as, b, nullptr, bs, w, h, limit);
+}
+int SadAverageBelowRef(const uint8_t* a, int as, const uint8_t* b, const uint8_t* c, int bs, int w, int h, int limit) {
+    return SadBelowRef(a, as, b, c, bs, w, h, limit);
+}
+const LimitedSadKernels kLimitedReference = {SadBelowPlainRef, SadAverageBelowRef};
 
 #ifdef __SSE2__
-// A W x H block (W 16 or 8, H a multiple of 8) in runs of 8 rows (16 wide) or 4 (8 wide), unrolled:
-// narrow blocks are mostly 8x8, where a run of 8 would be the whole block.
-template <int W, int H>
-int SadBelowRows(const uint8_t* a, int as, const uint8_t* b, int bs, int limit) {
+// A W x H block (W 16 or 8, H a multiple of 8) against b (Average: the average of b and c), in
+// runs of 8 rows (16 wide) or 4 (8 wide), unrolled: narrow blocks are mostly 8x8, where a run of
+// 8 would be the whole block.
+template <int W, int H, bool Average>
+int SadBelowRows(const uint8_t* a, int as, const uint8_t* b, const uint8_t* c, int bs, int limit) {
     auto rows = [](const uint8_t* p, int stride) {  // one row of 16, or two of 8
         return W == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
                        : _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
@@ -653,17 +662,19 @@ int SadBelowRows(const uint8_t* a, int as, const uint8_t* b, int bs, int limit) 
         if (j0 > 0 && s >= limit) return s;
         __m128i acc = _mm_setzero_si128();
 #pragma GCC unroll 8
-        for (int j = j0; j < j0 + kRun; j += 16 / W)
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(rows(a + j * as, as), rows(b + j * bs, bs)));
+        for (int j = j0; j < j0 + kRun; j += 16 / W) {
+            const __m128i p = Average ? _mm_avg_epu8(rows(b + j * bs, bs), rows(c + j * bs, bs)) : rows(b + j * bs, bs);
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(rows(a + j * as, as), p));
+        }
         s += _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
     }
     return s;
 }
 
 int SadBelowSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit) {
-    if (w == 16 && h == 16) return SadBelowRows<16, 16>(a, as, b, bs, limit);
-    if (w == 8 && h == 16) return SadBelowRows<8, 16>(a, as, b, bs, limit);
-    if (w == 8 && h == 8) return SadBelowRows<8, 8>(a, as, b, bs, limit);
+    if (w == 16 && h == 16) return SadBelowRows<16, 16, false>(a, as, b, nullptr, bs, limit);
+    if (w == 8 && h == 16) return SadBelowRows<8, 16, false>(a, as, b, nullptr, bs, limit);
+    if (w == 8 && h == 8) return SadBelowRows<8, 8, false>(a, as, b, nullptr, bs, limit);
     if (w % 16) return SadSse2(a, as, b, bs, w, h);  // the whole sum
     // Wide rows (the scroll estimate's gathered grid), inline: looked at after every second row.
     __m128i acc = _mm_setzero_si128();
@@ -679,19 +690,33 @@ int SadBelowSse2(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int 
     return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8));
 }
 
-const SadBelowKernel kSadBelowAll[] = {SadBelowRef, SadBelowSse2};
+int SadAverageBelowSse2(const uint8_t* a, int as, const uint8_t* b, const uint8_t* c, int bs, int w, int h, int limit) {
+    if (w == 16 && h == 16) return SadBelowRows<16, 16, true>(a, as, b, c, bs, limit);
+    if (w == 16 && h == 8) return SadBelowRows<16, 8, true>(a, as, b, c, bs, limit);
+    if (w == 8 && h == 16) return SadBelowRows<8, 16, true>(a, as, b, c, bs, limit);
+    if (w == 8 && h == 8) return SadBelowRows<8, 8, true>(a, as, b, c, bs, limit);
+    return SadBelowRef(a, as, b, c, bs, w, h, limit);  // sizes the search does not use
+}
+
+const LimitedSadKernels kLimitedSse2 = {SadBelowSse2, SadAverageBelowSse2};
+const LimitedSadKernels* const kLimitedAll[] = {&kLimitedReference, &kLimitedSse2};
 #else
-const SadBelowKernel kSadBelowAll[] = {SadBelowRef};
+const LimitedSadKernels* const kLimitedAll[] = {&kLimitedReference};
 #endif
+constexpr int kLimitedCount = static_cast<int>(sizeof(kLimitedAll) / sizeof(kLimitedAll[0]));
 }  // namespace
 
 int SadBelow(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit) {
-    return kSadBelowAll[sizeof(kSadBelowAll) / sizeof(kSadBelowAll[0]) - 1](a, as, b, bs, w, h, limit);
+    return kLimitedAll[kLimitedCount - 1]->sad(a, as, b, bs, w, h, limit);
 }
 
-const SadBelowKernel* AllSadBelowKernels(int* n) {
-    *n = static_cast<int>(sizeof(kSadBelowAll) / sizeof(kSadBelowAll[0]));
-    return kSadBelowAll;
+int SadAverageBelow(const uint8_t* a, int as, const uint8_t* b, const uint8_t* c, int bs, int w, int h, int limit) {
+    return kLimitedAll[kLimitedCount - 1]->sadAverage(a, as, b, c, bs, w, h, limit);
+}
+
+const LimitedSadKernels* const* AllLimitedSadKernels(int* n) {
+    *n = kLimitedCount;
+    return kLimitedAll;
 }
 
 }  // namespace kv

@@ -66,12 +66,19 @@ void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]);
 void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]);
 void SatdFlat16(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]);
 
-// SAD for searches that keep a cost only when it is below the best so far: the SAD of a w x h
-// block when it is below limit, else some value of at least limit (the sum is looked at between
-// runs of rows and given up once it has reached limit).
-using SadBelowKernel = int (*)(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit);
-// Every SadBelow kernel of this build, the reference first and the active one last; count in *n.
-const SadBelowKernel* AllSadBelowKernels(int* n);
+// SADs for searches that keep a cost only when it is below the best so far: the SAD when it is
+// below limit, else some value of at least limit (the sum is looked at between runs of rows and
+// given up once it has reached limit).
+struct LimitedSadKernels {
+    // SAD of the w x h block a against b.
+    int (*sad)(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit);
+    // SAD of the w x h block a against the rounded average of b and c (rows bs apart both): the
+    // quarter-sample predictions between two interpolated planes.
+    int (*sadAverage)(const uint8_t* a, int as, const uint8_t* b, const uint8_t* c, int bs, int w, int h, int limit);
+};
+// Every table of this build, the reference first and the active one last; count in *n.
+const LimitedSadKernels* const* AllLimitedSadKernels(int* n);
 int SadBelow(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h, int limit);
+int SadAverageBelow(const uint8_t* a, int as, const uint8_t* b, const uint8_t* c, int bs, int w, int h, int limit);
 
 }  // namespace kv

@@ -172,48 +172,61 @@ TEST(PixelKernels, Flat16SatdFromTermsEqualsTheSatd) {
     }
 }
 
-// The SAD with a limit against the full SAD: exact below the limit, at least the limit otherwise,
-// for limits that stop it early, at the end (ties) or never, on blocks whose differences lie in
-// the first rows, the last rows or everywhere.
-TEST(PixelKernels, SadBelowIsTheSadUnderItsLimit) {
+// The SADs with a limit (against a block, and against the average of two) against the full
+// SAD: exact below the limit, at least the limit otherwise, for limits that stop them early, at
+// the end (ties) or never, on blocks whose differences lie in the first rows, the last rows or
+// everywhere.
+TEST(PixelKernels, LimitedSadsAreTheSadUnderTheirLimit) {
     int n = 0;
-    const kv::SadBelowKernel* all = kv::AllSadBelowKernels(&n);
+    const kv::LimitedSadKernels* const* all = kv::AllLimitedSadKernels(&n);
     ASSERT_GE(n, 1);
-    const kv::PixelKernels& ref = kv::ReferencePixelKernels();
     std::mt19937 rng(11);
     constexpr int as = 133, bs = 141;  // room for the widest rows
-    std::vector<uint8_t> a(as * 20), b(bs * 20);
+    std::vector<uint8_t> a(as * 20), b(bs * 20), c(bs * 20), avg(bs * 20);
     const Size sizes[] = {{16, 16}, {8, 16}, {8, 8}, {16, 8}, {4, 4}, {128, 8}, {32, 7}};
     for (int spread = 0; spread < 3; ++spread)  // differences in: 0 every row, 1 rows 0-3 only, 2 rows 12+ only
         for (int round = 0; round < 50; ++round) {
             Fill(rng, 0, a, b);
+            for (auto& v : c) v = static_cast<uint8_t>(rng());
             const uint8_t* pa = a.data() + as + 3;
             uint8_t* pb = b.data() + bs * 2 + 5;
+            uint8_t* pc = c.data() + bs * 2 + 5;
             for (int j = 0; j < 16 && spread; ++j)
-                if (spread == 1 ? j >= 4 : j < 12) std::memcpy(pb + j * bs, pa + j * as, 128);
-            for (const Size& s : sizes) {
-                const int sad = ref.sad(pa, as, pb, bs, s.w, s.h);
-                const int firstRows = ref.sad(pa, as, pb, bs, s.w, 4);
-                const int limits[] = {0, 1, firstRows, sad / 2, sad - 1, sad, sad + 1, INT32_MAX};
-                for (int limit : limits)
-                    for (int t = 0; t < n; ++t) {
-                        const int got = all[t](pa, as, pb, bs, s.w, s.h, limit);
-                        if (sad < limit) EXPECT_EQ(sad, got);
-                        else EXPECT_GE(got, limit);
-                        EXPECT_LE(got, sad);  // a partial sum at most
-                        if (HasFailure()) {
-                            ADD_FAILURE() << "kernel " << t << " spread " << spread << " " << s.w << "x" << s.h
-                                          << " limit " << limit << " sad " << sad;
-                            return;
+                if (spread == 1 ? j >= 4 : j < 12) {
+                    std::memcpy(pb + j * bs, pa + j * as, 128);
+                    std::memcpy(pc + j * bs, pa + j * as, 128);
+                }
+            for (size_t i = 0; i < avg.size(); ++i) avg[i] = static_cast<uint8_t>((b[i] + c[i] + 1) >> 1);
+            const uint8_t* pavg = avg.data() + bs * 2 + 5;
+            for (const Size& s : sizes)
+                for (int average = 0; average < 2; ++average) {
+                    const uint8_t* whole = average ? pavg : pb;
+                    const int sad = kv::ReferencePixelKernels().sad(pa, as, whole, bs, s.w, s.h);
+                    const int firstRows = kv::ReferencePixelKernels().sad(pa, as, whole, bs, s.w, 4);
+                    const int limits[] = {0, 1, firstRows, sad / 2, sad - 1, sad, sad + 1, INT32_MAX};
+                    for (int limit : limits)
+                        for (int t = 0; t < n; ++t) {
+                            const int got = average ? all[t]->sadAverage(pa, as, pb, pc, bs, s.w, s.h, limit)
+                                                    : all[t]->sad(pa, as, pb, bs, s.w, s.h, limit);
+                            if (sad < limit) EXPECT_EQ(sad, got);
+                            else EXPECT_GE(got, limit);
+                            EXPECT_LE(got, sad);  // a partial sum at most
+                            if (HasFailure()) {
+                                ADD_FAILURE() << "table " << t << " average " << average << " spread " << spread << " "
+                                              << s.w << "x" << s.h << " limit " << limit << " sad " << sad;
+                                return;
+                            }
                         }
-                    }
-            }
+                }
         }
     // Differences all through a 16x16 block: a limit the first half reaches stops every kernel
     // there, short of the whole sum.
     Fill(rng, 1, a, b);
-    const int half = ref.sad(a.data(), as, b.data(), bs, 16, 8);
-    for (int t = 0; t < n; ++t) EXPECT_LT(all[t](a.data(), as, b.data(), bs, 16, 16, half), 2 * half) << "kernel " << t;
+    const int half = kv::ReferencePixelKernels().sad(a.data(), as, b.data(), bs, 16, 8);
+    for (int t = 0; t < n; ++t) {
+        EXPECT_LT(all[t]->sad(a.data(), as, b.data(), bs, 16, 16, half), 2 * half) << "table " << t;
+        EXPECT_LT(all[t]->sadAverage(a.data(), as, b.data(), b.data(), bs, 16, 16, half), 2 * half) << "table " << t;
+    }
 }
 
 TEST(PixelKernels, ReferenceValuesOfKnownBlocks) {
