@@ -250,7 +250,8 @@ namespace {
 // The search's interpolation of a reference (vector kernels where the build has them) gives the
 // samples of the plain prediction for every quarter position around a whole-sample vector, from
 // the block made ready around it and for the vector alone: inside the picture, across its edges,
-// as far past them as the search reaches, and beyond the planes' margin. After macroblocks of the
+// as far past them as the search reaches, and beyond the planes' margin; the block's SAD of a
+// position (read from the planes in place) is that of those samples. After macroblocks of the
 // reference changed (one inside, one at a corner) and were marked, the tiles the filter reaches
 // from them, and the margin beyond the corner, give the new samples.
 TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
@@ -272,6 +273,8 @@ TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
                  {0, 16, 16, 16, 0, 0},     {16, 32, 16, 16, 0, 0}};
     kv::SubpelPlanes planes;
     planes.Allocate(ref.width, ref.height);
+    uint8_t src[16 * 16];
+    for (auto& v : src) v = static_cast<uint8_t>(rng());
     auto check = [&](const char* when) {
         for (const auto& c : cases) {
             const kv::SubpelBlock around = planes.Around(ref, c.x, c.y, c.w, c.h, c.ix, c.iy);
@@ -279,6 +282,8 @@ TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
                 for (int mx = c.ix * 4 - 4; mx <= c.ix * 4 + 4; ++mx) {
                     uint8_t want[256];
                     kv::PredictLumaMc(ref, c.x, c.y, mx, my, c.w, c.h, want, c.w);
+                    ASSERT_EQ(kv::ReferencePixelKernels().sad(src, 16, want, c.w, c.w, c.h), around.Sad(mx, my, src, 16, INT32_MAX))
+                        << when << ": block " << c.x << "," << c.y << " vector " << mx << "," << my;
                     for (const bool alone : {false, true}) {
                         uint8_t buf[256];
                         int stride = 0;
