@@ -107,6 +107,36 @@ int32_t EvenSum(const uint8_t* p, int n) {
 #endif
 }
 
+// Adds every second row of p from y0 below y1 (samples x .. x + n - 1) to sums[0 .. n - 1]. In
+// strips of 16 columns (8 bits fit at most 256 rows into 16-bit lanes: partial sums of up to 256
+// rows each), kept in registers down the rows.
+void AddColumns(const Plane& p, int x, int n, int y0, int y1, int32_t* sums) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    auto add = [](int32_t* at, __m128i v) {
+        __m128i* q = reinterpret_cast<__m128i*>(at);
+        _mm_storeu_si128(q, _mm_add_epi32(_mm_loadu_si128(q), v));
+    };
+    for (; i + 16 <= n; i += 16)
+        for (int y = y0; y < y1;) {
+            __m128i lo = zero, hi = zero;
+            const uint8_t* row = p.Row(y) + x + i;
+            for (const int end = std::min(y1, y + 2 * 256); y < end; y += 2, row += 2 * p.width) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+                lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+                hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+            }
+            add(sums + i, _mm_unpacklo_epi16(lo, zero));
+            add(sums + i + 4, _mm_unpackhi_epi16(lo, zero));
+            add(sums + i + 8, _mm_unpacklo_epi16(hi, zero));
+            add(sums + i + 12, _mm_unpackhi_epi16(hi, zero));
+        }
+#endif
+    for (; i < n; ++i)
+        for (int y = y0; y < y1; y += 2) sums[i] += p.Row(y)[x + i];
+}
+
 // The shifts of a profile (sums along rows or columns) that best match the reference's, best
 // first: text repeats with its line and letter pitch, so the best match alone can be a pitch off.
 // Profile values are sums of at most 4096 samples (every second one of a side), below 2^20: runs
@@ -211,24 +241,10 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
     // and row profiles over the box's columns; -1 marks places outside the picture.
     std::vector<int32_t> colCur(right - left, 0), colRef(right - left + 2 * reach, -1);
     std::vector<int32_t> rowCur(bottom - top, 0), rowRef(bottom - top + 2 * reach, -1);
-    // Row by row, so that the picture is read in memory order, into 16-bit partial sums of up to
-    // 256 rows (at most 256 * 255) added to the profiles after each run.
     const int x0 = std::max(0, left - reach), x1 = std::min(ref.width, right + reach);
     for (int x = x0; x < x1; ++x) colRef[x - left + reach] = 0;
-    std::vector<uint16_t> partRef(x1 - x0), partCur(right - left);
-    for (int y = top; y < bottom;) {
-        std::fill(partRef.begin(), partRef.end(), 0);
-        std::fill(partCur.begin(), partCur.end(), 0);
-        for (const int end = std::min(bottom, y + 2 * 256); y < end; y += 2) {
-            const uint8_t* r = ref.Row(y) + x0;
-            const uint8_t* c = src.Row(y) + left;
-            for (int i = 0; i < x1 - x0; ++i) partRef[i] = static_cast<uint16_t>(partRef[i] + r[i]);
-            for (int i = 0; i < right - left; ++i) partCur[i] = static_cast<uint16_t>(partCur[i] + c[i]);
-        }
-        int32_t* cr = colRef.data() + (x0 - left + reach);
-        for (int i = 0; i < x1 - x0; ++i) cr[i] += partRef[i];
-        for (int i = 0; i < right - left; ++i) colCur[i] += partCur[i];
-    }
+    AddColumns(ref, x0, x1 - x0, top, bottom, colRef.data() + (x0 - left + reach));
+    AddColumns(src, left, right - left, top, bottom, colCur.data());
     for (int y = std::max(0, top - reach); y < std::min(ref.height, bottom + reach); ++y) {
         rowRef[y - top + reach] = EvenSum(ref.Row(y) + left, right - left);
         if (y >= top && y < bottom) rowCur[y - top] = EvenSum(src.Row(y) + left, right - left);
