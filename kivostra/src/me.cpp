@@ -282,7 +282,8 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
         return bits >= best ? INT32_MAX : IntegerSad(src, ref, x, y, w, h, dx, dy, best - bits) + bits;
     };
     int bx = 0, by = 0, best = intCost(0, 0, INT32_MAX);
-    int seen[16][2] = {{0, 0}}, nSeen = 1;  // whole-sample starts already costed
+    int seen[16][2], nSeen = 1;  // whole-sample starts already costed (entries below nSeen)
+    seen[0][0] = seen[0][1] = 0;
     for (int i = 0; i < count; ++i) {
         int dx = (candidates[i].x + 2) >> 2, dy = (candidates[i].y + 2) >> 2;
         if (!inRange(dx, dy)) continue;
