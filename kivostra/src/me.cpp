@@ -198,12 +198,14 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
         for (int k = 0; k < cols; ++k) cur[static_cast<size_t>(j) * stride + k] = src.Row(top + 8 * j)[left + 16 * k];
     for (int y = 0; y < ref.height; ++y)
         for (int k = 0; k < cols; ++k) all[static_cast<size_t>(y) * stride + k] = ref.Row(y)[left + 16 * k];
-    auto cost = [&](int dy, int64_t limit) -> int64_t {
+    // upTo: the grid rows looked at at most, from the first inside the picture (a cheap estimate).
+    auto cost = [&](int dy, int64_t limit, int upTo = INT32_MAX) -> int64_t {
         // The grid rows that stay inside the picture: j0 .. j1 - 1 (top + 8j + dy in 0 .. height - 1).
         const int last = ref.height - 1 - top - dy;  // 8 j at most
-        const int j0 = std::max(0, (-(top + dy) + 7) / 8), j1 = last < 0 ? 0 : std::min(rows, last / 8 + 1);
-        const int64_t n = static_cast<int64_t>(std::max(0, j1 - j0)) * cols;
-        if (n * 4 < static_cast<int64_t>(rows) * cols) return INT64_MAX;
+        int j0 = std::max(0, (-(top + dy) + 7) / 8), j1 = last < 0 ? 0 : std::min(rows, last / 8 + 1);
+        if (static_cast<int64_t>(std::max(0, j1 - j0)) * 4 < rows) return INT64_MAX;
+        j1 = j0 + std::min(j1 - j0, upTo);
+        const int64_t n = static_cast<int64_t>(j1 - j0) * cols;
         const int64_t bound = limit > INT64_MAX / n ? INT64_MAX : limit * n;  // as in ShiftCost
         int64_t sum = 0;
         // Runs of grid rows in one call: consecutive ones lie 8 reference rows apart.
@@ -217,15 +219,30 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
         }
         return sum * 16 / n;
     };
+    // Every shift the vectors can carry: pages scroll by more than half a screen at a time.
+    const int reach = MaxVertical(ref);
+    constexpr int kGuessRows = 8;
+    // The shift whose first grid rows match best, better than standing still there, costed
+    // first: its cost, mostly the least one, lets the other shifts be given up early.
+    int guess = 0;
+    for (int s = -reach, bound = static_cast<int>(cost(0, INT64_MAX, kGuessRows)); s <= reach; ++s) {
+        const int64_t c = s == 0 ? INT64_MAX : cost(s, bound, kGuessRows);
+        if (c < bound) {
+            bound = static_cast<int>(c);
+            guess = s;
+        }
+    }
+    // The result is that of costing the shifts in order after standing still, keeping the first
+    // of the least cost: a shift before the one kept wins a tie.
     const int64_t still = cost(0, INT64_MAX);
     int64_t best = still;
     int bestShift = 0;
-    // Every shift the vectors can carry: pages scroll by more than half a screen at a time.
-    const int reach = MaxVertical(ref);
-    for (int s = -reach; s <= reach; ++s) {
-        if (s == 0) continue;
-        const int64_t c = cost(s, best);
-        if (c < best) {
+    for (int k = -reach - 1; k <= reach; ++k) {
+        const int s = k < -reach ? guess : k;
+        if (s == 0 || (k >= -reach && s == guess)) continue;
+        const bool before = bestShift != 0 && s < bestShift;
+        const int64_t c = cost(s, before ? best + 1 : best);
+        if (c < best || (before && c == best)) {
             best = c;
             bestShift = s;
         }

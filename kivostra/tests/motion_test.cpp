@@ -68,6 +68,27 @@ TEST(EstimateScroll, FindsLongShiftsWithinTheLevelLimit) {
     }
 }
 
+// Content repeating every 64 rows matches equally at every shift 64 apart: of those, the one
+// taken is the first when the shifts are tried from the most negative up (-476 in 1280x720: the
+// next, -540, leaves less than a quarter of the rows inside the picture and passes the level's
+// 511), whichever was costed first. Samples off by one where -476 first meets the picture make
+// it look worse there than -412, which is then costed first, and leave both costs zero.
+TEST(EstimateScroll, TiesGoToTheMostNegativeShift) {
+    const kv::Plane page = Page(1280, 64, 5);
+    kv::Plane ref, src;
+    ref.Allocate(1280, 720);
+    src.Allocate(1280, 720);
+    for (int y = 0; y < 720; ++y) {
+        std::memcpy(ref.Row(y), page.Row(y % 64), 1280);
+        std::memcpy(src.Row(y), page.Row((y + 36) % 64), 1280);
+    }
+    std::vector<uint8_t> changed(80 * 45, 1);
+    EXPECT_EQ(-476 * 4, kv::EstimateScroll(src, ref, changed.data(), 80, 45).y);
+    for (int y = 480; y <= 536; y += 8)
+        for (int x = 0; x < 96; x += 16) src.Row(y)[x] ^= 1;
+    EXPECT_EQ(-476 * 4, kv::EstimateScroll(src, ref, changed.data(), 80, 45).y);
+}
+
 // A block predicted from the reference at a quarter-sample vector is found exactly, from a
 // start next to it or from the predicted vector, and the prediction handed back is the one the
 // decoder forms; scrolled content is not refined off the scroll. A block the reference cannot
