@@ -107,9 +107,9 @@ int32_t EvenSum(const uint8_t* p, int n) {
 #endif
 }
 
-// Adds every second row of p from y0 below y1 (samples x .. x + n - 1) to sums[0 .. n - 1]. In
-// strips of 16 columns (8 bits fit at most 256 rows into 16-bit lanes: partial sums of up to 256
-// rows each), kept in registers down the rows.
+// Adds every second row of p from y0 below y1 (samples x .. x + n - 1) to sums[0 .. n - 1]: in
+// strips of 16 columns whose sums stay in registers down the rows, in 16-bit lanes for runs of up
+// to 256 rows (at most 256 * 255).
 void AddColumns(const Plane& p, int x, int n, int y0, int y1, int32_t* sums) {
     int i = 0;
 #ifdef __SSE2__
@@ -143,7 +143,7 @@ void AddColumns(const Plane& p, int x, int n, int y0, int y1, int32_t* sums) {
 // of 64 compared places add up in 32 bits. Every second place is compared: the shifts found are checked after.
 std::vector<int> MatchProfile(const std::vector<int32_t>& cur, const std::vector<int32_t>& ref, int reach) {
     // The four best (cost, shift) so far, in order. Shifts come in increasing order, so a later one
-    // of equal cost ranks after: one whose partial sum shows a cost of at least the fourth's is left.
+    // of equal cost ranks after: one whose partial sum shows a cost of at least the fourth's is dropped.
     std::pair<int64_t, int> top[4];
     int kept = 0;
     // The places inside the picture form one run of ref.
