@@ -4,7 +4,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <smmintrin.h>
 #endif
 
 namespace kv {
@@ -574,54 +574,205 @@ void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
 }
 
 const PixelKernels kSse2 = {SadSse2, SatdSse2, SatdQuartersSse2, Satd4x4LinesSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
-const PixelKernels* const kAll[] = {&kReference, &kSse2};
+
+// ---- SSSE3 / SSE4.1: the horizontal transform from bytes -------------------------------------
+// A row of four 4-sample groups x0..x3 (16 bytes) multiplied and added by byte pairs gives the
+// pair sums x0 + x1, x2 + x3 (s) and differences x0 - x1, x2 - x3 (d) of every group; adding and
+// subtracting neighbouring lanes of (s, d) then gives the four horizontal frequencies. The
+// groups are the 4x4 blocks side by side, or (one 4x4 block against several predictions) the
+// predictions. The transform is linear, so that of a difference is the difference of the
+// transforms; every stage is taken on the difference of the two sides' pair sums (at most
+// 2 * 255 apart).
+#define KV_SSE41 __attribute__((target("sse4.1")))
+
+// Pair sums and differences of the bytes of x.
+struct Pairs {
+    __m128i s, d;
+};
+KV_SSE41 inline Pairs PairsOf(__m128i x) {
+    return {_mm_maddubs_epi16(x, _mm_set1_epi8(1)), _mm_maddubs_epi16(x, _mm_set1_epi16(static_cast<int16_t>(0xFF01)))};
+}
+
+// The horizontal transform of one row of a against one of b: p holds frequency 0 of each group
+// in lanes 0-3 and frequency (x0 - x1) + (x2 - x3) in lanes 4-7; m (x0 + x1) - (x2 + x3) and
+// (x0 - x1) - (x2 - x3). At most 4 * 255 in magnitude.
+struct RowCoefs {
+    __m128i p, m;
+};
+KV_SSE41 inline RowCoefs RowTransform(const Pairs& a, const Pairs& b) {
+    const __m128i s = _mm_sub_epi16(a.s, b.s), d = _mm_sub_epi16(a.d, b.d);
+    return {_mm_hadd_epi16(s, d), _mm_hsub_epi16(s, d)};
+}
+
+// SATD of the four groups of four transformed rows: the vertical transform's first stage, and
+// for its last |u + v| + |u - v| = 2 max(|u|, |v|) (every group's sum even, its rounded half the
+// sum of the maxima). Lane g and g + 4 hold group g's part; each at most 4 * 2040.
+KV_SSE41 inline __m128i SatdOfRows(const RowCoefs r[4]) {
+    __m128i sum = _mm_setzero_si128();
+    for (int h = 0; h < 2; ++h) {
+        const __m128i r0 = h ? r[0].m : r[0].p, r1 = h ? r[1].m : r[1].p;
+        const __m128i r2 = h ? r[2].m : r[2].p, r3 = h ? r[3].m : r[3].p;
+        const __m128i a = _mm_add_epi16(r0, r1), b = _mm_sub_epi16(r0, r1);
+        const __m128i c = _mm_add_epi16(r2, r3), d = _mm_sub_epi16(r2, r3);
+        sum = _mm_add_epi16(sum, _mm_max_epi16(_mm_abs_epi16(a), _mm_abs_epi16(c)));
+        sum = _mm_add_epi16(sum, _mm_max_epi16(_mm_abs_epi16(b), _mm_abs_epi16(d)));
+    }
+    return sum;
+}
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+// Rows y and y + 4 of an 8-wide block side by side: the four 4x4 blocks of an 8x8 one in raster order.
+inline __m128i Load8x2(const uint8_t* p, int stride) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * stride)));
+}
+
+// SATD of four 4x4 blocks whose rows k are the 16 bytes load(a + k * as), load(b + k * bs), as
+// 32-bit lanes: blocks 0 and 1 summed in lanes 0 and 2, blocks 2 and 3 in lanes 1 and 3.
+template <typename Load>
+KV_SSE41 inline __m128i Satd4Blocks(const uint8_t* a, int as, const uint8_t* b, int bs, Load load) {
+    RowCoefs r[4];
+    for (int k = 0; k < 4; ++k) r[k] = RowTransform(PairsOf(load(a + k * as, as)), PairsOf(load(b + k * bs, bs)));
+    return _mm_madd_epi16(SatdOfRows(r), _mm_set1_epi16(1));
+}
+
+KV_SSE41 inline int SumLanes(__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtsi128_si32(_mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+// Widths that are multiples of 16 by strips of 16x4, multiples of 8 by cells of 8x8 (heights
+// multiples of 8); other sizes as SatdSse2.
+[[gnu::always_inline]] KV_SSE41 inline int SatdBlocksSse41(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    __m128i acc = _mm_setzero_si128();
+    if (w % 16 == 0) {
+        auto load = [](const uint8_t* p, int) { return Load16(p); };
+        for (int j = 0; j < h; j += 4)
+            for (int i = 0; i < w; i += 16) acc = _mm_add_epi32(acc, Satd4Blocks(a + j * as + i, as, b + j * bs + i, bs, load));
+    } else {
+        for (int j = 0; j < h; j += 8)
+            for (int i = 0; i < w; i += 8) acc = _mm_add_epi32(acc, Satd4Blocks(a + j * as + i, as, b + j * bs + i, bs, Load8x2));
+    }
+    return SumLanes(acc);
+}
+
+KV_SSE41 int SatdSse41(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    if (w == 16 && h == 16) return SatdBlocksSse41(a, as, b, bs, 16, 16);
+    if (w == 8 && h == 8) return SatdBlocksSse41(a, as, b, bs, 8, 8);
+    if (w % 16 == 0 || (w % 8 == 0 && h % 8 == 0)) return SatdBlocksSse41(a, as, b, bs, w, h);
+    return SatdSse2(a, as, b, bs, w, h);
+}
+
+// Strips of 16x4: lanes 0 and 2 the left quarter's blocks, 1 and 3 the right one's.
+KV_SSE41 int SatdQuartersSse41(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]) {
+    auto load = [](const uint8_t* p, int) { return Load16(p); };
+    __m128i half[2];
+    for (int t = 0; t < 2; ++t) {
+        const int j = 8 * t;
+        const __m128i v = _mm_add_epi32(Satd4Blocks(a + j * as, as, b + j * bs, bs, load),
+                                        Satd4Blocks(a + (j + 4) * as, as, b + (j + 4) * bs, bs, load));
+        half[t] = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));  // left, right
+    }
+    const __m128i sums = _mm_unpacklo_epi64(half[0], half[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(quad), sums);
+    return SumLanes(sums);
+}
+
+// One 4x4 block against two predictions at a time: groups (first prediction, row y), (second,
+// y), (first, y + 2), (second, y + 2) for y 0 and 1, the block's rows in the same places. The
+// vertical transform's first stage pairs the two registers; its last pairs groups 0 and 2, 1
+// and 3 of each, brought side by side by one shuffle of the absolute values.
+KV_SSE41 void Satd4x4LinesSse41(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
+    auto load4 = [](const uint8_t* p) {
+        int v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    Pairs src[2];
+    for (int y = 0; y < 2; ++y) {
+        const int r0 = load4(a + y * as), r2 = load4(a + (y + 2) * as);
+        src[y] = PairsOf(_mm_setr_epi32(r0, r0, r2, r2));
+    }
+    for (int k = 0; k < n; k += 2) {
+        const uint8_t* s0 = starts + 4 * k;
+        const uint8_t* s1 = k + 1 < n ? s0 + 4 : s0;
+        RowCoefs r[2];
+        for (int y = 0; y < 2; ++y) {
+            __m128i x = _mm_cvtsi32_si128(load4(lines + s0[y]));
+            x = _mm_insert_epi32(x, load4(lines + s1[y]), 1);
+            x = _mm_insert_epi32(x, load4(lines + s0[y + 2]), 2);
+            x = _mm_insert_epi32(x, load4(lines + s1[y + 2]), 3);
+            r[y] = RowTransform(src[y], PairsOf(x));
+        }
+        __m128i sum = _mm_setzero_si128();
+        for (int h = 0; h < 2; ++h) {
+            const __m128i x = h ? r[0].m : r[0].p, y = h ? r[1].m : r[1].p;
+            const __m128 u = _mm_castsi128_ps(_mm_abs_epi16(_mm_add_epi16(x, y)));
+            const __m128 v = _mm_castsi128_ps(_mm_abs_epi16(_mm_sub_epi16(x, y)));
+            sum = _mm_add_epi16(sum, _mm_max_epi16(_mm_castps_si128(_mm_shuffle_ps(u, v, _MM_SHUFFLE(2, 0, 2, 0))),
+                                                   _mm_castps_si128(_mm_shuffle_ps(u, v, _MM_SHUFFLE(3, 1, 3, 1)))));
+        }
+        // Every 32-bit lane holds (first, second); each prediction's sum is 8 maxima, at most 8 * 2040.
+        sum = _mm_add_epi16(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+        sum = _mm_add_epi16(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int both = _mm_cvtsi128_si32(sum);
+        costs[k] = both & 0xFFFF;
+        if (k + 1 < n) costs[k + 1] = static_cast<int>(static_cast<uint32_t>(both) >> 16);
+    }
+}
+
+const PixelKernels kSse41 = {SadSse2, SatdSse41, SatdQuartersSse41, Satd4x4LinesSse41, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
+const PixelKernels* const kAll[] = {&kReference, &kSse2, &kSse41};
+const int kCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3")) ? 3 : 2;
 #else
 const PixelKernels* const kAll[] = {&kReference};
+const int kCount = 1;
 #endif
+const PixelKernels& kActive = *kAll[kCount - 1];
 }  // namespace
 
 const PixelKernels& ReferencePixelKernels() { return kReference; }
 
 int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sad(a, as, b, bs, w, h);
+    return kActive.sad(a, as, b, bs, w, h);
 }
 
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd(a, as, b, bs, w, h);
+    return kActive.satd(a, as, b, bs, w, h);
 }
 
 int SatdQuarters16(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]) {
-    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdQuarters(a, as, b, bs, quad);
+    return kActive.satdQuarters(a, as, b, bs, quad);
 }
 
 void Satd4x4Lines(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd4x4Lines(a, as, lines, starts, n, costs);
+    kActive.satd4x4Lines(a, as, lines, starts, n, costs);
 }
 
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
               int costs[3]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat(a, as, n, top, left, ls, dc, costs);
+    kActive.satdFlat(a, as, n, top, left, ls, dc, costs);
 }
 
 void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
              int costs[3]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sadFlat(a, as, n, top, left, ls, dc, costs);
+    kActive.sadFlat(a, as, n, top, left, ls, dc, costs);
 }
 
 void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat4x4(f, top, left, dc, costs);
+    kActive.satdFlat4x4(f, top, left, dc, costs);
 }
 
 void SatdFlat16(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat16(terms, top, left, ls, dc, costs);
+    kActive.satdFlat16(terms, top, left, ls, dc, costs);
 }
 
 void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->flatTerms16(a, as, terms);
+    kActive.flatTerms16(a, as, terms);
 }
 
 const PixelKernels* const* AllPixelKernels(int* n) {
-    *n = static_cast<int>(sizeof(kAll) / sizeof(kAll[0]));
+    *n = kCount;
     return kAll;
 }
 

@@ -15,10 +15,12 @@ namespace {
 struct Size {
     int w, h;
 };
-const Size kSizes[] = {{4, 4}, {8, 8}, {16, 16}, {16, 8}, {8, 16}, {4, 8}, {8, 4}, {12, 4}, {16, 4}, {36, 1}, {29, 3}};
+const Size kSizes[] = {{4, 4}, {8, 8}, {16, 16}, {16, 8}, {8, 16}, {4, 8}, {8, 4}, {12, 4}, {16, 4}, {24, 8}, {32, 4}, {36, 1}, {29, 3}};
 
 // Two blocks with unaligned starts and strides unlike the width; pattern 0 random, 1 all 0 against
-// all 255, 2 a checkerboard of 0 and 255 against its inverse, 3 equal blocks.
+// all 255, 2 a checkerboard of 0 and 255 against its inverse, 3 equal blocks, 4 all 255 against
+// all 0, 5 random 0 or 255 against its inverse (the largest differences of every frequency).
+const int kPatterns = 6;
 void Fill(std::mt19937& rng, int pattern, std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
     for (size_t i = 0; i < a.size(); ++i) {
         const int x = static_cast<int>(i % 37), y = static_cast<int>(i / 37);
@@ -26,7 +28,9 @@ void Fill(std::mt19937& rng, int pattern, std::vector<uint8_t>& a, std::vector<u
         case 0: a[i] = static_cast<uint8_t>(rng()); b[i] = static_cast<uint8_t>(rng()); break;
         case 1: a[i] = 0; b[i] = 255; break;
         case 2: a[i] = ((x + y) & 1) ? 255 : 0; b[i] = static_cast<uint8_t>(255 - a[i]); break;
-        default: a[i] = b[i] = static_cast<uint8_t>(rng()); break;
+        case 3: a[i] = b[i] = static_cast<uint8_t>(rng()); break;
+        case 4: a[i] = 255; b[i] = 0; break;
+        default: a[i] = (rng() & 1) ? 255 : 0; b[i] = static_cast<uint8_t>(255 - a[i]); break;
         }
     }
 }
@@ -39,8 +43,8 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
     std::mt19937 rng(7);
     std::vector<uint8_t> a(37 * 40), b(41 * 40);
     for (int t = 0; t < n; ++t)
-        for (int pattern = 0; pattern < 4; ++pattern)
-            for (int round = 0; round < (pattern == 0 ? 200 : 1); ++round) {
+        for (int pattern = 0; pattern < kPatterns; ++pattern)
+            for (int round = 0; round < (pattern == 0 ? 200 : pattern == 5 ? 50 : 1); ++round) {
                 Fill(rng, pattern, a, b);
                 for (const Size& s : kSizes) {
                     const uint8_t* pa = a.data() + 37 + 3;  // odd offsets: unaligned rows
