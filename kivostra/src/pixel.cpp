@@ -599,9 +599,13 @@ KV_SSE41 inline Pairs PairsOf(__m128i x) {
 struct RowCoefs {
     __m128i p, m;
 };
+KV_SSE41 inline RowCoefs Horizontal(__m128i s, __m128i d) { return {_mm_hadd_epi16(s, d), _mm_hsub_epi16(s, d)}; }
 KV_SSE41 inline RowCoefs RowTransform(const Pairs& a, const Pairs& b) {
-    const __m128i s = _mm_sub_epi16(a.s, b.s), d = _mm_sub_epi16(a.d, b.d);
-    return {_mm_hadd_epi16(s, d), _mm_hsub_epi16(s, d)};
+    return Horizontal(_mm_sub_epi16(a.s, b.s), _mm_sub_epi16(a.d, b.d));
+}
+KV_SSE41 inline RowCoefs RowTransform(__m128i x) {
+    const Pairs q = PairsOf(x);
+    return Horizontal(q.s, q.d);
 }
 
 // SATD of the four groups of four transformed rows: the vertical transform's first stage, and
@@ -721,7 +725,89 @@ KV_SSE41 void Satd4x4LinesSse41(const uint8_t* a, int as, const uint8_t* lines, 
     }
 }
 
-const PixelKernels kSse41 = {SadSse2, SatdSse41, SatdQuartersSse41, Satd4x4LinesSse41, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
+// The vertical transform of four rows of lanes: frequencies in the order the horizontal
+// transform gives them from four lanes (RowCoefs p lanes 0-3, m lanes 0-3, p 4-7, m 4-7).
+KV_SSE41 inline void Vertical(const __m128i r[4], __m128i v[4]) {
+    const __m128i a = _mm_add_epi16(r[0], r[1]), b = _mm_sub_epi16(r[0], r[1]);
+    const __m128i c = _mm_add_epi16(r[2], r[3]), d = _mm_sub_epi16(r[2], r[3]);
+    v[0] = _mm_add_epi16(a, c);
+    v[1] = _mm_sub_epi16(a, c);
+    v[2] = _mm_add_epi16(b, d);
+    v[3] = _mm_sub_epi16(b, d);
+}
+
+// As SatdFlatSse2, four blocks per step (a strip of 16x4, or the whole 8x8 block with rows y and
+// y + 4 side by side): the source's coefficients c(u, v) in p[v] (u 0 in lanes 0-3) and m[v].
+// The vertical prediction changes only p[0] and m[0] (by four times the top's horizontal
+// transform), the horizontal one only lanes 0-3 of every p[v] (four times the left's 1-D
+// transform, which the horizontal transform of the left column as a row gives), the DC one
+// only lanes 0-3 of p[0]. Each lane sums 8 coefficients of one difference block, at most
+// 8 * 4080: 16 bits.
+template <int n>
+KV_SSE41 void SatdFlatBlocksSse41(const uint8_t* a, int as, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                                  int costs[3]) {
+    const __m128i z = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+    RowCoefs t{z, z}, l{z, z};
+    if (top) {
+        const __m128i row = n == 16 ? Load16(top) : Load8x2(top, 0);
+        t = RowTransform(row);
+        t = {_mm_slli_epi16(t.p, 2), _mm_slli_epi16(t.m, 2)};
+    }
+    if (left) {
+        alignas(16) uint8_t col[16] = {};
+        for (int y = 0; y < n; ++y) col[y] = left[y * ls];
+        l = RowTransform(_mm_load_si128(reinterpret_cast<const __m128i*>(col)));
+        l = {_mm_slli_epi16(l.p, 2), _mm_slli_epi16(l.m, 2)};
+    }
+    // Which lanes of l go to lanes 0-3 of each strip: its group of four rows (16), or groups 0
+    // and 1 to blocks 0, 1 and 2, 3 (8); the upper lanes cleared.
+    const __m128i pick = n == 16 ? _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, -128, -128, -128, -128, -128, -128, -128, -128)
+                                 : _mm_setr_epi8(0, 1, 0, 1, 2, 3, 2, 3, -128, -128, -128, -128, -128, -128, -128, -128);
+    __m128i acc[3] = {z, z, z};
+    for (int j = 0; j < (n == 16 ? 4 : 1); ++j) {
+        RowCoefs r[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* row = a + (4 * j + k) * as;
+            r[k] = RowTransform(n == 16 ? Load16(row) : Load8x2(row, as));
+        }
+        __m128i p[4], m[4];
+        const __m128i rp[4] = {r[0].p, r[1].p, r[2].p, r[3].p}, rm[4] = {r[0].m, r[1].m, r[2].m, r[3].m};
+        Vertical(rp, p);
+        Vertical(rm, m);
+        const __m128i m0 = _mm_abs_epi16(m[0]);
+        const __m128i restP = _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(p[1]), _mm_abs_epi16(p[2])), _mm_abs_epi16(p[3]));
+        const __m128i restM = _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(m[1]), _mm_abs_epi16(m[2])), _mm_abs_epi16(m[3]));
+        const __m128i rest = _mm_add_epi16(restP, restM);
+        int d4;
+        std::memcpy(&d4, dc + 4 * j, 4);
+        const __m128i dcv = _mm_slli_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(d4)), 4);
+        const __m128i f = _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(_mm_sub_epi16(p[0], dcv)), m0), rest);
+        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(f, ones));
+        if (top) {
+            const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(_mm_sub_epi16(p[0], t.p)), _mm_abs_epi16(_mm_sub_epi16(m[0], t.m))), rest);
+            acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(v, ones));
+        }
+        if (left) {
+            const __m128i lo = _mm_add_epi8(pick, _mm_set1_epi8(static_cast<char>(2 * j))), hi = _mm_add_epi8(lo, _mm_set1_epi8(8));
+            const __m128i lv[4] = {_mm_shuffle_epi8(l.p, lo), _mm_shuffle_epi8(l.m, lo), _mm_shuffle_epi8(l.p, hi),
+                                   _mm_shuffle_epi8(l.m, hi)};
+            __m128i h = _mm_add_epi16(m0, restM);
+            for (int v = 0; v < 4; ++v) h = _mm_add_epi16(h, _mm_abs_epi16(_mm_sub_epi16(p[v], lv[v])));
+            acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(h, ones));
+        }
+    }
+    costs[0] = top ? SumLanes(acc[0]) >> 1 : 0;  // every 4x4 block's sum is even
+    costs[1] = left ? SumLanes(acc[1]) >> 1 : 0;
+    costs[2] = SumLanes(acc[2]) >> 1;
+}
+
+KV_SSE41 void SatdFlatSse41(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                            int costs[3]) {
+    if (n == 16) SatdFlatBlocksSse41<16>(a, as, top, left, ls, dc, costs);
+    else SatdFlatBlocksSse41<8>(a, as, top, left, ls, dc, costs);
+}
+
+const PixelKernels kSse41 = {SadSse2, SatdSse41, SatdQuartersSse41, Satd4x4LinesSse41, SatdFlatSse41, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
 const PixelKernels* const kAll[] = {&kReference, &kSse2, &kSse41};
 const int kCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3")) ? 3 : 2;
 #else
