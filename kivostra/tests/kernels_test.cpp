@@ -418,3 +418,40 @@ TEST(WidenRow, EveryVariantGivesBgrAndAZeroByte) {
 }
 
 }  // namespace
+
+#include "intra.h"
+
+namespace {
+
+// The taps of the 4x4 directional predictions: every variant gives the plain one's line, 2- and
+// 3-tap values and row sequences (every byte a prediction reads), on random neighbours, on 0
+// against 255 (the filters' largest sums and odd rounding), on flat and on missing neighbours.
+TEST(Taps4x4, EveryVariantMatchesThePlainOne) {
+    int n = 0;
+    const kv::TapsFn* all = kv::TapsKernels(&n);
+    ASSERT_GE(n, 1);
+    std::mt19937 rng(23);
+    // Bytes of taps a prediction reads: the line, F2[0..11], F3[0..12], then the row sequences.
+    auto read = [](int i) { return i < 16 || (i >= 16 && i < 28) || (i >= 32 && i < 45) || (i >= 48 && i < 76); };
+    for (int round = 0; round < 400; ++round) {
+        kv::Edge4 e{};
+        const int pattern = round % 4;
+        for (int i = 0; i < 13; ++i) {
+            const int v = pattern == 0 ? static_cast<int>(rng() & 255) : pattern == 1 ? (i & 1) * 255 : pattern == 2 ? 77 : 0;
+            if (i < 8) e.top[i] = static_cast<uint8_t>(v);
+            else if (i < 12) e.left[i - 8] = static_cast<uint8_t>(255 - v);
+            else e.topLeft = static_cast<uint8_t>(v ^ 0x5A);
+        }
+        if (pattern == 3) e.left[2] = 255;  // neighbours missing but one: zeros around a peak
+        kv::Edge4 want = e;
+        all[0](want);
+        for (int t = 1; t < n; ++t) {
+            kv::Edge4 got = e;
+            all[t](got);
+            for (int i = 0; i < 80; ++i)
+                if (read(i)) ASSERT_EQ(want.taps[i], got.taps[i]) << "variant " << t << " byte " << i << " round " << round;
+        }
+    }
+}
+
+}  // namespace
