@@ -807,7 +807,52 @@ KV_SSE41 void SatdFlatSse41(const uint8_t* a, int as, int n, const uint8_t* top,
     else SatdFlatBlocksSse41<8>(a, as, top, left, ls, dc, costs);
 }
 
-const PixelKernels kSse41 = {SadSse2, SatdSse41, SatdQuartersSse41, Satd4x4LinesSse41, SatdFlatSse41, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
+// As FlatTerms16Sse2, a strip of four blocks per step: in p[v] (lanes 0-3) the coefficients of
+// horizontal frequency 0 and vertical v, which with p[0] and m[0] whole hold cols and rows; the
+// sums widened to 32 bits (a block's sum, at most 4080 + 15 * 2040, passes 16 bits).
+KV_SSE41 void FlatTerms16Sse41(const uint8_t* a, int as, FlatTerms terms[16]) {
+    const __m128i z = _mm_setzero_si128();
+    auto widen = [z](__m128i v) { return _mm_add_epi32(_mm_unpacklo_epi16(v, z), _mm_unpackhi_epi16(v, z)); };
+    for (int j = 0; j < 4; ++j) {
+        RowCoefs r[4];
+        for (int k = 0; k < 4; ++k) r[k] = RowTransform(Load16(a + (4 * j + k) * as));
+        __m128i p[4], m[4];
+        const __m128i rp[4] = {r[0].p, r[1].p, r[2].p, r[3].p}, rm[4] = {r[0].m, r[1].m, r[2].m, r[3].m};
+        Vertical(rp, p);
+        Vertical(rm, m);
+        const __m128i p0 = _mm_abs_epi16(p[0]);
+        const __m128i line = _mm_add_epi16(p0, _mm_abs_epi16(m[0]));
+        const __m128i col = _mm_add_epi16(_mm_add_epi16(p0, _mm_abs_epi16(p[1])), _mm_add_epi16(_mm_abs_epi16(p[2]), _mm_abs_epi16(p[3])));
+        const __m128i all = _mm_add_epi16(_mm_add_epi16(line, _mm_abs_epi16(m[1])),
+                                          _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(p[1]), _mm_abs_epi16(m[2])),
+                                                        _mm_add_epi16(_mm_abs_epi16(p[2]), _mm_add_epi16(_mm_abs_epi16(p[3]), _mm_abs_epi16(m[3])))));
+        const __m128i sum = widen(all);
+        const __m128i restRows = _mm_sub_epi32(sum, widen(line));
+        const __m128i restCols = _mm_sub_epi32(sum, _mm_cvtepu16_epi32(col));
+        const __m128i restDc = _mm_sub_epi32(sum, _mm_cvtepu16_epi32(p0));
+        // rows: frequencies (0, m, m upper, p upper) of vertical 0; cols: p[0], p[1], p[3], p[2].
+        const __m128i ra = _mm_unpacklo_epi16(p[0], m[0]), rb = _mm_unpackhi_epi16(m[0], p[0]);
+        const __m128i ca = _mm_unpacklo_epi16(p[0], p[1]), cb = _mm_unpacklo_epi16(p[3], p[2]);
+        const __m128i rows[2] = {_mm_unpacklo_epi32(ra, rb), _mm_unpackhi_epi32(ra, rb)};  // blocks 0, 1 | 2, 3
+        const __m128i cols[2] = {_mm_unpacklo_epi32(ca, cb), _mm_unpackhi_epi32(ca, cb)};
+        FlatTerms* f = terms + 4 * j;
+        for (int h = 0; h < 2; ++h) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f[2 * h].rows), _mm_unpacklo_epi64(rows[h], cols[h]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f[2 * h + 1].rows), _mm_unpackhi_epi64(rows[h], cols[h]));
+        }
+        alignas(16) int rest[3][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest[0]), restRows);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest[1]), restCols);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest[2]), restDc);
+        for (int i = 0; i < 4; ++i) {
+            f[i].restRows = rest[0][i];
+            f[i].restCols = rest[1][i];
+            f[i].restDc = rest[2][i];
+        }
+    }
+}
+
+const PixelKernels kSse41 = {SadSse2, SatdSse41, SatdQuartersSse41, Satd4x4LinesSse41, SatdFlatSse41, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse41};
 const PixelKernels* const kAll[] = {&kReference, &kSse2, &kSse41};
 const int kCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3")) ? 3 : 2;
 #else
