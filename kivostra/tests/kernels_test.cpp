@@ -432,7 +432,7 @@ TEST(Taps4x4, EveryVariantMatchesThePlainOne) {
     ASSERT_GE(n, 1);
     std::mt19937 rng(23);
     // Bytes of taps a prediction reads: the line, F2[0..11], F3[0..12], then the row sequences.
-    auto read = [](int i) { return i < 16 || (i >= 16 && i < 28) || (i >= 32 && i < 45) || (i >= 48 && i < 76); };
+    auto read = [](int i) { return i < 28 || (i >= 32 && i < 45) || (i >= 48 && i < 76); };
     for (int round = 0; round < 400; ++round) {
         kv::Edge4 e{};
         const int pattern = round % 4;
@@ -448,8 +448,9 @@ TEST(Taps4x4, EveryVariantMatchesThePlainOne) {
         for (int t = 1; t < n; ++t) {
             kv::Edge4 got = e;
             all[t](got);
-            for (int i = 0; i < 80; ++i)
+            for (int i = 0; i < 80; ++i) {
                 if (read(i)) ASSERT_EQ(want.taps[i], got.taps[i]) << "variant " << t << " byte " << i << " round " << round;
+            }
         }
     }
 }
