@@ -682,22 +682,37 @@ KV_SSE41 int SatdQuartersSse41(const uint8_t* a, int as, const uint8_t* b, int b
     return SumLanes(sums);
 }
 
-// One 4x4 block against two predictions at a time: groups (first prediction, row y), (second,
-// y), (first, y + 2), (second, y + 2) for y 0 and 1, the block's rows in the same places. The
-// vertical transform's first stage pairs the two registers; its last pairs groups 0 and 2, 1
-// and 3 of each, brought side by side by one shuffle of the absolute values.
+// One 4x4 block against four predictions at a time, one per group (the block's rows repeated
+// in every group), then two at a time: groups (first prediction, row y), (second, y), (first,
+// y + 2), (second, y + 2) for y 0 and 1, the block's rows in the same places. There the
+// vertical transform's first stage pairs the two registers and its last groups 0 and 2, 1 and
+// 3 of each, brought side by side by one shuffle of the absolute values.
 KV_SSE41 void Satd4x4LinesSse41(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
     auto load4 = [](const uint8_t* p) {
         int v;
         std::memcpy(&v, p, 4);
         return v;
     };
-    Pairs src[2];
-    for (int y = 0; y < 2; ++y) {
-        const int r0 = load4(a + y * as), r2 = load4(a + (y + 2) * as);
-        src[y] = PairsOf(_mm_setr_epi32(r0, r0, r2, r2));
+    int rows[4];
+    for (int y = 0; y < 4; ++y) rows[y] = load4(a + y * as);
+    int k = 0;
+    if (n >= 4) {
+        RowCoefs r[4];
+        for (int y = 0; y < 4; ++y) {
+            __m128i x = _mm_cvtsi32_si128(load4(lines + starts[y]));
+            x = _mm_insert_epi32(x, load4(lines + starts[4 + y]), 1);
+            x = _mm_insert_epi32(x, load4(lines + starts[8 + y]), 2);
+            x = _mm_insert_epi32(x, load4(lines + starts[12 + y]), 3);
+            r[y] = RowTransform(PairsOf(_mm_set1_epi32(rows[y])), PairsOf(x));
+        }
+        const __m128i v = SatdOfRows(r);  // each prediction's sum at most 8 * 2040
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(costs), _mm_cvtepu16_epi32(_mm_add_epi16(v, _mm_srli_si128(v, 8))));
+        k = 4;
     }
-    for (int k = 0; k < n; k += 2) {
+    if (k == n) return;
+    Pairs src[2];
+    for (int y = 0; y < 2; ++y) src[y] = PairsOf(_mm_setr_epi32(rows[y], rows[y], rows[y + 2], rows[y + 2]));
+    for (; k < n; k += 2) {
         const uint8_t* s0 = starts + 4 * k;
         const uint8_t* s1 = k + 1 < n ? s0 + 4 : s0;
         RowCoefs r[2];

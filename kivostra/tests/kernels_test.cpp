@@ -449,7 +449,8 @@ TEST(Taps4x4, EveryVariantMatchesThePlainOne) {
             kv::Edge4 got = e;
             all[t](got);
             for (int i = 0; i < 80; ++i) {
-                if (read(i)) ASSERT_EQ(want.taps[i], got.taps[i]) << "variant " << t << " byte " << i << " round " << round;
+                if (!read(i)) continue;
+                ASSERT_EQ(want.taps[i], got.taps[i]) << "variant " << t << " byte " << i << " round " << round;
             }
         }
     }
