@@ -682,6 +682,16 @@ KV_SSE41 int SatdQuartersSse41(const uint8_t* a, int as, const uint8_t* b, int b
     return SumLanes(sums);
 }
 
+// Four 4-byte rows side by side, loaded apart and joined in two steps (a short dependency chain).
+inline __m128i Gather4(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3) {
+    auto load = [](const uint8_t* p) {
+        int v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(load(p0), load(p1)), _mm_unpacklo_epi32(load(p2), load(p3)));
+}
+
 // One 4x4 block against four predictions at a time, one per group (the block's rows repeated
 // in every group), then two at a time: groups (first prediction, row y), (second, y), (first,
 // y + 2), (second, y + 2) for y 0 and 1, the block's rows in the same places. There the
@@ -699,10 +709,7 @@ KV_SSE41 void Satd4x4LinesSse41(const uint8_t* a, int as, const uint8_t* lines, 
     if (n >= 4) {
         RowCoefs r[4];
         for (int y = 0; y < 4; ++y) {
-            __m128i x = _mm_cvtsi32_si128(load4(lines + starts[y]));
-            x = _mm_insert_epi32(x, load4(lines + starts[4 + y]), 1);
-            x = _mm_insert_epi32(x, load4(lines + starts[8 + y]), 2);
-            x = _mm_insert_epi32(x, load4(lines + starts[12 + y]), 3);
+            const __m128i x = Gather4(lines + starts[y], lines + starts[4 + y], lines + starts[8 + y], lines + starts[12 + y]);
             r[y] = RowTransform(PairsOf(_mm_set1_epi32(rows[y])), PairsOf(x));
         }
         const __m128i v = SatdOfRows(r);  // each prediction's sum at most 8 * 2040
@@ -717,10 +724,7 @@ KV_SSE41 void Satd4x4LinesSse41(const uint8_t* a, int as, const uint8_t* lines, 
         const uint8_t* s1 = k + 1 < n ? s0 + 4 : s0;
         RowCoefs r[2];
         for (int y = 0; y < 2; ++y) {
-            __m128i x = _mm_cvtsi32_si128(load4(lines + s0[y]));
-            x = _mm_insert_epi32(x, load4(lines + s1[y]), 1);
-            x = _mm_insert_epi32(x, load4(lines + s0[y + 2]), 2);
-            x = _mm_insert_epi32(x, load4(lines + s1[y + 2]), 3);
+            const __m128i x = Gather4(lines + s0[y], lines + s1[y], lines + s0[y + 2], lines + s1[y + 2]);
             r[y] = RowTransform(src[y], PairsOf(x));
         }
         __m128i sum = _mm_setzero_si128();
