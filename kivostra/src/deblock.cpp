@@ -144,7 +144,7 @@ inline V Inner(V p2, V p1, V avg, V tc0) {
 
 // Filters the 16 lines of a luma edge in place (p[k] is p_k, q[k] is q_k); false when no
 // sample changes, nothing is to be stored then.
-bool FilterLuma(V p[4], V q[4], const EdgeParams& e, const Lanes& l) {
+[[gnu::always_inline]] inline bool FilterLuma(V p[4], V q[4], const EdgeParams& e, const Lanes& l) {
     const V beta1 = Splat8(e.beta - 1);
     const V dp0q0 = AbsDiff(p[0], q[0]), dp1 = AbsDiff(p[1], p[0]), dq1 = AbsDiff(q[1], q[0]);
     const V dp2 = AbsDiff(p[2], p[0]), dq2 = AbsDiff(q[2], q[0]);
@@ -215,7 +215,7 @@ bool FilterLuma(V p[4], V q[4], const EdgeParams& e, const Lanes& l) {
 
 // Filters the 16 chroma lines in place (p[k] is p_k, q[k] is q_k, k = 0, 1); false when no
 // sample changes.
-bool FilterChroma(V p[2], V q[2], const EdgeParams& e, const Lanes& l) {
+[[gnu::always_inline]] inline bool FilterChroma(V p[2], V q[2], const EdgeParams& e, const Lanes& l) {
     const V beta1 = Splat8(e.beta - 1);
     const V dp0q0 = AbsDiff(p[0], q[0]), dp1 = AbsDiff(p[1], p[0]), dq1 = AbsDiff(q[1], q[0]);
     V filt = _mm_and_si128(l.on, Below(dp0q0, Splat8(e.alpha - 1)));
