@@ -366,29 +366,34 @@ const DeblockKernels* const kAll[] = {&kReference};
 
 const DeblockKernels& Active() { return *kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]; }
 
-// bS of the edge between 4x4 luma blocks p (in mb P) and q (in mb Q) of inter macroblocks,
-// 8.7.2.1: residual, else a motion difference of a full sample or more.
-int InterStrength(const MbInfo& P, int pBlk, const MbInfo& Q, int qBlk) {
-    if (P.nzLuma[pBlk] || Q.nzLuma[qBlk]) return 2;
-    const int pq = ((pBlk >> 3) << 1) | ((pBlk & 3) >> 1), qq = ((qBlk >> 3) << 1) | ((qBlk & 3) >> 1);
-    if (std::abs(P.mvx[pq] - Q.mvx[qq]) >= 4 || std::abs(P.mvy[pq] - Q.mvy[qq]) >= 4) return 1;
-    return 0;
-}
-
 // bS of the four segments of edge e (0: the macroblock edge, with P the neighbour) in direction
-// dir (0: vertical edges) of macroblock Q; returns whether any is non-zero.
+// dir (0: vertical edges) of macroblock Q; returns whether any is non-zero. Between inter
+// macroblocks (8.7.2.1): 2 with a residual on either side, else 1 for a motion difference of a
+// full sample or more. Segments 0, 1 and 2, 3 lie in one row (column) of 8x8 quadrants: two
+// motion comparisons per edge, none on edges 1 and 3, which lie inside a quadrant.
 bool EdgeStrengths(const MbInfo& P, const MbInfo& Q, int dir, int e, int bS[4]) {
     if (Q.Intra() || P.Intra()) {  // P is Q itself inside the macroblock
         for (int k = 0; k < 4; ++k) bS[k] = e == 0 ? 4 : 3;
         return true;
     }
+    const int pe = (e + 3) & 3;  // the p side's column (row) of blocks
     int any = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int qBlk = dir == 0 ? k * 4 + e : e * 4 + k;
-        const int pBlk = dir == 0 ? k * 4 + ((e + 3) & 3) : ((e + 3) & 3) * 4 + k;
-        // Edges 1 and 3 lie inside an 8x8 quadrant of Q: one motion vector on both sides.
-        bS[k] = (e & 1) ? ((Q.nzLuma[pBlk] | Q.nzLuma[qBlk]) ? 2 : 0) : InterStrength(P, pBlk, Q, qBlk);
-        any |= bS[k];
+    for (int h = 0; h < 2; ++h) {
+        bool residual[2];
+        for (int j = 0; j < 2; ++j) {
+            const int k = 2 * h + j;
+            const int qBlk = dir == 0 ? k * 4 + e : e * 4 + k, pBlk = dir == 0 ? k * 4 + pe : pe * 4 + k;
+            residual[j] = (P.nzLuma[pBlk] | Q.nzLuma[qBlk]) != 0;
+        }
+        int moved = 0;
+        if ((e & 1) == 0 && !(residual[0] && residual[1])) {
+            const int pq = dir == 0 ? h * 2 + (pe >> 1) : (pe >> 1) * 2 + h, qq = dir == 0 ? h * 2 + (e >> 1) : (e >> 1) * 2 + h;
+            moved = std::abs(P.mvx[pq] - Q.mvx[qq]) >= 4 || std::abs(P.mvy[pq] - Q.mvy[qq]) >= 4;
+        }
+        for (int j = 0; j < 2; ++j) {
+            bS[2 * h + j] = residual[j] ? 2 : moved;
+            any |= bS[2 * h + j];
+        }
     }
     return any != 0;
 }
