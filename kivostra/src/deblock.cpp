@@ -272,7 +272,9 @@ void Transpose16x8(const V r[16], V c[8]) {
     }
 }
 
-void Transpose8x16(const V c[8], V r[16]) {
+// 8 columns of 16 bytes back to 16 rows of 8 bytes, stored stride apart from p: each register of
+// the last step holds two rows.
+void StoreTransposed8x16(const V c[8], uint8_t* p, int stride) {
     V a[8], b[8];
     for (int j = 0; j < 4; ++j) {  // a[2j]: columns 2j, 2j + 1 of rows 0-7, a[2j + 1]: of rows 8-15
         a[2 * j] = _mm_unpacklo_epi8(c[2 * j], c[2 * j + 1]);
@@ -288,11 +290,11 @@ void Transpose8x16(const V c[8], V r[16]) {
         for (int half = 0; half < 2; ++half) {
             const V lo = _mm_unpacklo_epi32(b[4 * g + half], b[4 * g + 2 + half]);
             const V hi = _mm_unpackhi_epi32(b[4 * g + half], b[4 * g + 2 + half]);
-            const int row = 8 * g + 4 * half;
-            r[row] = lo;
-            r[row + 1] = _mm_unpackhi_epi64(lo, lo);
-            r[row + 2] = hi;
-            r[row + 3] = _mm_unpackhi_epi64(hi, hi);
+            uint8_t* row = p + (8 * g + 4 * half) * stride;
+            _mm_storel_epi64(reinterpret_cast<V*>(row), lo);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(row + stride), _mm_castsi128_ps(lo));
+            _mm_storel_epi64(reinterpret_cast<V*>(row + 2 * stride), hi);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(row + 3 * stride), _mm_castsi128_ps(hi));
         }
 }
 
@@ -303,8 +305,7 @@ void LumaVSse2(uint8_t* q0, int stride, const EdgeParams& e) {
     V p[4] = {c[3], c[2], c[1], c[0]}, q[4] = {c[4], c[5], c[6], c[7]};
     if (!FilterLuma(p, q, e, LumaLanes(e))) return;
     const V out[8] = {p[3], p[2], p[1], p[0], q[0], q[1], q[2], q[3]};
-    Transpose8x16(out, r);
-    for (int k = 0; k < 16; ++k) Store8(q0 - 4 + k * stride, r[k]);
+    StoreTransposed8x16(out, q0 - 4, stride);
 }
 
 void LumaHSse2(uint8_t* q0, int stride, const EdgeParams& e) {
