@@ -304,14 +304,20 @@ Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRigh
     e.hasTopLeft = hasTopLeft;
     const int w = rec.width;
     const uint8_t* at = rec.Row(py) + px;
+    // The top and the left column each written in one store, which the taps' loads then read
+    // straight back.
     if (hasTop) {
         const uint8_t* r = at - w;
-        std::memcpy(e.top, r, 4);
-        if (hasTopRight) std::memcpy(e.top + 4, r + 4, 4);
-        else std::memset(e.top + 4, r[3], 4);
+        uint32_t t[2];
+        std::memcpy(t, r, 4);
+        if (hasTopRight) std::memcpy(t + 1, r + 4, 4);
+        else t[1] = r[3] * 0x01010101u;
+        std::memcpy(e.top, t, 8);
     }
-    if (hasLeft)
-        for (int y = 0; y < 4; ++y) e.left[y] = at[y * w - 1];
+    if (hasLeft) {
+        const uint8_t l[4] = {at[-1], at[w - 1], at[2 * w - 1], at[3 * w - 1]};
+        std::memcpy(e.left, l, 4);
+    }
     if (hasTopLeft) e.topLeft = at[-w - 1];
     // Modes 0, 3, 7 need the top, 1 and 8 the left, 4, 5, 6 all neighbours.
     e.modes = static_cast<uint16_t>(1 << 2 | (hasTop ? 1 << 0 | 1 << 3 | 1 << 7 : 0) | (hasLeft ? 1 << 1 | 1 << 8 : 0) |
