@@ -144,7 +144,7 @@ inline V Inner(V p2, V p1, V avg, V tc0) {
 
 // Filters the 16 lines of a luma edge in place (p[k] is p_k, q[k] is q_k); false when no
 // sample changes, nothing is to be stored then.
-bool FilterLuma(V p[4], V q[4], const EdgeParams& e, const Lanes& l) {
+[[gnu::always_inline]] inline bool FilterLuma(V p[4], V q[4], const EdgeParams& e, const Lanes& l) {
     const V beta1 = Splat8(e.beta - 1);
     const V dp0q0 = AbsDiff(p[0], q[0]), dp1 = AbsDiff(p[1], p[0]), dq1 = AbsDiff(q[1], q[0]);
     const V dp2 = AbsDiff(p[2], p[0]), dq2 = AbsDiff(q[2], q[0]);
@@ -215,7 +215,7 @@ bool FilterLuma(V p[4], V q[4], const EdgeParams& e, const Lanes& l) {
 
 // Filters the 16 chroma lines in place (p[k] is p_k, q[k] is q_k, k = 0, 1); false when no
 // sample changes.
-bool FilterChroma(V p[2], V q[2], const EdgeParams& e, const Lanes& l) {
+[[gnu::always_inline]] inline bool FilterChroma(V p[2], V q[2], const EdgeParams& e, const Lanes& l) {
     const V beta1 = Splat8(e.beta - 1);
     const V dp0q0 = AbsDiff(p[0], q[0]), dp1 = AbsDiff(p[1], p[0]), dq1 = AbsDiff(q[1], q[0]);
     V filt = _mm_and_si128(l.on, Below(dp0q0, Splat8(e.alpha - 1)));
@@ -272,7 +272,9 @@ void Transpose16x8(const V r[16], V c[8]) {
     }
 }
 
-void Transpose8x16(const V c[8], V r[16]) {
+// 8 columns of 16 bytes back to 16 rows of 8 bytes, stored stride apart from p: each register of
+// the last step holds two rows.
+void StoreTransposed8x16(const V c[8], uint8_t* p, int stride) {
     V a[8], b[8];
     for (int j = 0; j < 4; ++j) {  // a[2j]: columns 2j, 2j + 1 of rows 0-7, a[2j + 1]: of rows 8-15
         a[2 * j] = _mm_unpacklo_epi8(c[2 * j], c[2 * j + 1]);
@@ -288,11 +290,11 @@ void Transpose8x16(const V c[8], V r[16]) {
         for (int half = 0; half < 2; ++half) {
             const V lo = _mm_unpacklo_epi32(b[4 * g + half], b[4 * g + 2 + half]);
             const V hi = _mm_unpackhi_epi32(b[4 * g + half], b[4 * g + 2 + half]);
-            const int row = 8 * g + 4 * half;
-            r[row] = lo;
-            r[row + 1] = _mm_unpackhi_epi64(lo, lo);
-            r[row + 2] = hi;
-            r[row + 3] = _mm_unpackhi_epi64(hi, hi);
+            uint8_t* row = p + (8 * g + 4 * half) * stride;
+            _mm_storel_epi64(reinterpret_cast<V*>(row), lo);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(row + stride), _mm_castsi128_ps(lo));
+            _mm_storel_epi64(reinterpret_cast<V*>(row + 2 * stride), hi);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(row + 3 * stride), _mm_castsi128_ps(hi));
         }
 }
 
@@ -303,8 +305,7 @@ void LumaVSse2(uint8_t* q0, int stride, const EdgeParams& e) {
     V p[4] = {c[3], c[2], c[1], c[0]}, q[4] = {c[4], c[5], c[6], c[7]};
     if (!FilterLuma(p, q, e, LumaLanes(e))) return;
     const V out[8] = {p[3], p[2], p[1], p[0], q[0], q[1], q[2], q[3]};
-    Transpose8x16(out, r);
-    for (int k = 0; k < 16; ++k) Store8(q0 - 4 + k * stride, r[k]);
+    StoreTransposed8x16(out, q0 - 4, stride);
 }
 
 void LumaHSse2(uint8_t* q0, int stride, const EdgeParams& e) {
@@ -366,29 +367,34 @@ const DeblockKernels* const kAll[] = {&kReference};
 
 const DeblockKernels& Active() { return *kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]; }
 
-// bS of the edge between 4x4 luma blocks p (in mb P) and q (in mb Q) of inter macroblocks,
-// 8.7.2.1: residual, else a motion difference of a full sample or more.
-int InterStrength(const MbInfo& P, int pBlk, const MbInfo& Q, int qBlk) {
-    if (P.nzLuma[pBlk] || Q.nzLuma[qBlk]) return 2;
-    const int pq = ((pBlk >> 3) << 1) | ((pBlk & 3) >> 1), qq = ((qBlk >> 3) << 1) | ((qBlk & 3) >> 1);
-    if (std::abs(P.mvx[pq] - Q.mvx[qq]) >= 4 || std::abs(P.mvy[pq] - Q.mvy[qq]) >= 4) return 1;
-    return 0;
-}
-
 // bS of the four segments of edge e (0: the macroblock edge, with P the neighbour) in direction
-// dir (0: vertical edges) of macroblock Q; returns whether any is non-zero.
+// dir (0: vertical edges) of macroblock Q; returns whether any is non-zero. Between inter
+// macroblocks (8.7.2.1): 2 with a residual on either side, else 1 for a motion difference of a
+// full sample or more. Segments 0, 1 and 2, 3 lie in one row (column) of 8x8 quadrants: two
+// motion comparisons per edge, none on edges 1 and 3, which lie inside a quadrant.
 bool EdgeStrengths(const MbInfo& P, const MbInfo& Q, int dir, int e, int bS[4]) {
     if (Q.Intra() || P.Intra()) {  // P is Q itself inside the macroblock
         for (int k = 0; k < 4; ++k) bS[k] = e == 0 ? 4 : 3;
         return true;
     }
+    const int pe = (e + 3) & 3;  // the p side's column (row) of blocks
     int any = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int qBlk = dir == 0 ? k * 4 + e : e * 4 + k;
-        const int pBlk = dir == 0 ? k * 4 + ((e + 3) & 3) : ((e + 3) & 3) * 4 + k;
-        // Edges 1 and 3 lie inside an 8x8 quadrant of Q: one motion vector on both sides.
-        bS[k] = (e & 1) ? ((Q.nzLuma[pBlk] | Q.nzLuma[qBlk]) ? 2 : 0) : InterStrength(P, pBlk, Q, qBlk);
-        any |= bS[k];
+    for (int h = 0; h < 2; ++h) {
+        bool residual[2];
+        for (int j = 0; j < 2; ++j) {
+            const int k = 2 * h + j;
+            const int qBlk = dir == 0 ? k * 4 + e : e * 4 + k, pBlk = dir == 0 ? k * 4 + pe : pe * 4 + k;
+            residual[j] = (P.nzLuma[pBlk] | Q.nzLuma[qBlk]) != 0;
+        }
+        int moved = 0;
+        if ((e & 1) == 0 && !(residual[0] && residual[1])) {
+            const int pq = dir == 0 ? h * 2 + (pe >> 1) : (pe >> 1) * 2 + h, qq = dir == 0 ? h * 2 + (e >> 1) : (e >> 1) * 2 + h;
+            moved = std::abs(P.mvx[pq] - Q.mvx[qq]) >= 4 || std::abs(P.mvy[pq] - Q.mvy[qq]) >= 4;
+        }
+        for (int j = 0; j < 2; ++j) {
+            bS[2 * h + j] = residual[j] ? 2 : moved;
+            any |= bS[2 * h + j];
+        }
     }
     return any != 0;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace kv {
@@ -179,6 +179,122 @@ const uint8_t kRow4x4[6][4] = {
     {kHu, kHu + 2, kHu + 4, kHu + 6},      // horizontal up
 };
 
+namespace {
+// The line E: p[-1,3] .. p[-1,0], p[-1,-1], p[0..7,-1], then p[7,-1] repeated.
+void LineRef(Edge4& e) {
+    uint8_t* E = e.taps + kLine;
+    for (int y = 0; y < 4; ++y) E[3 - y] = e.left[y];
+    E[4] = e.topLeft;
+    std::memcpy(E + 5, e.top, 8);
+    std::memset(E + 13, E[12], 3);
+}
+
+// The rows of horizontal down from the first pair, the rest of it, horizontal up and vertical
+// right, from E, F2 and F3 in taps.
+void HdPairsRef(uint8_t* t) {
+    for (int i = 0; i < 4; ++i) {
+        t[kHd + 2 * i] = t[kF2 + i];
+        t[kHd + 2 * i + 1] = t[kF3 + i + 1];
+    }
+}
+void RowsRef(uint8_t* t) {
+    const uint8_t* F2 = t + kF2;
+    const uint8_t* F3 = t + kF3;
+    uint8_t* hd = t + kHd;  // F2[0] F3[1] F2[1] F3[2] F2[2] F3[3] F2[3] F3[4] F3[5] F3[6]
+    hd[8] = F3[5];
+    hd[9] = F3[6];
+    uint8_t* hu = t + kHu;  // F2[2] F3[2] F2[1] F3[1] F2[0] F3[0], then p[-1,3]
+    for (int i = 0; i < 3; ++i) {
+        hu[2 * i] = F2[2 - i];
+        hu[2 * i + 1] = F3[2 - i];
+    }
+    std::memset(hu + 6, t[kLine], 4);
+    uint8_t* vr = t + kVr;  // F3[3] F2[4] F2[5] F2[6], F3[2] F3[4] F3[5] F3[6]
+    vr[0] = F3[3];
+    std::memcpy(vr + 1, F2 + 4, 3);
+    vr[4] = F3[2];
+    std::memcpy(vr + 5, F3 + 4, 3);
+}
+
+void TapsRef(Edge4& e) {
+    LineRef(e);
+    uint8_t* t = e.taps;
+    const uint8_t* E = t + kLine;
+    uint8_t* F2 = t + kF2;
+    uint8_t* F3 = t + kF3;
+    for (int i = 0; i < 12; ++i) F2[i] = static_cast<uint8_t>((E[i] + E[i + 1] + 1) >> 1);
+    F3[0] = static_cast<uint8_t>((3 * E[0] + E[1] + 2) >> 2);
+    for (int i = 1; i < 12; ++i) F3[i] = static_cast<uint8_t>((E[i - 1] + 2 * E[i] + E[i + 1] + 2) >> 2);
+    F3[12] = static_cast<uint8_t>((E[11] + 3 * E[12] + 2) >> 2);
+    HdPairsRef(t);
+    RowsRef(t);
+}
+
+#ifdef __SSE2__
+// E in a register: the left column reversed and the corner in the low five bytes, the top row
+// with its last sample three more times above them.
+inline __m128i LineSse2(const Edge4& e) {
+    uint32_t left;
+    std::memcpy(&left, e.left, 4);
+    const __m128i top = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e.top)),
+                                           _mm_cvtsi32_si128(static_cast<int>(e.top[7] * 0x01010101u)));
+    return _mm_or_si128(_mm_setr_epi32(static_cast<int>(__builtin_bswap32(left)), e.topLeft, 0, 0), _mm_slli_si128(top, 5));
+}
+
+// F2 and F3 of the line, stored with it: (a + 2 b + c + 2) >> 2 is the rounded average of b
+// with the truncated average of a and c.
+struct Filtered2 {
+    __m128i f2, f3;
+};
+inline Filtered2 FiltersSse2(__m128i line, uint8_t* t) {
+    const __m128i next = _mm_srli_si128(line, 1);
+    const __m128i prev = _mm_or_si128(_mm_slli_si128(line, 1), _mm_and_si128(line, _mm_cvtsi32_si128(0xFF)));
+    const __m128i f2 = _mm_avg_epu8(line, next);
+    const __m128i odd = _mm_and_si128(_mm_xor_si128(prev, next), _mm_set1_epi8(1));
+    const __m128i f3 = _mm_avg_epu8(line, _mm_sub_epi8(_mm_avg_epu8(prev, next), odd));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + kLine), line);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + kF2), f2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + kF3), f3);
+    return {f2, f3};
+}
+
+void TapsSse2(Edge4& e) {
+    uint8_t* t = e.taps;
+    const Filtered2 f = FiltersSse2(LineSse2(e), t);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + kHd), _mm_unpacklo_epi8(f.f2, _mm_srli_si128(f.f3, 1)));
+    RowsRef(t);
+}
+
+// With SSSE3 the rows of horizontal down, horizontal up and vertical right are two byte
+// shuffles of F2[0..7] and F3[0..7] side by side (and of the line for p[-1,3]).
+#define KV_SSSE3 __attribute__((target("ssse3")))
+KV_SSSE3 void TapsSsse3(Edge4& e) {
+    uint8_t* t = e.taps;
+    const __m128i line = LineSse2(e);
+    const Filtered2 f = FiltersSse2(line, t);
+    const __m128i x = _mm_unpacklo_epi64(f.f2, f.f3);  // byte i: F2[i], byte 8 + i: F3[i]
+    const char z = -128;                               // clears the byte
+    const __m128i hdHu = _mm_shuffle_epi8(x, _mm_setr_epi8(0, 9, 1, 10, 2, 11, 3, 12, 13, 14, 2, 10, 1, 9, 0, 8));
+    const __m128i huVr = _mm_or_si128(_mm_shuffle_epi8(x, _mm_setr_epi8(z, z, z, z, 11, 4, 5, 6, 10, 12, 13, 14, z, z, z, z)),
+                                      _mm_shuffle_epi8(line, _mm_setr_epi8(0, 0, 0, 0, z, z, z, z, z, z, z, z, z, z, z, z)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + kHd), hdHu);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + kHu + 6), huVr);
+}
+
+const TapsFn kTaps[] = {TapsRef, TapsSse2, TapsSsse3};
+const int kTapsCount = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3")) ? 3 : 2;
+#else
+const TapsFn kTaps[] = {TapsRef};
+const int kTapsCount = 1;
+#endif
+const TapsFn kActiveTaps = kTaps[kTapsCount - 1];
+}  // namespace
+
+const TapsFn* TapsKernels(int* n) {
+    *n = kTapsCount;
+    return kTaps;
+}
+
 Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRight, bool hasLeft, bool hasTopLeft) {
     Edge4 e;
     std::memset(&e, 0, offsetof(Edge4, taps));
@@ -188,62 +304,25 @@ Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRigh
     e.hasTopLeft = hasTopLeft;
     const int w = rec.width;
     const uint8_t* at = rec.Row(py) + px;
+    // The top and the left column each written in one store, which the taps' loads then read
+    // straight back.
     if (hasTop) {
         const uint8_t* r = at - w;
-        std::memcpy(e.top, r, 4);
-        if (hasTopRight) std::memcpy(e.top + 4, r + 4, 4);
-        else std::memset(e.top + 4, r[3], 4);
+        uint32_t t[2];
+        std::memcpy(t, r, 4);
+        if (hasTopRight) std::memcpy(t + 1, r + 4, 4);
+        else t[1] = r[3] * 0x01010101u;
+        std::memcpy(e.top, t, 8);
     }
-    if (hasLeft)
-        for (int y = 0; y < 4; ++y) e.left[y] = at[y * w - 1];
+    if (hasLeft) {
+        const uint8_t l[4] = {at[-1], at[w - 1], at[2 * w - 1], at[3 * w - 1]};
+        std::memcpy(e.left, l, 4);
+    }
     if (hasTopLeft) e.topLeft = at[-w - 1];
     // Modes 0, 3, 7 need the top, 1 and 8 the left, 4, 5, 6 all neighbours.
     e.modes = static_cast<uint16_t>(1 << 2 | (hasTop ? 1 << 0 | 1 << 3 | 1 << 7 : 0) | (hasLeft ? 1 << 1 | 1 << 8 : 0) |
                                     (hasTop && hasLeft && hasTopLeft ? 1 << 4 | 1 << 5 | 1 << 6 : 0));
-    uint8_t* t = e.taps;
-    uint8_t* E = t + kLine;
-    for (int y = 0; y < 4; ++y) E[3 - y] = e.left[y];
-    E[4] = e.topLeft;
-    std::memcpy(E + 5, e.top, 8);
-    uint8_t* F2 = t + kF2;
-    uint8_t* F3 = t + kF3;
-    uint8_t* hd = t + kHd;  // F2[0] F3[1] F2[1] F3[2] F2[2] F3[3] F2[3] F3[4] F3[5] F3[6]
-#ifdef __SSE2__
-    // (a + 2 b + c + 2) >> 2 is the rounded average of b with the truncated average of a and c.
-    std::memset(E + 13, E[12], 3);
-    const __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(E));
-    const __m128i next = _mm_srli_si128(line, 1);
-    const __m128i prev = _mm_or_si128(_mm_slli_si128(line, 1), _mm_and_si128(line, _mm_cvtsi32_si128(0xFF)));
-    const __m128i f2 = _mm_avg_epu8(line, next);
-    const __m128i odd = _mm_and_si128(_mm_xor_si128(prev, next), _mm_set1_epi8(1));
-    const __m128i outer = _mm_sub_epi8(_mm_avg_epu8(prev, next), odd);
-    const __m128i f3 = _mm_avg_epu8(line, outer);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(F2), f2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(F3), f3);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hd), _mm_unpacklo_epi8(f2, _mm_srli_si128(f3, 1)));
-#else
-    for (int i = 0; i < 12; ++i) F2[i] = static_cast<uint8_t>((E[i] + E[i + 1] + 1) >> 1);
-    F3[0] = static_cast<uint8_t>((3 * E[0] + E[1] + 2) >> 2);
-    for (int i = 1; i < 12; ++i) F3[i] = static_cast<uint8_t>((E[i - 1] + 2 * E[i] + E[i + 1] + 2) >> 2);
-    F3[12] = static_cast<uint8_t>((E[11] + 3 * E[12] + 2) >> 2);
-    for (int i = 0; i < 4; ++i) {
-        hd[2 * i] = F2[i];
-        hd[2 * i + 1] = F3[i + 1];
-    }
-#endif
-    hd[8] = F3[5];
-    hd[9] = F3[6];
-    uint8_t* hu = t + kHu;  // F2[2] F3[2] F2[1] F3[1] F2[0] F3[0], then p[-1,3]
-    for (int i = 0; i < 3; ++i) {
-        hu[2 * i] = F2[2 - i];
-        hu[2 * i + 1] = F3[2 - i];
-    }
-    std::memset(hu + 6, E[0], 4);
-    uint8_t* vr = t + kVr;  // F3[3] F2[4] F2[5] F2[6], F3[2] F3[4] F3[5] F3[6]
-    vr[0] = F3[3];
-    std::memcpy(vr + 1, F2 + 4, 3);
-    vr[4] = F3[2];
-    std::memcpy(vr + 5, F3 + 4, 3);
+    kActiveTaps(e);
     return e;
 }
 

@@ -34,6 +34,11 @@ struct Edge4 {
 };
 // Gathers the neighbours of the 4x4 block at pixel px, py (top-right substituted when missing).
 Edge4 GatherEdge4(const Plane& rec, int px, int py, bool hasTop, bool hasTopRight, bool hasLeft, bool hasTopLeft);
+// Fills Edge4::taps from the neighbours top, left and topLeft. Every variant of this build, the
+// plain one first and the active (fastest) one last; count in *n. They agree on every byte a
+// prediction reads (the bytes between the sequences are unspecified).
+using TapsFn = void (*)(Edge4& e);
+const TapsFn* TapsKernels(int* n);
 inline bool Mode4x4Available(const Edge4& e, int mode) { return (e.modes >> mode) & 1; }
 int Dc4x4(const Edge4& e);  // the DC prediction's value
 // Where row y of directional mode 3 + m starts in Edge4::taps.

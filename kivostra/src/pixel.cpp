@@ -4,7 +4,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <smmintrin.h>
 #endif
 
 namespace kv {
@@ -574,54 +574,355 @@ void FlatTerms16Sse2(const uint8_t* a, int as, FlatTerms terms[16]) {
 }
 
 const PixelKernels kSse2 = {SadSse2, SatdSse2, SatdQuartersSse2, Satd4x4LinesSse2, SatdFlatSse2, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse2};
-const PixelKernels* const kAll[] = {&kReference, &kSse2};
+
+// ---- SSSE3 / SSE4.1: the horizontal transform from bytes -------------------------------------
+// A row of four 4-sample groups x0..x3 (16 bytes) multiplied and added by byte pairs gives the
+// pair sums x0 + x1, x2 + x3 (s) and differences x0 - x1, x2 - x3 (d) of every group; adding and
+// subtracting neighbouring lanes of (s, d) then gives the four horizontal frequencies. The
+// groups are the 4x4 blocks side by side, or (one 4x4 block against several predictions) the
+// predictions. The transform is linear, so that of a difference is the difference of the
+// transforms; every stage is taken on the difference of the two sides' pair sums (at most
+// 2 * 255 apart).
+#define KV_SSE41 __attribute__((target("sse4.1")))
+
+// Pair sums and differences of the bytes of x.
+struct Pairs {
+    __m128i s, d;
+};
+KV_SSE41 inline Pairs PairsOf(__m128i x) {
+    return {_mm_maddubs_epi16(x, _mm_set1_epi8(1)), _mm_maddubs_epi16(x, _mm_set1_epi16(static_cast<int16_t>(0xFF01)))};
+}
+
+// The horizontal transform of one row of a against one of b: p holds frequency 0 of each group
+// in lanes 0-3 and frequency (x0 - x1) + (x2 - x3) in lanes 4-7; m (x0 + x1) - (x2 + x3) and
+// (x0 - x1) - (x2 - x3). At most 4 * 255 in magnitude.
+struct RowCoefs {
+    __m128i p, m;
+};
+KV_SSE41 inline RowCoefs Horizontal(__m128i s, __m128i d) { return {_mm_hadd_epi16(s, d), _mm_hsub_epi16(s, d)}; }
+KV_SSE41 inline RowCoefs RowTransform(const Pairs& a, const Pairs& b) {
+    return Horizontal(_mm_sub_epi16(a.s, b.s), _mm_sub_epi16(a.d, b.d));
+}
+KV_SSE41 inline RowCoefs RowTransform(__m128i x) {
+    const Pairs q = PairsOf(x);
+    return Horizontal(q.s, q.d);
+}
+
+// SATD of the four groups of four transformed rows: the vertical transform's first stage, and
+// for its last |u + v| + |u - v| = 2 max(|u|, |v|) (every group's sum even, its rounded half the
+// sum of the maxima). Lane g and g + 4 hold group g's part; each at most 4 * 2040.
+KV_SSE41 inline __m128i SatdOfRows(const RowCoefs r[4]) {
+    __m128i sum = _mm_setzero_si128();
+    for (int h = 0; h < 2; ++h) {
+        const __m128i r0 = h ? r[0].m : r[0].p, r1 = h ? r[1].m : r[1].p;
+        const __m128i r2 = h ? r[2].m : r[2].p, r3 = h ? r[3].m : r[3].p;
+        const __m128i a = _mm_add_epi16(r0, r1), b = _mm_sub_epi16(r0, r1);
+        const __m128i c = _mm_add_epi16(r2, r3), d = _mm_sub_epi16(r2, r3);
+        sum = _mm_add_epi16(sum, _mm_max_epi16(_mm_abs_epi16(a), _mm_abs_epi16(c)));
+        sum = _mm_add_epi16(sum, _mm_max_epi16(_mm_abs_epi16(b), _mm_abs_epi16(d)));
+    }
+    return sum;
+}
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+// Rows y and y + 4 of an 8-wide block side by side: the four 4x4 blocks of an 8x8 one in raster order.
+inline __m128i Load8x2(const uint8_t* p, int stride) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * stride)));
+}
+
+// SATD of four 4x4 blocks whose rows k are the 16 bytes load(a + k * as), load(b + k * bs), as
+// 32-bit lanes: blocks 0 and 1 summed in lanes 0 and 2, blocks 2 and 3 in lanes 1 and 3.
+template <typename Load>
+KV_SSE41 inline __m128i Satd4Blocks(const uint8_t* a, int as, const uint8_t* b, int bs, Load load) {
+    RowCoefs r[4];
+    for (int k = 0; k < 4; ++k) r[k] = RowTransform(PairsOf(load(a + k * as, as)), PairsOf(load(b + k * bs, bs)));
+    return _mm_madd_epi16(SatdOfRows(r), _mm_set1_epi16(1));
+}
+
+KV_SSE41 inline int SumLanes(__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtsi128_si32(_mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+// Widths that are multiples of 16 by strips of 16x4, multiples of 8 by cells of 8x8 (heights
+// multiples of 8); other sizes as SatdSse2.
+[[gnu::always_inline]] KV_SSE41 inline int SatdBlocksSse41(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    __m128i acc = _mm_setzero_si128();
+    if (w % 16 == 0) {
+        auto load = [](const uint8_t* p, int) { return Load16(p); };
+        for (int j = 0; j < h; j += 4)
+            for (int i = 0; i < w; i += 16) acc = _mm_add_epi32(acc, Satd4Blocks(a + j * as + i, as, b + j * bs + i, bs, load));
+    } else {
+        for (int j = 0; j < h; j += 8)
+            for (int i = 0; i < w; i += 8) acc = _mm_add_epi32(acc, Satd4Blocks(a + j * as + i, as, b + j * bs + i, bs, Load8x2));
+    }
+    return SumLanes(acc);
+}
+
+KV_SSE41 int SatdSse41(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
+    if (w == 16 && h == 16) return SatdBlocksSse41(a, as, b, bs, 16, 16);
+    if (w == 8 && h == 8) return SatdBlocksSse41(a, as, b, bs, 8, 8);
+    if (w % 16 == 0 || (w % 8 == 0 && h % 8 == 0)) return SatdBlocksSse41(a, as, b, bs, w, h);
+    return SatdSse2(a, as, b, bs, w, h);
+}
+
+// Strips of 16x4: lanes 0 and 2 the left quarter's blocks, 1 and 3 the right one's.
+KV_SSE41 int SatdQuartersSse41(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]) {
+    auto load = [](const uint8_t* p, int) { return Load16(p); };
+    __m128i half[2];
+    for (int t = 0; t < 2; ++t) {
+        const int j = 8 * t;
+        const __m128i v = _mm_add_epi32(Satd4Blocks(a + j * as, as, b + j * bs, bs, load),
+                                        Satd4Blocks(a + (j + 4) * as, as, b + (j + 4) * bs, bs, load));
+        half[t] = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));  // left, right
+    }
+    const __m128i sums = _mm_unpacklo_epi64(half[0], half[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(quad), sums);
+    return SumLanes(sums);
+}
+
+// Four 4-byte rows side by side, loaded apart and joined in two steps (a short dependency chain).
+inline __m128i Gather4(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3) {
+    auto load = [](const uint8_t* p) {
+        int v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(load(p0), load(p1)), _mm_unpacklo_epi32(load(p2), load(p3)));
+}
+
+// One 4x4 block against four predictions at a time, one per group (the block's rows repeated
+// in every group), then two at a time: groups (first prediction, row y), (second, y), (first,
+// y + 2), (second, y + 2) for y 0 and 1, the block's rows in the same places. There the
+// vertical transform's first stage pairs the two registers and its last groups 0 and 2, 1 and
+// 3 of each, brought side by side by one shuffle of the absolute values.
+KV_SSE41 void Satd4x4LinesSse41(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
+    auto load4 = [](const uint8_t* p) {
+        int v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    int rows[4];
+    for (int y = 0; y < 4; ++y) rows[y] = load4(a + y * as);
+    int k = 0;
+    if (n >= 4) {
+        RowCoefs r[4];
+        for (int y = 0; y < 4; ++y) {
+            const __m128i x = Gather4(lines + starts[y], lines + starts[4 + y], lines + starts[8 + y], lines + starts[12 + y]);
+            r[y] = RowTransform(PairsOf(_mm_set1_epi32(rows[y])), PairsOf(x));
+        }
+        const __m128i v = SatdOfRows(r);  // each prediction's sum at most 8 * 2040
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(costs), _mm_cvtepu16_epi32(_mm_add_epi16(v, _mm_srli_si128(v, 8))));
+        k = 4;
+    }
+    if (k == n) return;
+    Pairs src[2];
+    for (int y = 0; y < 2; ++y) src[y] = PairsOf(_mm_setr_epi32(rows[y], rows[y], rows[y + 2], rows[y + 2]));
+    for (; k < n; k += 2) {
+        const uint8_t* s0 = starts + 4 * k;
+        const uint8_t* s1 = k + 1 < n ? s0 + 4 : s0;
+        RowCoefs r[2];
+        for (int y = 0; y < 2; ++y) {
+            const __m128i x = Gather4(lines + s0[y], lines + s1[y], lines + s0[y + 2], lines + s1[y + 2]);
+            r[y] = RowTransform(src[y], PairsOf(x));
+        }
+        __m128i sum = _mm_setzero_si128();
+        for (int h = 0; h < 2; ++h) {
+            const __m128i x = h ? r[0].m : r[0].p, y = h ? r[1].m : r[1].p;
+            const __m128 u = _mm_castsi128_ps(_mm_abs_epi16(_mm_add_epi16(x, y)));
+            const __m128 v = _mm_castsi128_ps(_mm_abs_epi16(_mm_sub_epi16(x, y)));
+            sum = _mm_add_epi16(sum, _mm_max_epi16(_mm_castps_si128(_mm_shuffle_ps(u, v, _MM_SHUFFLE(2, 0, 2, 0))),
+                                                   _mm_castps_si128(_mm_shuffle_ps(u, v, _MM_SHUFFLE(3, 1, 3, 1)))));
+        }
+        // Every 32-bit lane holds (first, second); each prediction's sum is 8 maxima, at most 8 * 2040.
+        sum = _mm_add_epi16(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+        sum = _mm_add_epi16(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int both = _mm_cvtsi128_si32(sum);
+        costs[k] = both & 0xFFFF;
+        if (k + 1 < n) costs[k + 1] = static_cast<int>(static_cast<uint32_t>(both) >> 16);
+    }
+}
+
+// The vertical transform of four rows of lanes: frequencies in the order the horizontal
+// transform gives them from four lanes (RowCoefs p lanes 0-3, m lanes 0-3, p 4-7, m 4-7).
+KV_SSE41 inline void Vertical(const __m128i r[4], __m128i v[4]) {
+    const __m128i a = _mm_add_epi16(r[0], r[1]), b = _mm_sub_epi16(r[0], r[1]);
+    const __m128i c = _mm_add_epi16(r[2], r[3]), d = _mm_sub_epi16(r[2], r[3]);
+    v[0] = _mm_add_epi16(a, c);
+    v[1] = _mm_sub_epi16(a, c);
+    v[2] = _mm_add_epi16(b, d);
+    v[3] = _mm_sub_epi16(b, d);
+}
+
+// As SatdFlatSse2, four blocks per step (a strip of 16x4, or the whole 8x8 block with rows y and
+// y + 4 side by side): the source's coefficients c(u, v) in p[v] (u 0 in lanes 0-3) and m[v].
+// The vertical prediction changes only p[0] and m[0] (by four times the top's horizontal
+// transform), the horizontal one only lanes 0-3 of every p[v] (four times the left's 1-D
+// transform, which the horizontal transform of the left column as a row gives), the DC one
+// only lanes 0-3 of p[0]. Each lane sums 8 coefficients of one difference block, at most
+// 8 * 4080: 16 bits.
+template <int n>
+KV_SSE41 void SatdFlatBlocksSse41(const uint8_t* a, int as, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                                  int costs[3]) {
+    const __m128i z = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+    RowCoefs t{z, z}, l{z, z};
+    if (top) {
+        const __m128i row = n == 16 ? Load16(top) : Load8x2(top, 0);
+        t = RowTransform(row);
+        t = {_mm_slli_epi16(t.p, 2), _mm_slli_epi16(t.m, 2)};
+    }
+    if (left) {
+        alignas(16) uint8_t col[16] = {};
+        for (int y = 0; y < n; ++y) col[y] = left[y * ls];
+        l = RowTransform(_mm_load_si128(reinterpret_cast<const __m128i*>(col)));
+        l = {_mm_slli_epi16(l.p, 2), _mm_slli_epi16(l.m, 2)};
+    }
+    // Which lanes of l go to lanes 0-3 of each strip: its group of four rows (16), or groups 0
+    // and 1 to blocks 0, 1 and 2, 3 (8); the upper lanes cleared.
+    const __m128i pick = n == 16 ? _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, -128, -128, -128, -128, -128, -128, -128, -128)
+                                 : _mm_setr_epi8(0, 1, 0, 1, 2, 3, 2, 3, -128, -128, -128, -128, -128, -128, -128, -128);
+    __m128i acc[3] = {z, z, z};
+    for (int j = 0; j < (n == 16 ? 4 : 1); ++j) {
+        RowCoefs r[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* row = a + (4 * j + k) * as;
+            r[k] = RowTransform(n == 16 ? Load16(row) : Load8x2(row, as));
+        }
+        __m128i p[4], m[4];
+        const __m128i rp[4] = {r[0].p, r[1].p, r[2].p, r[3].p}, rm[4] = {r[0].m, r[1].m, r[2].m, r[3].m};
+        Vertical(rp, p);
+        Vertical(rm, m);
+        const __m128i m0 = _mm_abs_epi16(m[0]);
+        const __m128i restP = _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(p[1]), _mm_abs_epi16(p[2])), _mm_abs_epi16(p[3]));
+        const __m128i restM = _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(m[1]), _mm_abs_epi16(m[2])), _mm_abs_epi16(m[3]));
+        const __m128i rest = _mm_add_epi16(restP, restM);
+        int d4;
+        std::memcpy(&d4, dc + 4 * j, 4);
+        const __m128i dcv = _mm_slli_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(d4)), 4);
+        const __m128i f = _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(_mm_sub_epi16(p[0], dcv)), m0), rest);
+        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(f, ones));
+        if (top) {
+            const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(_mm_sub_epi16(p[0], t.p)), _mm_abs_epi16(_mm_sub_epi16(m[0], t.m))), rest);
+            acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(v, ones));
+        }
+        if (left) {
+            const __m128i lo = _mm_add_epi8(pick, _mm_set1_epi8(static_cast<char>(2 * j))), hi = _mm_add_epi8(lo, _mm_set1_epi8(8));
+            const __m128i lv[4] = {_mm_shuffle_epi8(l.p, lo), _mm_shuffle_epi8(l.m, lo), _mm_shuffle_epi8(l.p, hi),
+                                   _mm_shuffle_epi8(l.m, hi)};
+            __m128i h = _mm_add_epi16(m0, restM);
+            for (int v = 0; v < 4; ++v) h = _mm_add_epi16(h, _mm_abs_epi16(_mm_sub_epi16(p[v], lv[v])));
+            acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(h, ones));
+        }
+    }
+    costs[0] = top ? SumLanes(acc[0]) >> 1 : 0;  // every 4x4 block's sum is even
+    costs[1] = left ? SumLanes(acc[1]) >> 1 : 0;
+    costs[2] = SumLanes(acc[2]) >> 1;
+}
+
+KV_SSE41 void SatdFlatSse41(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
+                            int costs[3]) {
+    if (n == 16) SatdFlatBlocksSse41<16>(a, as, top, left, ls, dc, costs);
+    else SatdFlatBlocksSse41<8>(a, as, top, left, ls, dc, costs);
+}
+
+// As FlatTerms16Sse2, a strip of four blocks per step: in p[v] (lanes 0-3) the coefficients of
+// horizontal frequency 0 and vertical v, which with p[0] and m[0] whole hold cols and rows; the
+// sums widened to 32 bits (a block's sum, at most 4080 + 15 * 2040, passes 16 bits).
+KV_SSE41 void FlatTerms16Sse41(const uint8_t* a, int as, FlatTerms terms[16]) {
+    const __m128i z = _mm_setzero_si128();
+    auto widen = [z](__m128i v) { return _mm_add_epi32(_mm_unpacklo_epi16(v, z), _mm_unpackhi_epi16(v, z)); };
+    for (int j = 0; j < 4; ++j) {
+        RowCoefs r[4];
+        for (int k = 0; k < 4; ++k) r[k] = RowTransform(Load16(a + (4 * j + k) * as));
+        __m128i p[4], m[4];
+        const __m128i rp[4] = {r[0].p, r[1].p, r[2].p, r[3].p}, rm[4] = {r[0].m, r[1].m, r[2].m, r[3].m};
+        Vertical(rp, p);
+        Vertical(rm, m);
+        const __m128i p0 = _mm_abs_epi16(p[0]);
+        const __m128i line = _mm_add_epi16(p0, _mm_abs_epi16(m[0]));
+        const __m128i col = _mm_add_epi16(_mm_add_epi16(p0, _mm_abs_epi16(p[1])), _mm_add_epi16(_mm_abs_epi16(p[2]), _mm_abs_epi16(p[3])));
+        const __m128i all = _mm_add_epi16(_mm_add_epi16(line, _mm_abs_epi16(m[1])),
+                                          _mm_add_epi16(_mm_add_epi16(_mm_abs_epi16(p[1]), _mm_abs_epi16(m[2])),
+                                                        _mm_add_epi16(_mm_abs_epi16(p[2]), _mm_add_epi16(_mm_abs_epi16(p[3]), _mm_abs_epi16(m[3])))));
+        const __m128i sum = widen(all);
+        const __m128i restRows = _mm_sub_epi32(sum, widen(line));
+        const __m128i restCols = _mm_sub_epi32(sum, _mm_cvtepu16_epi32(col));
+        const __m128i restDc = _mm_sub_epi32(sum, _mm_cvtepu16_epi32(p0));
+        // rows: frequencies (0, m, m upper, p upper) of vertical 0; cols: p[0], p[1], p[3], p[2].
+        const __m128i ra = _mm_unpacklo_epi16(p[0], m[0]), rb = _mm_unpackhi_epi16(m[0], p[0]);
+        const __m128i ca = _mm_unpacklo_epi16(p[0], p[1]), cb = _mm_unpacklo_epi16(p[3], p[2]);
+        const __m128i rows[2] = {_mm_unpacklo_epi32(ra, rb), _mm_unpackhi_epi32(ra, rb)};  // blocks 0, 1 | 2, 3
+        const __m128i cols[2] = {_mm_unpacklo_epi32(ca, cb), _mm_unpackhi_epi32(ca, cb)};
+        FlatTerms* f = terms + 4 * j;
+        for (int h = 0; h < 2; ++h) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f[2 * h].rows), _mm_unpacklo_epi64(rows[h], cols[h]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f[2 * h + 1].rows), _mm_unpackhi_epi64(rows[h], cols[h]));
+        }
+        alignas(16) int rest[3][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest[0]), restRows);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest[1]), restCols);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest[2]), restDc);
+        for (int i = 0; i < 4; ++i) {
+            f[i].restRows = rest[0][i];
+            f[i].restCols = rest[1][i];
+            f[i].restDc = rest[2][i];
+        }
+    }
+}
+
+const PixelKernels kSse41 = {SadSse2, SatdSse41, SatdQuartersSse41, Satd4x4LinesSse41, SatdFlatSse41, SadFlatSse2, SatdFlat4x4Sse2, SatdFlat16Sse2, FlatTerms16Sse41};
+const PixelKernels* const kAll[] = {&kReference, &kSse2, &kSse41};
+const int kCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3")) ? 3 : 2;
 #else
 const PixelKernels* const kAll[] = {&kReference};
+const int kCount = 1;
 #endif
+const PixelKernels& kActive = *kAll[kCount - 1];
 }  // namespace
 
 const PixelKernels& ReferencePixelKernels() { return kReference; }
 
 int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sad(a, as, b, bs, w, h);
+    return kActive.sad(a, as, b, bs, w, h);
 }
 
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd(a, as, b, bs, w, h);
+    return kActive.satd(a, as, b, bs, w, h);
 }
 
 int SatdQuarters16(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]) {
-    return kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdQuarters(a, as, b, bs, quad);
+    return kActive.satdQuarters(a, as, b, bs, quad);
 }
 
 void Satd4x4Lines(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satd4x4Lines(a, as, lines, starts, n, costs);
+    kActive.satd4x4Lines(a, as, lines, starts, n, costs);
 }
 
 void SatdFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
               int costs[3]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat(a, as, n, top, left, ls, dc, costs);
+    kActive.satdFlat(a, as, n, top, left, ls, dc, costs);
 }
 
 void SadFlat(const uint8_t* a, int as, int n, const uint8_t* top, const uint8_t* left, int ls, const uint8_t* dc,
              int costs[3]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->sadFlat(a, as, n, top, left, ls, dc, costs);
+    kActive.sadFlat(a, as, n, top, left, ls, dc, costs);
 }
 
 void SatdFlat4x4(const FlatTerms& f, const uint8_t* top, const uint8_t* left, int dc, int costs[3]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat4x4(f, top, left, dc, costs);
+    kActive.satdFlat4x4(f, top, left, dc, costs);
 }
 
 void SatdFlat16(const FlatTerms terms[16], const uint8_t* top, const uint8_t* left, int ls, int dc, int costs[3]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->satdFlat16(terms, top, left, ls, dc, costs);
+    kActive.satdFlat16(terms, top, left, ls, dc, costs);
 }
 
 void FlatTerms16(const uint8_t* a, int as, FlatTerms terms[16]) {
-    kAll[sizeof(kAll) / sizeof(kAll[0]) - 1]->flatTerms16(a, as, terms);
+    kActive.flatTerms16(a, as, terms);
 }
 
 const PixelKernels* const* AllPixelKernels(int* n) {
-    *n = static_cast<int>(sizeof(kAll) / sizeof(kAll[0]));
+    *n = kCount;
     return kAll;
 }
 

@@ -1,6 +1,7 @@
 // Block distortion measures used by the decisions. Each has a plain reference kernel and, where the
-// compiler targets SSE2 (both builds do), a vector kernel giving the same results; one table picks
-// the kernels every caller uses, and tests compare each table with the reference.
+// compiler targets SSE2 (both builds do), vector kernels giving the same results (SSE2, and SSE4.1
+// where the processor has it); one table, picked at startup, holds the kernels every caller uses,
+// and tests compare each table with the reference.
 #pragma once
 #include <cstdint>
 

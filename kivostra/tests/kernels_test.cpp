@@ -15,10 +15,12 @@ namespace {
 struct Size {
     int w, h;
 };
-const Size kSizes[] = {{4, 4}, {8, 8}, {16, 16}, {16, 8}, {8, 16}, {4, 8}, {8, 4}, {12, 4}, {16, 4}, {36, 1}, {29, 3}};
+const Size kSizes[] = {{4, 4}, {8, 8}, {16, 16}, {16, 8}, {8, 16}, {4, 8}, {8, 4}, {12, 4}, {16, 4}, {24, 8}, {32, 4}, {36, 1}, {29, 3}};
 
 // Two blocks with unaligned starts and strides unlike the width; pattern 0 random, 1 all 0 against
-// all 255, 2 a checkerboard of 0 and 255 against its inverse, 3 equal blocks.
+// all 255, 2 a checkerboard of 0 and 255 against its inverse, 3 equal blocks, 4 all 255 against
+// all 0, 5 random 0 or 255 against its inverse (the largest differences of every frequency).
+const int kPatterns = 6;
 void Fill(std::mt19937& rng, int pattern, std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
     for (size_t i = 0; i < a.size(); ++i) {
         const int x = static_cast<int>(i % 37), y = static_cast<int>(i / 37);
@@ -26,7 +28,9 @@ void Fill(std::mt19937& rng, int pattern, std::vector<uint8_t>& a, std::vector<u
         case 0: a[i] = static_cast<uint8_t>(rng()); b[i] = static_cast<uint8_t>(rng()); break;
         case 1: a[i] = 0; b[i] = 255; break;
         case 2: a[i] = ((x + y) & 1) ? 255 : 0; b[i] = static_cast<uint8_t>(255 - a[i]); break;
-        default: a[i] = b[i] = static_cast<uint8_t>(rng()); break;
+        case 3: a[i] = b[i] = static_cast<uint8_t>(rng()); break;
+        case 4: a[i] = 255; b[i] = 0; break;
+        default: a[i] = (rng() & 1) ? 255 : 0; b[i] = static_cast<uint8_t>(255 - a[i]); break;
         }
     }
 }
@@ -39,8 +43,8 @@ TEST(PixelKernels, EveryTableMatchesTheReference) {
     std::mt19937 rng(7);
     std::vector<uint8_t> a(37 * 40), b(41 * 40);
     for (int t = 0; t < n; ++t)
-        for (int pattern = 0; pattern < 4; ++pattern)
-            for (int round = 0; round < (pattern == 0 ? 200 : 1); ++round) {
+        for (int pattern = 0; pattern < kPatterns; ++pattern)
+            for (int round = 0; round < (pattern == 0 ? 200 : pattern == 5 ? 50 : 1); ++round) {
                 Fill(rng, pattern, a, b);
                 for (const Size& s : kSizes) {
                     const uint8_t* pa = a.data() + 37 + 3;  // odd offsets: unaligned rows
@@ -500,6 +504,45 @@ TEST(WidenRow, EveryVariantGivesBgrAndAZeroByte) {
             all[t](bgr.data(), w, got.data());
             ASSERT_EQ(want, got) << "variant " << t << " width " << w;
         }
+}
+
+}  // namespace
+
+#include "intra.h"
+
+namespace {
+
+// The taps of the 4x4 directional predictions: every variant gives the plain one's line, 2- and
+// 3-tap values and row sequences (every byte a prediction reads), on random neighbours, on 0
+// against 255 (the filters' largest sums and odd rounding), on flat and on missing neighbours.
+TEST(Taps4x4, EveryVariantMatchesThePlainOne) {
+    int n = 0;
+    const kv::TapsFn* all = kv::TapsKernels(&n);
+    ASSERT_GE(n, 1);
+    std::mt19937 rng(23);
+    // Bytes of taps a prediction reads: the line, F2[0..11], F3[0..12], then the row sequences.
+    auto read = [](int i) { return i < 28 || (i >= 32 && i < 45) || (i >= 48 && i < 76); };
+    for (int round = 0; round < 400; ++round) {
+        kv::Edge4 e{};
+        const int pattern = round % 4;
+        for (int i = 0; i < 13; ++i) {
+            const int v = pattern == 0 ? static_cast<int>(rng() & 255) : pattern == 1 ? (i & 1) * 255 : pattern == 2 ? 77 : 0;
+            if (i < 8) e.top[i] = static_cast<uint8_t>(v);
+            else if (i < 12) e.left[i - 8] = static_cast<uint8_t>(255 - v);
+            else e.topLeft = static_cast<uint8_t>(v ^ 0x5A);
+        }
+        if (pattern == 3) e.left[2] = 255;  // neighbours missing but one: zeros around a peak
+        kv::Edge4 want = e;
+        all[0](want);
+        for (int t = 1; t < n; ++t) {
+            kv::Edge4 got = e;
+            all[t](got);
+            for (int i = 0; i < 80; ++i) {
+                if (!read(i)) continue;
+                ASSERT_EQ(want.taps[i], got.taps[i]) << "variant " << t << " byte " << i << " round " << round;
+            }
+        }
+    }
 }
 
 }  // namespace
