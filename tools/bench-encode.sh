@@ -38,6 +38,7 @@ run_job() {
       # --mask: the mask plane the encoding stage passes (halvik31's marks of each changed rectangle).
       local args=(--size "${w}x$h" --fps $fps --bitrate $((rate * 1000)) --mask)
       [ "$enc" = kivostra ] && args+=(--rects "$src.rects")
+      [ "$rate" = 4000 ] && printf '%q ' "$KV_ENCODE" "${args[@]}" "$src.bgr" "$dir/quiet.264" > "$dir/cmd"
       timed "$(reps "$rate")" "$dir/time" "$KV_ENCODE" "${args[@]}" "$src.bgr" "$out" \
         > "$dir/summary" 2> "$dir/stderr" || { echo "kivostra-encode failed on $seq at $rate kbit/s:" >&2; cat "$dir/stderr" >&2; return 0; }
       # Untimed second run at the nominal rate: the reconstruction must equal ffmpeg's decode, and the
@@ -55,10 +56,12 @@ run_job() {
         *-crf) preset=${preset%-crf}; rc=(-crf "$rate" -maxrate 4000k -bufsize 4000k) ;;  # rate is the CRF here
       esac
       local n=1; [ "$enc" = x264-ultrafast ] && n=$(reps "$rate")
-      timed "$n" "$dir/time" ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p \
+      local cmd=(ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p \
         -s "${w}x$h" -framerate $fps -i "$src.yuv" -c:v libx264 -preset "$preset" "${tune[@]}" -threads 1 \
         "${rc[@]}" -g $((fps * 60)) -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv \
-        -f h264 -y "$out" 2> "$dir/stderr" || { echo "x264 failed on $seq:" >&2; cat "$dir/stderr" >&2; return 0; }
+        -f h264 -y)
+      [ "$enc" = x264-ultrafast ] && [ "$rate" = 4000 ] && printf '%q ' "${cmd[@]}" "$dir/quiet.264" > "$dir/cmd"
+      timed "$n" "$dir/time" "${cmd[@]}" "$out" 2> "$dir/stderr" || { echo "x264 failed on $seq:" >&2; cat "$dir/stderr" >&2; return 0; }
       ;;
   esac
   if ! ffmpeg -nostdin -v error -i "$out" -f rawvideo -pix_fmt yuv420p -y "$dir/dec.yuv" 2> "$dir/decode.log"; then
@@ -113,6 +116,41 @@ median_cpu() {
   rm -f "$t"
 }
 
+# ---- after the parallel run, per sequence: the CPU ratio's encodes timed again one at a time ----
+# Under a full machine the encoders' times move with what runs beside them (memory and cache
+# contention), differently for each encoder and from run to run. So the nominal-rate encodes of
+# kivostra (with and without rectangles) and x264 ultrafast, and the two costs of reading the input,
+# are timed once more alone, in turn, three rounds; the medians go to SEQ.quiet.json.
+quiet_cpu() {
+  local seq=$1 w h frames
+  local src=$work/corpus/$seq
+  read -r w h frames < "$work/results/$seq.meta"
+  local names=(kivostra kivostra-norects x264-ultrafast read_cpu read_bgr_cpu) t=$(mktemp) round k
+  local -a cmds=()
+  for k in 0 1 2; do
+    local f=$work/jobs/$seq/${names[$k]}-4000/cmd
+    [ -f "$f" ] || { rm -f "$t"; return 0; }
+    cmds+=("$(cat "$f")")
+  done
+  cmds+=("$(printf '%q ' ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p -s "${w}x$h" -framerate $fps -i "$src.yuv" -f null -)")
+  cmds+=("$(printf '%q ' cat "$src.bgr")")
+  local -A times=()
+  for round in 1 2 3; do
+    for k in "${!names[@]}"; do
+      eval "/usr/bin/python3 $(printf '%q' "$bench/cputime.py") $(printf '%q' "$t") ${cmds[$k]}" > /dev/null 2>&1 || continue
+      local u s; read -r u s _ < "$t"
+      times[${names[$k]}]+="$(add "$u" "$s") "
+    done
+  done
+  rm -f "$t" "$work/jobs/$seq"/*/quiet.264
+  { printf '{"seq":"%s"' "$seq"
+    for k in "${names[@]}"; do
+      local m; m=$(tr ' ' '\n' <<< "${times[$k]:-}" | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }' || true)
+      [ -n "$m" ] && printf ',"%s":%s' "$k" "$m"
+    done
+    echo '}'; } > "$work/results/$seq.quiet.json"
+}
+
 # ---- per sequence: the corpus, both conversions, the ceilings, ffmpeg's reading cost ----
 prepare_seq() {
   local seq=$1 scene=$2 w=$3 h=$4 frames=$5
@@ -160,6 +198,7 @@ ladder() {
 
 if [ "${1:-}" = --job ]; then shift; run_job "$@"; exit 0; fi
 if [ "${1:-}" = --prepare ]; then shift; prepare_seq "$@"; exit 0; fi
+if [ "${1:-}" = --quiet ]; then shift; quiet_cpu "$@"; exit 0; fi
 [ "${1:-}" = --quick ] && quick=1
 
 # ---- the binaries: a sanitizer-free optimised build of a snapshot of the tree ----
@@ -230,5 +269,7 @@ xargs -P "$jobs" -L 1 bash "$0" < "$work/jobs/prepare" || { echo "bench encode: 
 grep -E 'medium|kivostra' "$plan" > "$plan.sorted" || true
 grep -v -E 'medium|kivostra' "$plan" >> "$plan.sorted" || true
 xargs -P "$jobs" -L 1 bash "$0" < "$plan.sorted" || echo "bench encode: some encodes failed (their rows are missing)" >&2
+echo "timing the nominal-rate encodes one at a time"
+sed -n 's/^--prepare \([^ ]*\) .*/\1/p' "$work/jobs/prepare" | while read -r seq; do bash "$0" --quiet "$seq"; done
 /usr/bin/python3 "$bench/report.py" "$work/results" --fps $fps
 echo "bench encode: $(( $(date +%s) - start )) s wall; streams and logs in $work/jobs"

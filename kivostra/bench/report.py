@@ -38,9 +38,11 @@ def load(path):
     seqs, runs = {}, {}
     for f in sorted(glob.glob(os.path.join(path, "*.seq.json"))):
         s = json.load(open(f))
+        quiet = f[: -len(".seq.json")] + ".quiet.json"
+        s["quiet"] = json.load(open(quiet)) if os.path.exists(quiet) else {}
         seqs[s["seq"]] = s
     for f in glob.glob(os.path.join(path, "*.json")):
-        if f.endswith(".seq.json"):
+        if f.endswith(".seq.json") or f.endswith(".quiet.json"):
             continue
         r = json.load(open(f))
         runs.setdefault(r["seq"], {}).setdefault(r["encoder"], []).append(r)
@@ -156,6 +158,11 @@ def compare(seq, runs, fps):
     out["kvnr_cpu_nominal"] = nr["net_cpu"] if nr else None
     out["kv_ytext"] = kn["m"]["y_text_psnr"] if kn else None
     out["uf_cpu_nominal"] = un["net_cpu"] if un else None
+    # The nominal-rate encodes timed again alone after the parallel run, net of reading.
+    q = seq["quiet"]
+    for key, enc, read in (("kv", "kivostra", "read_bgr_cpu"), ("kvnr", "kivostra-norects", "read_bgr_cpu"),
+                           ("uf", "x264-ultrafast", "read_cpu")):
+        out[key + "_cpu_quiet"] = max(0.0, q[enc] - q[read]) if enc in q and read in q else None
     out["rss"] = max((r["rss_kb"] for r in kv if ok(r)), default=None)
     out["failed"] = sum(1 for lst in runs.values() for r in lst if not ok(r))
     out["still_gap"] = still_gap(seq, kn, still_frames(seq, fps))
@@ -185,7 +192,9 @@ def summary(rows):
             v = o[name + "_eq"]
             d = o["kv_psnr"] - v if v is not None and o["kv_psnr"] is not None else None
             return (o[name + "_mark"] or "") + fmt(d, "+.2f")
-        ratio = o["kv_cpu_nominal"] / o["uf_cpu_nominal"] if o["kv_cpu_nominal"] is not None and o["uf_cpu_nominal"] else None
+        suffix = "_quiet" if o["kv_cpu_quiet"] is not None and o["uf_cpu_quiet"] else "_nominal"
+        ratio = (o["kv_cpu" + suffix] / o["uf_cpu" + suffix]
+                 if o["kv_cpu" + suffix] is not None and o["uf_cpu" + suffix] else None)
         cells = [o["seq"], fmt(o["kv_kbps"], ".1f"), fmt(o["kv_psnr"], ".2f"), fmt(o["ceiling_gap"], ".2f"), fmt(o["kv_ytext"], ".2f"),
                  delta("uf"), delta("vf"), delta("ufc"), delta("vfc"), fmt(ratio, ".3f"),
                  pct(o["bd_x264-veryfast"]), pct(o["bd_x264-medium"]), pct(o["bd_x264-medium-still"])]
@@ -193,7 +202,8 @@ def summary(rows):
                              for i, (c, (_, wd)) in enumerate(zip(cells, COLUMNS))))
     print("   (-uf/-vf dB: kivostra's RGB PSNR minus x264 ultrafast's/veryfast's at kivostra's rate, x264 at bit rate ="
           " max rate = buffer; crf: x264 CRF runs capped at 4 Mbit/s.\n    '>' x264 spent less than kivostra even when"
-          " allowed more: its best PSNR is used; '<' kivostra below x264's lowest rate. CPU at the 4 Mbit/s target.)")
+          " allowed more: its best PSNR is used; '<' kivostra below x264's lowest rate. CPU at the 4 Mbit/s target,"
+          " timed alone after the parallel run.)")
 
     def ratio(sel, key, suffix):
         pairs = [(o[key + "_cpu" + suffix], o["uf_cpu" + suffix]) for o in rows if sel(o)]
@@ -204,9 +214,10 @@ def summary(rows):
     def static(o):
         return o["scene"] in STATIC_SCENES
 
-    for key, suffix, what in (("kv", "_nominal", f"at the {NOMINAL} kbit/s target"),
-                              ("kv", "", "over the whole ladder of rates"),
-                              ("kvnr", "_nominal", f"without rectangles, at {NOMINAL} kbit/s")):
+    for key, suffix, what in (("kv", "_quiet", f"at the {NOMINAL} kbit/s target, timed alone"),
+                              ("kv", "_nominal", f"at the {NOMINAL} kbit/s target, in the parallel run"),
+                              ("kv", "", "over the whole ladder of rates, in the parallel run"),
+                              ("kvnr", "_quiet", f"without rectangles, at {NOMINAL} kbit/s, timed alone")):
         print(f"   CPU kivostra / x264 ultrafast {what}: corpus {fmt(ratio(lambda o: True, key, suffix), '.3f')}, "
               f"static sequences ({', '.join(STATIC_SCENES)}) {fmt(ratio(static, key, suffix), '.3f')}")
     for key, name in (("bd_x264-veryfast", "x264 veryfast"), ("bd_x264-medium", "x264 medium"),
