@@ -330,7 +330,8 @@ KV_SSE41 void ForwardQuantPairSse41(const uint8_t* src, int srcStride, const uin
 const QuantKernels kQuantSse2 = {ForwardQuantSse2, ForwardQuantPairSse2};
 const QuantKernels kQuantSse41 = {ForwardQuantSse41, ForwardQuantPairSse41};
 const QuantKernels* const kQuantAll[] = {&kQuantSse2, &kQuantSse41};
-const int kQuantCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1")) ? 2 : 1;
+// The SSE4.1 kernels use SSSE3 instructions as well: a processor must report both.
+const int kQuantCount = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3")) ? 2 : 1;
 const QuantKernels& kQuant = *kQuantAll[kQuantCount - 1];
 }  // namespace
 
