@@ -422,9 +422,9 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     if (in.mask)
         for (int i = 0; i < mbCount; ++i) natural += m_changed[i] == kChanged && m_qpOffset[i] == 0;
     if (m_nonRefRun > 0) {
-        // The last picture is not in the reference: its samples leave m_rec, its changes are coded again.
-        DeblockReach(m_pending.data(), m_mbw, m_mbh, m_reach.data());
-        CopyFlagged(m_ref, m_rec, m_reach.data(), m_mbw, m_mbh);
+        // The last picture is not in the reference: its samples leave m_rec, its changes are coded
+        // again. It was not filtered, so only its coded macroblocks differ from the reference.
+        CopyFlagged(m_ref, m_rec, m_pending.data(), m_mbw, m_mbh);
         for (int i = 0; i < mbCount; ++i) {
             if (m_pending[i] && m_changed[i] == kKeep) {
                 m_changed[i] = kChanged;

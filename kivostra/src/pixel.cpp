@@ -883,10 +883,6 @@ const PixelKernels& kActive = *kAll[kCount - 1];
 
 const PixelKernels& ReferencePixelKernels() { return kReference; }
 
-int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
-    return kActive.sad(a, as, b, bs, w, h);
-}
-
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h) {
     return kActive.satd(a, as, b, bs, w, h);
 }

@@ -55,7 +55,6 @@ const PixelKernels& ReferencePixelKernels();
 const PixelKernels* const* AllPixelKernels(int* n);
 
 // The active kernels.
-int Sad(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
 int Satd(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int h);
 int SatdQuarters16(const uint8_t* a, int as, const uint8_t* b, int bs, int quad[4]);
 void Satd4x4Lines(const uint8_t* a, int as, const uint8_t* lines, const uint8_t* starts, int n, int* costs);

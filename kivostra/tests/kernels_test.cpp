@@ -256,8 +256,8 @@ namespace {
 // the block made ready around it and for the vector alone: inside the picture, across its edges,
 // as far past them as the search reaches, and beyond the planes' margin; the block's SAD of a
 // position (read from the planes in place) is that of those samples. After macroblocks of the
-// reference changed (one inside, one at a corner) and were marked, the tiles the filter reaches
-// from them, and the margin beyond the corner, give the new samples.
+// reference changed and were marked (inside, at the corners, along the first row and column), the
+// tiles the filter reaches from them, and the margins beyond the edges, give the new samples.
 TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
     std::mt19937 rng(11);
     kv::Plane ref;
@@ -302,13 +302,18 @@ TEST(SubpelPlanes, MatchesThePlainPredictionAfterTheReferenceChanged) {
         }
     };
     check("first use");
-    std::vector<uint8_t> changed(12, 0);
-    for (const auto& mb : {std::pair<int, int>{1, 1}, {3, 2}}) {
-        scribble(mb.first, mb.second);
-        changed[mb.second * 4 + mb.first] = 1;
+    // Rounds of changed macroblocks: inside and at the bottom-right corner, then at the top-left
+    // corner and along the first row and column (the margins beyond the top and left edges).
+    const std::vector<std::pair<int, int>> rounds[] = {{{1, 1}, {3, 2}}, {{0, 0}, {2, 0}, {0, 2}}};
+    for (const auto& round : rounds) {
+        std::vector<uint8_t> changed(12, 0);
+        for (const auto& mb : round) {
+            scribble(mb.first, mb.second);
+            changed[mb.second * 4 + mb.first] = 1;
+        }
+        planes.Invalidate(changed.data());
+        check(&round == &rounds[0] ? "after the first change" : "after the change at the top and left edges");
     }
-    planes.Invalidate(changed.data());
-    check("after the change");
 }
 
 // Chroma prediction (vector kernels where the build has them) gives the bilinear weights' samples
