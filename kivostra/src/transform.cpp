@@ -252,12 +252,16 @@ int ForwardQuantSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int
     return QuantStoreSse2(r01, r23, qp, intra, acOnly, levels, dc);
 }
 
-void ForwardQuantPairSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
-                          bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]) {
+// Two side-by-side blocks: Diff gives the residual of a row of both, Store quantises and stores a
+// transformed block (the instruction set's own kernels; the wrapper inlines them).
+template <__m128i (*Diff)(__m128i, __m128i), int (*Store)(__m128i, __m128i, int, bool, bool, int32_t*, int32_t*)>
+__attribute__((always_inline)) inline void ForwardQuantPairWith(const uint8_t* src, int srcStride, const uint8_t* pred,
+                                                                 int predStride, int qp, bool intra, bool acOnly,
+                                                                 int32_t levels[][16], int32_t dc[2], int n[2]) {
     __m128i x[4], c[2][2];
     for (int i = 0; i < 4; ++i)
-        x[i] = DiffBytes(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * srcStride)),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + i * predStride)));
+        x[i] = Diff(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * srcStride)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + i * predStride)));
     const int zero = ZeroBlocksPair(x);
     ForwardColumnsPair(x, c[0], c[1]);
     for (int b = 0; b < 2; ++b) {
@@ -266,8 +270,13 @@ void ForwardQuantPairSse2(const uint8_t* src, int srcStride, const uint8_t* pred
             continue;
         }
         ForwardRows(c[b]);
-        n[b] = QuantStoreSse2(c[b][0], c[b][1], qp, intra, acOnly, levels[b], &dc[b]);
+        n[b] = Store(c[b][0], c[b][1], qp, intra, acOnly, levels[b], &dc[b]);
     }
+}
+
+void ForwardQuantPairSse2(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp, bool intra,
+                          bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]) {
+    ForwardQuantPairWith<DiffBytes, QuantStoreSse2>(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc, n);
 }
 
 // The same with SSE4.1 (and SSSE3): rows paired by an insert, the residual from one multiply-add
@@ -311,20 +320,8 @@ KV_SSE41 int ForwardQuantSse41(const uint8_t* src, int srcStride, const uint8_t*
 
 KV_SSE41 void ForwardQuantPairSse41(const uint8_t* src, int srcStride, const uint8_t* pred, int predStride, int qp,
                                     bool intra, bool acOnly, int32_t levels[][16], int32_t dc[2], int n[2]) {
-    __m128i x[4], c[2][2];
-    for (int i = 0; i < 4; ++i)
-        x[i] = DiffBytesSse41(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * srcStride)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + i * predStride)));
-    const int zero = ZeroBlocksPair(x);
-    ForwardColumnsPair(x, c[0], c[1]);
-    for (int b = 0; b < 2; ++b) {
-        if (zero >> b & 1) {
-            n[b] = ClearLevels(levels[b], &dc[b]);
-            continue;
-        }
-        ForwardRows(c[b]);
-        n[b] = QuantStoreSse41(c[b][0], c[b][1], qp, intra, acOnly, levels[b], &dc[b]);
-    }
+    ForwardQuantPairWith<DiffBytesSse41, QuantStoreSse41>(src, srcStride, pred, predStride, qp, intra, acOnly, levels, dc,
+                                                          n);
 }
 
 const QuantKernels kQuantSse2 = {ForwardQuantSse2, ForwardQuantPairSse2};
