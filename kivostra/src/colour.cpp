@@ -117,6 +117,12 @@ inline V Chroma4(V sbg, V srRound, int kB, int kG, int kR) {
     return _mm_srai_epi32(s, 18);
 }
 
+// Packs a chroma row's two halves of 32-bit values (u[0], u[1] for Cb; v for Cr) to 8 samples each.
+inline void StoreChromaRow(const V u[2], const V v[2], uint8_t* cb, uint8_t* cr) {
+    _mm_storel_epi64(reinterpret_cast<V*>(cb), _mm_packus_epi16(_mm_packs_epi32(u[0], u[1]), _mm_setzero_si128()));
+    _mm_storel_epi64(reinterpret_cast<V*>(cr), _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_setzero_si128()));
+}
+
 void ConvertSse2(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]) {
     const int x0 = mbx * 16, y0 = mby * 16;
     if (x0 + 16 > c.width) {  // columns beyond the picture repeat the last one
@@ -137,10 +143,7 @@ void ConvertSse2(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[6
             u[h] = Chroma4(sbg, sr, kCbB, kCbG, kCbR);
             v[h] = Chroma4(sbg, sr, kCrB, kCrG, kCrR);
         }
-        const V u8 = _mm_packus_epi16(_mm_packs_epi32(u[0], u[1]), _mm_setzero_si128());
-        const V v8 = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_setzero_si128());
-        _mm_storel_epi64(reinterpret_cast<V*>(cb + (j / 2) * 8), u8);
-        _mm_storel_epi64(reinterpret_cast<V*>(cr + (j / 2) * 8), v8);
+        StoreChromaRow(u, v, cb + (j / 2) * 8, cr + (j / 2) * 8);
     }
 }
 
@@ -213,10 +216,7 @@ KV_SSSE3 void ConvertSsse3(const Canvas& c, int mbx, int mby, uint8_t y[256], ui
             u[h] = ChromaSsse3(sbg, srg, kCbB, kCbG, kCbR);
             v[h] = ChromaSsse3(sbg, srg, kCrB, kCrG, kCrR);
         }
-        const V u8 = _mm_packus_epi16(_mm_packs_epi32(u[0], u[1]), _mm_setzero_si128());
-        const V v8 = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_setzero_si128());
-        _mm_storel_epi64(reinterpret_cast<V*>(cb + (j / 2) * 8), u8);
-        _mm_storel_epi64(reinterpret_cast<V*>(cr + (j / 2) * 8), v8);
+        StoreChromaRow(u, v, cb + (j / 2) * 8, cr + (j / 2) * 8);
     }
 }
 

@@ -106,9 +106,10 @@ void CodeLumaInter(SliceContext& ctx, int mbx, int mby, int qp, MbResidual& r, M
         int n[2];
         ForwardQuant4x4Pair(ctx.src->y.Row(y) + x, ctx.src->y.width, pred, stride, qp, false, false, r.luma + b, dc, n);
         for (int k = 0; k < 2; ++k) {
-            if (n[k]) DequantAdd4x4(r.luma[b + k], qp, nullptr, pred + 4 * k, stride);
             info.nzLuma[b + k] = static_cast<uint8_t>(n[k]);
-            if (n[k]) r.cbpLuma |= 1 << ((((b + k) >> 3) << 1) | (((b + k) & 3) >> 1));
+            if (!n[k]) continue;
+            DequantAdd4x4(r.luma[b + k], qp, nullptr, pred + 4 * k, stride);
+            r.cbpLuma |= 1 << ((((b + k) >> 3) << 1) | (((b + k) & 3) >> 1));
         }
     }
 }

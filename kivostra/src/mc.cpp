@@ -28,6 +28,13 @@ inline void CopyRows(const uint8_t* src, int srcStride, int w, int h, uint8_t* d
     else rows(static_cast<size_t>(w));
 }
 
+// Copies the w x h block at (x, y) when it lies inside the plane; false (nothing copied) otherwise.
+inline bool CopyInside(const Plane& ref, int x, int y, int w, int h, uint8_t* dst, int dstStride) {
+    if (x < 0 || y < 0 || x + w > ref.width || y + h > ref.height) return false;
+    CopyRows(ref.Row(y) + x, ref.width, w, h, dst, dstStride);
+    return true;
+}
+
 // out[i] = (a[i] + b[i] + 1) >> 1 for i < w.
 inline void AverageRow(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) {
     int i = 0;
@@ -223,10 +230,7 @@ inline const uint8_t* Quarter(const uint8_t* base, size_t planeSize, int stride,
 void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride) {
     const int xi = x + (mvx >> 2), yi = y + (mvy >> 2);
     const int fx = mvx & 3, fy = mvy & 3;
-    if (fx == 0 && fy == 0 && xi >= 0 && yi >= 0 && xi + w <= ref.width && yi + h <= ref.height) {
-        CopyRows(ref.Row(yi) + xi, ref.width, w, h, dst, dstStride);
-        return;
-    }
+    if (fx == 0 && fy == 0 && CopyInside(ref, xi, yi, w, h, dst, dstStride)) return;
     // The window and the half-sample planes laid out alike: sample (i, j) of the block at [j + 2][i + 2].
     Window planes[4];
     std::memset(planes[0], 0, sizeof(planes[0]));
@@ -400,10 +404,7 @@ void ChromaColumns(const uint8_t* src, int stride, int fx, int fy, int h, uint8_
 void PredictChromaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride) {
     const int xi = x + (mvx >> 3), yi = y + (mvy >> 3);
     const int fx = mvx & 7, fy = mvy & 7;
-    if (fx == 0 && fy == 0 && xi >= 0 && yi >= 0 && xi + w <= ref.width && yi + h <= ref.height) {
-        CopyRows(ref.Row(yi) + xi, ref.width, w, h, dst, dstStride);
-        return;
-    }
+    if (fx == 0 && fy == 0 && CopyInside(ref, xi, yi, w, h, dst, dstStride)) return;
     const int wa = (8 - fx) * (8 - fy), wb = fx * (8 - fy), wc = (8 - fx) * fy, wd = fx * fy;
 #ifdef __SSE2__
     // Groups of 8 (or one of 4) where the block and its right and lower neighbours lie inside the

@@ -66,6 +66,9 @@ bool ChangedBox(const uint8_t* changed, int mbw, int mbh, int& left, int& top, i
     return count >= 16;
 }
 
+// limit * n (n > 0) for a bound on a sum over n places, INT64_MAX where that would overflow.
+int64_t TimesCapped(int64_t limit, int64_t n) { return limit > INT64_MAX / n ? INT64_MAX : limit * n; }
+
 // Mean difference per sample (in 1/16) between the box of src and ref moved by (dx, dy), over a
 // sparse grid; INT64_MAX when less than a quarter of the grid stays inside the picture, or once the
 // partial sum shows the result cannot be below limit.
@@ -81,7 +84,7 @@ int64_t ShiftCost(const Plane& src, const Plane& ref, int left, int top, int rig
     const int64_t n = rows * cols;
     if (n * 4 < total) return INT64_MAX;
     // sum * 16 / n >= limit exactly when sum * 16 >= limit * n (no division per row).
-    const int64_t bound = limit > INT64_MAX / n ? INT64_MAX : limit * n;
+    const int64_t bound = TimesCapped(limit, n);
     int64_t sum = 0;
     for (int y = y0; y < y1; y += 8) {
         const uint8_t* s = src.Row(y);
@@ -206,7 +209,7 @@ Mv EstimateScroll(const Plane& src, const Plane& ref, const uint8_t* changed, in
         if (static_cast<int64_t>(std::max(0, j1 - j0)) * 4 < rows) return INT64_MAX;
         j1 = j0 + std::min(j1 - j0, upTo);
         const int64_t n = static_cast<int64_t>(j1 - j0) * cols;
-        const int64_t bound = limit > INT64_MAX / n ? INT64_MAX : limit * n;  // as in ShiftCost
+        const int64_t bound = TimesCapped(limit, n);
         int64_t sum = 0;
         // Runs of grid rows in one call: consecutive ones lie 8 reference rows apart.
         for (int j = j0; j < j1; j += 8) {
