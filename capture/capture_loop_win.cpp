@@ -1,6 +1,7 @@
 // The capture thread: one capture step per time-out. The first step grabs the whole window; every
-// later one keeps the key-frame schedule, grabs only the changed band, hands the record to the
-// spool writer and switches spool files once a boundary has passed and the converter is idle.
+// later one keeps the key-frame schedule, grabs the window when it changed (or at a key frame),
+// hands the record to the spool writer and switches spool files once a boundary has passed and the
+// converter is idle. The stop adds one last step of its own.
 #include "capture/capture_schedule.h"
 #include "instance/screen_capture_win.h"
 #include "module/trace.h"
@@ -44,11 +45,9 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
         case CaptureStepKind::kFrame:
             break;
         }
-        bChanged = FindChangedRect(&rect);
-        if (bChanged) {
-            CaptureRect(&rect, m_pRectBuffer);
-            MergeRect(&rect);
-        }
+        // A key-frame step grabs the whole window, so that a change no probe has reached yet is in
+        // the reference within a second; any other step grabs it when a search probe finds change.
+        if (bKeyFrame || SearchForChange()) bChanged = GrabChangedRect(&rect);
     }
 
     const int32_t index = m_nWriteFileIndex;
@@ -67,4 +66,19 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
                   GetFileSize(hFile, nullptr));
     }
     return 0;
+}
+
+void CScreenCapture::CaptureLastFrame(uint32_t t) {
+    if (!m_pRectBuffer || !m_pFrame) return;
+    if (!m_bCaptureStarted) {
+        CaptureFrame(t);  // the first step is a whole-window key frame already
+        return;
+    }
+    // Written as a key frame, whatever the schedule: the converter paces the stream up to its time
+    // even when nothing changed since the last record, and it carries the rectangles of records
+    // the writer dropped. No switch: the stop hands the file being written over.
+    RECT rect = {0, 0, 0, 0};
+    const int32_t bChanged = GrabChangedRect(&rect);
+    HANDLE hFile = m_hSpoolFile[m_nWriteFileIndex == 1 ? 0 : 1];
+    WriteFrameRecord(hFile, t, 1, bChanged, rect.left, rect.top, rect.right, rect.bottom);
 }

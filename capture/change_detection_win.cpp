@@ -1,26 +1,15 @@
-// Change detection on the window: row probes against the reference frame m_pFrame, the band
-// search over them, and the merge of a grabbed band into the reference.
-#include "capture/band_merge.h"
-#include "capture/band_search.h"
-#include "capture/row_scan.h"
+// Change detection on the window: the search probes (single rows in the probe order against the
+// reference frame m_pFrame) tell a quiet step from one with change; a step with change grabs the
+// whole window and takes the rectangle around every pixel that differs, so that the record's
+// rectangle holds the whole change however it is spread over the window.
+#include <utility>
+
+#include "capture/frame_diff.h"
 #include "instance/screen_capture_win.h"
 
 namespace {
 
-class CWindowRowProbe : public IRowProbe {
-public:
-    explicit CWindowRowProbe(CScreenCapture& cap) : m_cap(cap) {}
-    int32_t NextSearchRow() override { return m_cap.GetNextProbeRow(); }
-    int ProbeRow(int32_t row, int32_t& changedLeft, int32_t& changedRight) override {
-        if (!m_cap.ProbeRow(row)) return 0;
-        changedLeft = m_cap.m_nChangedLeft;
-        changedRight = m_cap.m_nChangedRight;
-        return 1;
-    }
-
-private:
-    CScreenCapture& m_cap;
-};
+enum : int32_t { kSearchProbes = 5 };
 
 }  // namespace
 
@@ -35,16 +24,21 @@ int CScreenCapture::ProbeRow(int32_t row) {
     return CompareRow(row);
 }
 
-int CScreenCapture::FindChangedRect(RECT* pRect) {
-    CWindowRowProbe probe(*this);
-    BandRect band;
-    if (!FindChangedBand(probe, m_nWidth, m_nHeight, band)) return 0;
-    *pRect = {band.left, band.top, band.right, band.bottom};
-    return 1;
+int CScreenCapture::SearchForChange() {
+    for (int32_t i = 0; i < kSearchProbes; ++i)
+        if (ProbeRow(GetNextProbeRow())) return 1;
+    return 0;
 }
 
-int CScreenCapture::MergeRect(const RECT* pRect) {
+int CScreenCapture::GrabChangedRect(RECT* pRect) {
+    const RECT whole = {0, 0, m_nWidth, m_nHeight};
+    // A grab that did not deliver every line leaves the reference as it was.
+    if (CaptureRect(&whole, m_pRectBuffer) != m_nHeight) return 0;
     const FrameGeometry g = {m_nWidth, m_nHeight, m_nStride};
-    MergeBand(g, m_pFrame, m_pRectBuffer, {pRect->left, pRect->top, pRect->right, pRect->bottom});
-    return 0;
+    ChangeRect r;
+    if (!FindFrameChange(g, m_pFrame, m_pRectBuffer, r)) return 0;
+    // Outside the rectangle the grab equals the reference, so the grab becomes the reference.
+    std::swap(m_pFrame, m_pRectBuffer);
+    *pRect = {r.left, r.top, r.right, r.bottom};
+    return 1;
 }

@@ -12,6 +12,9 @@ int32_t FindFirstDiff(const uint8_t* a, const uint8_t* b, int32_t c);
 // bytes differ; 0 when none does (or c <= 0).
 int32_t FindLastDiff(const uint8_t* aEnd, const uint8_t* bEnd, int32_t c);
 
+// Bytes per line of a 24-bit image of `width` pixels, padded to a multiple of 4.
+inline int32_t Stride24(int32_t width) { return ((width * 24 + 31) / 32) * 4; }
+
 // Geometry of a whole-window frame in the screen image layout (bottom-up, stride bytes a line).
 struct FrameGeometry {
     int32_t width;

@@ -12,6 +12,7 @@
 
 #include "instance/play_clock.h"
 #include "module/errors.h"
+#include "spool/write_rule.h"
 
 class CH264TeskEncode;
 class CPackCodec;
@@ -50,12 +51,19 @@ public:
     int CaptureRect(const RECT* pRect, uint8_t* pDest);
     int ProbeRow(int32_t row);
     int CompareRow(int32_t row);
-    int FindChangedRect(RECT* pRect);
-    int MergeRect(const RECT* pRect);
+    // Five search probes in the probe order: 1 at the first changed row, 0 when all are unchanged.
+    int SearchForChange();
+    // Grabs the whole window and returns 1 with the rectangle around every pixel that differs from
+    // m_pFrame, which then holds the grab; 0 (rectangle untouched) when nothing differs or the grab
+    // failed.
+    int GrabChangedRect(RECT* pRect);
     int32_t GetNextProbeRow();
 
     // Capture loop.
     int CaptureFrame(uint32_t t);
+    // The step made at the stop, after the capture thread has ended: a whole-window key frame at
+    // play time t, so that the stream runs up to the stop and no carried change is lost.
+    void CaptureLastFrame(uint32_t t);
 
     // Spool records and the conversion loop.
     int IsExceedFrame(uint32_t dwTimeStamp, uint32_t dwFrameCount, int32_t nType);
@@ -138,4 +146,6 @@ public:
     // The converter is reading a handed-over file (its own flag; m_bConverting is also raised by
     // the hand-over before the converter wakes).
     int32_t m_bReading = 0;
+    // The writer's rule, with the rectangles of records not written (capture thread only).
+    CWriteRule m_writeRule;
 };

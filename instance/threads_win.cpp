@@ -122,7 +122,10 @@ int CScreenCapture::StopConvertThread() {
 }
 
 int CScreenCapture::StopCapture() {
+    const bool wasCapturing = m_hCaptureThread != nullptr;
     StopCaptureThread();
+    // The capture thread has ended: this thread makes the last step, at the stop position.
+    if (wasCapturing) CaptureLastFrame(GetPlayTime());
     // The capture thread has ended: the write index is final. Under the hand-over lock, the
     // converter either still sees the stop at the end of its file and goes on to the file being
     // written, or it is idle already, and then the file is handed over here, so that no

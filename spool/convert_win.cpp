@@ -63,7 +63,10 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
         TraceWarning(L"SET SKIP timestamp %d, m_bSkip=%d", ts, 1);
         return;  // dropped, key frames included
     }
-    if (!got) return;
+    if (!got) {
+        m_bSkip = 1;  // the record's change is lost with it: the next one goes over whole
+        return;
+    }
     m_bCompress = GetFileSize(file, nullptr) > kCompressAbove ? 1 : 0;
     if (!m_pEncoder) {
         m_dwLastConvertedTime = ts;
@@ -90,7 +93,9 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
             if (own.h) region = own.h;
             break;
     }
-    m_pEncoder->PushFrame(m_nWidth, m_nHeight, frame.get(), region);
+    // A frame the stage could not take (no memory for its region's data) leaves the canvas behind:
+    // the next one goes over whole.
+    if (!m_pEncoder->PushFrame(m_nWidth, m_nHeight, frame.get(), region)) m_bSkip = 1;
     NoteOutputWriteError();
     ++m_dwFrameCount;
     if (TracedCount(m_dwFrameCount, 3000, 300))

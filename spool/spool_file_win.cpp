@@ -65,14 +65,16 @@ int CScreenCapture::IsExceedFrame(uint32_t dwTimeStamp, uint32_t dwFrameCount, i
 
 void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_t bKeyFrame, int32_t bChanged,
                                       int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    // The excess test comes first, so an unchanged frame can also produce its warning.
-    if (!bKeyFrame && IsExceedFrame(dwTimeStamp, m_dwTotalWrite, 1)) return;
-    if (!bChanged && !bKeyFrame) return;
     if (!m_pFrame) return;
+    // The excess test comes first, so an unchanged frame can also produce its warning. A record not
+    // written hands its rectangle on to the next one written.
+    const bool ahead = !bKeyFrame && IsExceedFrame(dwTimeStamp, m_dwTotalWrite, 1);
+    SpoolRect rect = {left, top, right, bottom};
+    if (!m_writeRule.Admit(ahead, bKeyFrame, bChanged, rect)) return;
     ++m_dwTotalWrite;  // counted before writing: a record whose write fails still counts
 
     const uint32_t raw = static_cast<uint32_t>(m_nStride) * static_cast<uint32_t>(m_nHeight);
-    SpoolFrameHeader h = {0, raw, raw, dwTimeStamp, bKeyFrame, left, top, right, bottom};
+    SpoolFrameHeader h = {0, raw, raw, dwTimeStamp, bKeyFrame, rect.left, rect.top, rect.right, rect.bottom};
     const uint8_t* payload = m_pFrame;
 
     // Packed only when the packer succeeds with a result strictly smaller than the frame.
@@ -103,13 +105,15 @@ void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_
             SetFilePointerEx(hFile, start, nullptr, FILE_BEGIN);
             SetEndOfFile(hFile);
         }
+        m_writeRule.Keep(rect);
     }
     packed.reset();
 
     if (m_dwTotalWrite < 300 || m_dwTotalWrite % 300 == 0)
         TraceInfo(L"m_dwTotalWrite= %d,timestamp=%d,hFile=%d, TotalSize = %d,left = %d,top = %d,right = %d,bottom=%d, "
                   L"bKeyFrame = %d",
-                  m_dwTotalWrite, dwTimeStamp, HandleValue(hFile), 0, left, top, right, bottom, bKeyFrame);
+                  m_dwTotalWrite, dwTimeStamp, HandleValue(hFile), 0, rect.left, rect.top, rect.right, rect.bottom,
+                  bKeyFrame);
 }
 
 int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwTimeStamp, int32_t& bKeyFrame,
@@ -127,6 +131,7 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
     if (!pFrame || !SpoolHeaderFits(h, frameBytes)) {
         TraceWarning(L"spool record does not fit the frame, bCompressed=%d, dwRawSize=%d, dwDataSize=%d",
                      h.bCompressed, h.dwRawSize, h.dwDataSize);
+        m_bSkip = 1;  // the records dropped with the file changed the frame: the next one goes over whole
         return EndOfSpoolFile(*this, hFile);
     }
     dwTimeStamp = h.dwTimeStamp;

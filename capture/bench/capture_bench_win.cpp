@@ -1,5 +1,6 @@
 // Bench of the capture step on a 1920 x 1080 window: one full-window grab, a quiet step (nothing
-// changed), a step that finds a 40-row band, and the band part alone for several band heights.
+// changed), a step that finds a 40-row band, the change part alone for several band heights, and
+// the whole-window grab of a key-frame step.
 // Prints medians and ratios; asserts nothing.
 #include <algorithm>
 #include <cstdio>
@@ -121,8 +122,8 @@ int main() {
         Truncate(spool);
     }
 
-    // The band part of a step alone (the probes that find and grow the band, its grab and merge),
-    // by band height.
+    // The change part of a step alone (the search probes that find the change, the whole-window
+    // grab and the comparison with the reference), by height of the changed band.
     const int heights[] = {10, 40, 160, 640};
     double bandOnly[4];
     for (int k = 0; k < 4; ++k) {
@@ -132,10 +133,7 @@ int main() {
             for (int tries = 0; tries < kH; ++tries) {
                 RECT rc = {0, 0, 0, 0};
                 const double t0 = NowMs();
-                const int found = cap->FindChangedRect(&rc);
-                if (found) {
-                    cap->CaptureRect(&rc, cap->m_pRectBuffer);
-                    cap->MergeRect(&rc);
+                if (cap->SearchForChange() && cap->GrabChangedRect(&rc)) {
                     v.push_back(NowMs() - t0);
                     break;
                 }
@@ -144,6 +142,15 @@ int main() {
         bandOnly[k] = Median(v);
     }
 
+    // A key-frame step on a still window: the whole-window grab and comparison that bound how late
+    // a change no probe has reached gets into the reference, once a second.
+    std::vector<double> key;
+    for (int i = 0; i < 20; ++i) {
+        RECT rc = {0, 0, 0, 0};
+        const double t0 = NowMs();
+        cap->GrabChangedRect(&rc);
+        key.push_back(NowMs() - t0);
+    }
     const double f = Median(full), q = Median(quiet), b = Median(bandStep), r = Median(record);
     std::printf("capture bench, %dx%d window under Wine (medians)\n", kW, kH);
     std::printf("  full-window grab          %8.3f ms   (%zu grabs)\n", f, full.size());
@@ -153,9 +160,11 @@ int main() {
                 b / f);
     std::printf("    of which the record     %8.3f ms   (36-byte header + %d-byte frame appended)\n", r,
                 cap->m_nStride * kH);
-    std::printf("  band part alone (probes, band grab, merge) by band height:\n");
+    std::printf("  change part alone (probes, whole grab, comparison) by band height:\n");
     for (int k = 0; k < 4; ++k)
         std::printf("    %4d rows               %8.3f ms   / full = %.3f\n", heights[k], bandOnly[k], bandOnly[k] / f);
+    std::printf("  key-frame grab, still     %8.3f ms   = %.1f ms of CPU per second of capture\n", Median(key),
+                Median(key));
     cap->ReleaseResources();
     return 0;
 }

@@ -102,7 +102,8 @@ TEST(CaptureStep, QuietStepsWriteNothingAndProbeFiveRowsEach) {
 
 TEST(CaptureStep, ChangedRowsAreFoundWithinOneSweepAndMerged) {
     // Each case changes the window after the first step; the change is found within
-    // ceil(height / 5) steps, stays out of the reference until then, and its band is merged.
+    // ceil(height / 5) steps, stays out of the reference until then, and the record's rectangle is
+    // exactly the changed area.
     const struct {
         const char* name;
         RECT change;
@@ -124,10 +125,10 @@ TEST(CaptureStep, ChangedRowsAreFoundWithinOneSweepAndMerged) {
         ASSERT_LE(steps, (kH + 4) / 5) << c.name;
         const Record r = f.File(1).back();
         EXPECT_EQ(0, r.header.bKeyFrame) << c.name;
-        EXPECT_LE(r.header.left, std::max<LONG>(0, c.change.left - 20)) << c.name;
-        EXPECT_GE(r.header.right, std::min<LONG>(kW, c.change.right + 19)) << c.name;
-        EXPECT_LE(r.header.top, c.change.top) << c.name;
-        EXPECT_GE(r.header.bottom, c.change.bottom) << c.name;
+        EXPECT_EQ(c.change.left, r.header.left) << c.name;
+        EXPECT_EQ(c.change.top, r.header.top) << c.name;
+        EXPECT_EQ(c.change.right, r.header.right) << c.name;
+        EXPECT_EQ(c.change.bottom, r.header.bottom) << c.name;
         EXPECT_EQ(f.window.Image(), f.Reference()) << c.name;
         EXPECT_EQ(f.window.Image(), r.frame) << "the record carries the merged frame: " << c.name;
         EXPECT_NE(before, r.frame) << c.name;
@@ -136,18 +137,95 @@ TEST(CaptureStep, ChangedRowsAreFoundWithinOneSweepAndMerged) {
     }
 }
 
-TEST(CaptureStep, ChangeOutsideTheBandWaitsForALaterProbe) {
+TEST(CaptureStep, ChangesFarApartGoInOneRecord) {
+    // Rows far apart in other columns, with unchanged rows between them, as a scrolled page's
+    // paragraphs are: the first probe that finds either brings both.
     CStepFixture f;
     uint32_t t = 1000;
     f.cap->CaptureFrame(t);
-    f.window.Fill({0, 10, kW, 11}, RGB(1, 1, 1));
-    f.window.Fill({0, 110, kW, 111}, RGB(2, 2, 2));
+    f.window.Fill({100, 10, 110, 11}, RGB(1, 1, 1));
+    f.window.Fill({5, 110, 20, 112}, RGB(2, 2, 2));
     f.window.Show();
-    // Two distant single rows are two bands: two records, after which the reference is whole.
     ASSERT_LE(f.StepUntilRecord(t, 10, (kH + 4) / 5), (kH + 4) / 5);
-    EXPECT_NE(f.window.Image(), f.Reference());
-    ASSERT_LE(f.StepUntilRecord(t, 10, (kH + 4) / 5), (kH + 4) / 5);
+    const SpoolFrameHeader h = f.File(1).back().header;
+    EXPECT_EQ(5, h.left);
+    EXPECT_EQ(10, h.top);
+    EXPECT_EQ(110, h.right);
+    EXPECT_EQ(112, h.bottom);
     EXPECT_EQ(f.window.Image(), f.Reference());
+}
+
+TEST(CaptureStep, AKeyFrameStepBringsAChangeNoProbeHasReached) {
+    CStepFixture f;
+    f.cap->CaptureFrame(0);
+    f.cap->m_bConverterIdle = 0;  // no switch in the way
+    // One row that the probe order reaches last in its sweep; the steps before the boundary probe
+    // far fewer rows than the height.
+    const int32_t row = f.cap->m_pProbeOrder[0];
+    f.window.Fill({40, row, 41, row + 1}, RGB(250, 1, 1));
+    f.window.Show();
+    for (uint32_t e = 150; e <= 900; e += 150) f.cap->CaptureFrame(e);
+    ASSERT_EQ(1u, f.File(1).size()) << "no probe found the row before the boundary";
+    f.cap->CaptureFrame(1000);
+    const Record r = f.File(1).back();
+    EXPECT_EQ(1, r.header.bKeyFrame);
+    EXPECT_EQ(40, r.header.left);
+    EXPECT_EQ(row, r.header.top);
+    EXPECT_EQ(41, r.header.right);
+    EXPECT_EQ(row + 1, r.header.bottom);
+    EXPECT_EQ(f.window.Image(), r.frame);
+}
+
+TEST(CaptureStep, ADroppedRecordsRectangleReachesTheNextRecordAcrossASwitch) {
+    CStepFixture f;
+    f.cap->CaptureFrame(0);
+    f.cap->CaptureFrame(1010);  // key frame; switch to file 2 (the converter is idle at first)
+    f.cap->CaptureFrame(2010);  // key frame into file 2; switch pending, the converter busy
+    ASSERT_EQ(1, f.cap->m_bSwitchPending);
+    f.window.Fill({100, 20, 120, 30}, RGB(3, 200, 3));
+    f.window.Show();
+    const uint32_t written = f.cap->m_dwTotalWrite;
+    f.cap->m_dwTotalWrite = 100;  // far ahead of the frame rate: the changed record is dropped
+    f.cap->CaptureFrame(2100);
+    EXPECT_EQ(1u, f.File(2).size());
+    f.cap->m_bConverterIdle = 1;
+    f.cap->CaptureFrame(2200);  // quiet: switches to file 1 and writes nothing
+    ASSERT_EQ(1, f.cap->m_nWriteFileIndex.load());
+    f.cap->m_dwTotalWrite = written;
+    f.window.Fill({10, 90, 12, 95}, RGB(3, 3, 200));
+    f.window.Show();
+    uint32_t t = 2200;
+    ASSERT_LE(f.StepUntilRecord(t, 10, (kH + 4) / 5), (kH + 4) / 5);
+    const Record r = f.File(1).back();
+    EXPECT_EQ(10, r.header.left);
+    EXPECT_EQ(20, r.header.top);
+    EXPECT_EQ(120, r.header.right);
+    EXPECT_EQ(95, r.header.bottom);
+    EXPECT_EQ(f.window.Image(), r.frame);
+}
+
+TEST(CaptureStep, TheLastStepIsAWholeWindowKeyFrameAtTheStopTime) {
+    const struct {
+        const char* name;
+        bool started;
+    } cases[] = {{"after steps", true}, {"before the first step", false}};
+    for (const auto& c : cases) {
+        CStepFixture f;
+        if (c.started) {
+            f.cap->CaptureFrame(0);
+            f.cap->CaptureFrame(150);
+        }
+        const int32_t row = f.cap->m_pProbeOrder[0];
+        f.window.Fill({0, row, 3, row + 1}, RGB(1, 250, 250));
+        f.window.Show();
+        f.cap->CaptureLastFrame(2950);
+        const auto file = f.File(1);
+        ASSERT_EQ(c.started ? 2u : 1u, file.size()) << c.name;
+        EXPECT_EQ(2950u, file.back().header.dwTimeStamp) << c.name;
+        EXPECT_EQ(1, file.back().header.bKeyFrame) << c.name;
+        EXPECT_EQ(f.window.Image(), file.back().frame) << c.name;
+        EXPECT_EQ(1, f.cap->m_nWriteFileIndex.load()) << "no switch: " << c.name;
+    }
 }
 
 TEST(CaptureStep, KeyFrameScheduleAndSwitchWithABusyConverter) {

@@ -1,13 +1,13 @@
-// Row scanners, row comparison, band search and band merge over synthetic frames.
+// Row scanners, row comparison and the changed rectangle of a whole grab, over synthetic frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
-#include "capture/band_merge.h"
-#include "capture/band_search.h"
-#include "capture/probe_order.h"
+#include "capture/frame_diff.h"
 #include "capture/row_scan.h"
 
 namespace {
@@ -58,51 +58,25 @@ TEST(RowScanners, EdgeCases) {
 
 namespace {
 
-// A window of synthetic pixels: `screen` is what the window shows now, `frame` the reference.
-// Both are whole bottom-up frames; ProbeRow copies a row of screen into the row buffer, as a
-// one-line grab would, and compares it with the reference. Probed rows are recorded.
-struct FakeWindow : IRowProbe {
+// Two whole bottom-up frames of one geometry, the reference and a grab of the window, and one
+// grabbed line.
+struct FramePair {
     FrameGeometry g;
-    std::vector<uint8_t> screen, frame, line;
-    std::vector<int32_t> order;
-    int32_t cursor = 0;
-    std::vector<int32_t> probed;
-
-    FakeWindow(int32_t w, int32_t h) : g{w, h, Stride24(w)} {
-        screen.assign(static_cast<size_t>(g.stride) * h, 0x40);
-        frame = screen;
+    std::vector<uint8_t> frame, grab, line;
+    FramePair(int32_t w, int32_t h, uint8_t fill) : g{w, h, Stride24(w)} {
+        frame.assign(static_cast<size_t>(g.stride) * h, fill);
+        grab = frame;
         line.assign(g.stride, 0);
-        order.resize(h);
-        BuildProbeOrder(order.data(), h);
     }
     uint8_t* Pixel(std::vector<uint8_t>& img, int32_t x, int32_t row) {
         return &img[static_cast<size_t>(g.height - 1 - row) * g.stride + 3 * x];
     }
-    // Changes columns [x0, x1] of window row `row` on screen.
-    void Change(int32_t row, int32_t x0, int32_t x1) {
-        for (int32_t x = x0; x <= x1; ++x) Pixel(screen, x, row)[1] ^= 0x5A;
-    }
-    int32_t NextSearchRow() override { return NextProbeRow(order.data(), g.height, cursor); }
-    int ProbeRow(int32_t row, int32_t& l, int32_t& r) override {
-        probed.push_back(row);
-        std::memcpy(line.data(), &screen[static_cast<size_t>(g.height - 1 - row) * g.stride], g.stride);
-        return CompareFrameRow(g, frame.data(), line.data(), row, l, r);
-    }
-    // Points the cursor so that the next search probe is `row`.
-    void AimAt(int32_t row) {
-        for (int32_t k = 0; k < g.height; ++k)
-            if (order[k] == row) cursor = (k + g.height - 1) % g.height;
-    }
 };
-
-bool SameRect(const BandRect& a, const BandRect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 }  // namespace
 
 TEST(CompareFrameRow, ColumnsOnlyOnChangeAndPaddingIgnored) {
-    FakeWindow win(5, 4);  // stride 16: one padding byte per line
+    FramePair win(5, 4, 0x40);  // stride 16: one padding byte per line
     int32_t l = -7, r = -7, lp = 0, rp = 0;
     std::memcpy(win.line.data(), win.Pixel(win.frame, 0, 2), win.g.stride);
     win.line[15] ^= 0xFF;  // padding only
@@ -120,132 +94,72 @@ TEST(CompareFrameRow, ColumnsOnlyOnChangeAndPaddingIgnored) {
     EXPECT_EQ(0, CompareFrameRow(win.g, win.frame.data(), win.line.data(), 0, l, r));
 }
 
-TEST(FindChangedBand, WorkedExample) {
-    FakeWindow win(640, 100);
-    win.Change(40, 30, 50);
-    win.Change(30, 10, 60);
-    win.Change(10, 35, 40);
-    win.AimAt(40);
-    BandRect band{-1, -1, -1, -1};
-    ASSERT_EQ(1, FindChangedBand(win, 640, 100, band));
-    EXPECT_TRUE(SameRect(BandRect{0, 0, 80, 61}, band)) << band.left << " " << band.top << " " << band.right << " "
-                                                        << band.bottom;
-    EXPECT_EQ((std::vector<int32_t>{40, 30, 20, 10, 51, 61}), win.probed);
-}
-
-TEST(FindChangedBand, GrowthTable) {
-    // Window 200 x 100. Each case: changed rows (columns 50..60 unless given), the row hit by the
-    // search, the band expected and the rows probed after the hit.
-    struct Change {
-        int32_t row, x0, x1;
-    };
+TEST(FindFrameChange, BoundsEveryChangedPixel) {
+    // Changes spread the way a scrolled page's are: rows far apart, other columns in each, blank
+    // rows between them that are equal before and after.
     const struct {
         const char* name;
-        std::vector<Change> changes;
-        int32_t hit;
-        BandRect expect;
-        std::vector<int32_t> probedAfterHit;
+        int32_t w, h;
+        std::vector<std::pair<int32_t, int32_t>> pixels;  // (x, row)
+        ChangeRect expect;
     } cases[] = {
-        {"hit at row 5 clamps top without probing row 0", {{5, 50, 60}}, 5, {30, 0, 80, 26}, {16, 26}},
-        {"hit at row 10 clamps too", {{10, 50, 60}}, 10, {30, 0, 80, 31}, {21, 31}},
-        {"hit near the bottom sets bottom to the height", {{95, 50, 60}}, 95, {30, 75, 80, 100}, {85, 75}},
-        {"miss, change, miss upward ends at the second miss and still widens",
-         {{60, 50, 60}, {40, 5, 190}},
-         60,
-         {0, 30, 200, 81},
-         {50, 40, 30, 71, 81}},
-        {"a change after both misses downward is not reached", {{50, 50, 60}, {81, 0, 199}}, 50, {30, 30, 80, 71},
-         {40, 30, 61, 71}},
-        {"last column only", {{50, 199, 199}}, 50, {179, 30, 200, 71}, {40, 30, 61, 71}},
-        {"full width", {{50, 0, 199}}, 50, {0, 30, 200, 71}, {40, 30, 61, 71}},
-        {"tall change grows in steps of 10", {{20, 50, 60}, {30, 50, 60}, {40, 50, 60}, {51, 50, 60}, {61, 50, 60}},
-         40, {30, 0, 80, 81}, {30, 20, 10, 51, 61, 71, 81}},
+        {"one pixel", 17, 9, {{4, 3}}, {4, 3, 5, 4}},
+        {"first and last pixel of the frame", 17, 9, {{0, 0}, {16, 8}}, {0, 0, 17, 9}},
+        {"rows far apart, columns from different rows", 64, 40, {{50, 2}, {3, 20}, {30, 39}}, {3, 2, 51, 40}},
+        {"last column only", 33, 5, {{32, 1}, {32, 3}}, {32, 1, 33, 4}},
+        {"first column of a later row widens left", 33, 5, {{20, 0}, {0, 4}}, {0, 0, 21, 5}},
+        {"one-pixel frame", 1, 1, {{0, 0}}, {0, 0, 1, 1}},
     };
     for (const auto& c : cases) {
-        FakeWindow win(200, 100);
-        for (const auto& ch : c.changes) win.Change(ch.row, ch.x0, ch.x1);
-        win.AimAt(c.hit);
-        BandRect band{};
-        ASSERT_EQ(1, FindChangedBand(win, 200, 100, band)) << c.name;
-        EXPECT_TRUE(SameRect(c.expect, band)) << c.name << ": " << band.left << " " << band.top << " " << band.right
-                                              << " " << band.bottom;
-        std::vector<int32_t> after(win.probed.begin() + 1, win.probed.end());
-        EXPECT_EQ(c.probedAfterHit, after) << c.name;
+        FramePair p(c.w, c.h, 0x40);
+        for (const auto& px : c.pixels) p.Pixel(p.grab, px.first, px.second)[(px.first + px.second) % 3] ^= 0x21;
+        ChangeRect r{-1, -1, -1, -1};
+        ASSERT_EQ(1, FindFrameChange(p.g, p.frame.data(), p.grab.data(), r)) << c.name;
+        EXPECT_EQ(c.expect.left, r.left) << c.name;
+        EXPECT_EQ(c.expect.top, r.top) << c.name;
+        EXPECT_EQ(c.expect.right, r.right) << c.name;
+        EXPECT_EQ(c.expect.bottom, r.bottom) << c.name;
     }
 }
 
-TEST(FindChangedBand, NarrowWindowClampsLeft) {
-    FakeWindow win(15, 30);
-    win.Change(12, 14, 14);
-    win.AimAt(12);
-    BandRect band{};
-    ASSERT_EQ(1, FindChangedBand(win, 15, 30, band));
-    EXPECT_EQ(0, band.left);
-    EXPECT_EQ(15, band.right);
-}
-
-TEST(FindChangedBand, FiveQuietProbesLeaveTheBandAndAdvanceTheCursorFive) {
-    FakeWindow win(64, 48);
-    BandRect band{1, 2, 3, 4};
-    EXPECT_EQ(0, FindChangedBand(win, 64, 48, band));
-    EXPECT_TRUE(SameRect(BandRect{1, 2, 3, 4}, band));
-    EXPECT_EQ(5u, win.probed.size());
-    EXPECT_EQ(5, win.cursor);
-}
-
-TEST(FindChangedBand, SingleRowChangeIsFoundWithinOneSweep) {
-    for (int32_t h : {1, 7, 48, 100, 1080}) {
-        for (int32_t row : {0, h / 3, h - 1}) {
-            FakeWindow win(32, h);
-            win.Change(row, 3, 3);
-            const int32_t sweep = (h + 4) / 5;
-            int32_t steps = 0;
-            BandRect band{};
-            while (!FindChangedBand(win, 32, h, band) && steps < sweep + 1) ++steps;
-            EXPECT_LT(steps, sweep) << "h " << h << " row " << row;
-            EXPECT_LE(band.top, row);
-            EXPECT_GT(band.bottom, row);
+TEST(FindFrameChange, AgreesWithAPixelOracleOnRandomChanges) {
+    std::mt19937 rng(11);
+    for (int32_t w : {1, 2, 5, 15, 16, 17, 101}) {
+        for (int trial = 0; trial < 60; ++trial) {
+            const int32_t h = 1 + static_cast<int32_t>(rng() % 30);
+            FramePair p(w, h, 0);
+            for (auto& v : p.frame) v = static_cast<uint8_t>(rng());
+            p.grab = p.frame;
+            const int changes = 1 + static_cast<int>(rng() % 6);
+            for (int k = 0; k < changes; ++k) {
+                const int32_t x = static_cast<int32_t>(rng() % w), row = static_cast<int32_t>(rng() % h);
+                p.Pixel(p.grab, x, row)[rng() % 3] ^= static_cast<uint8_t>(1 + rng() % 255);
+            }
+            ChangeRect want{w, h, -1, -1};
+            for (int32_t row = 0; row < h; ++row)
+                for (int32_t x = 0; x < w; ++x)
+                    if (std::memcmp(p.Pixel(p.frame, x, row), p.Pixel(p.grab, x, row), 3) != 0) {
+                        want = {std::min(want.left, x), std::min(want.top, row), std::max(want.right, x + 1),
+                                std::max(want.bottom, row + 1)};
+                    }
+            ChangeRect r{};
+            ASSERT_EQ(1, FindFrameChange(p.g, p.frame.data(), p.grab.data(), r)) << "w " << w;
+            ASSERT_TRUE(r.left == want.left && r.top == want.top && r.right == want.right && r.bottom == want.bottom)
+                << "w " << w << " h " << h << ": " << r.left << " " << r.top << " " << r.right << " " << r.bottom
+                << " want " << want.left << " " << want.top << " " << want.right << " " << want.bottom;
         }
     }
 }
 
-TEST(MergeBand, CopiesOnlyTheBandAndMakesItsRowsEqual) {
-    const struct {
-        int32_t w, h;
-        BandRect band;
-    } cases[] = {
-        {17, 9, {0, 0, 17, 9}}, {17, 9, {3, 2, 4, 5}},  {17, 9, {5, 4, 9, 8}},
-        {64, 20, {1, 0, 6, 1}}, {64, 20, {60, 19, 64, 20}}, {64, 20, {10, 5, 30, 5}},
-    };
-    std::mt19937 rng(3);
-    for (const auto& c : cases) {
-        FakeWindow win(c.w, c.h);
-        for (auto& v : win.screen) v = static_cast<uint8_t>(rng());
-        const std::vector<uint8_t> before = win.frame;
-        // The band as a grab of its own width would hold it.
-        const int32_t bw = c.band.right - c.band.left, bs = Stride24(bw);
-        std::vector<uint8_t> image(static_cast<size_t>(bs) * std::max(1, c.band.bottom - c.band.top), 0xEE);
-        for (int32_t i = c.band.top; i < c.band.bottom; ++i)
-            std::memcpy(&image[static_cast<size_t>(c.band.bottom - 1 - i) * bs], win.Pixel(win.screen, c.band.left, i),
-                        3 * bw);
-        MergeBand(win.g, win.frame.data(), image.data(), c.band);
-        for (int32_t row = 0; row < c.h; ++row)
-            for (int32_t x = 0; x < c.w; ++x) {
-                const bool inside = row >= c.band.top && row < c.band.bottom && x >= c.band.left && x < c.band.right;
-                const uint8_t* want = inside ? win.Pixel(win.screen, x, row)
-                                             : &before[static_cast<size_t>(c.h - 1 - row) * win.g.stride + 3 * x];
-                ASSERT_EQ(0, std::memcmp(want, win.Pixel(win.frame, x, row), 3))
-                    << "w " << c.w << " row " << row << " x " << x;
-            }
-        // Padding of the frame's lines is never written.
-        for (int32_t row = 0; row < c.h; ++row)
-            for (int32_t i = 3 * c.w; i < win.g.stride; ++i)
-                ASSERT_EQ(before[static_cast<size_t>(row) * win.g.stride + i],
-                          win.frame[static_cast<size_t>(row) * win.g.stride + i]);
-    }
+TEST(FindFrameChange, EqualFramesAndPaddingOnlyChangesFindNothing) {
+    FramePair p(5, 7, 0x33);  // 15 pixel bytes and one padding byte a line
+    for (int32_t line = 0; line < 7; ++line) p.grab[static_cast<size_t>(line) * p.g.stride + 15] ^= 0xFF;
+    ChangeRect r{1, 2, 3, 4};
+    EXPECT_EQ(0, FindFrameChange(p.g, p.frame.data(), p.grab.data(), r));
+    EXPECT_TRUE(r.left == 1 && r.top == 2 && r.right == 3 && r.bottom == 4) << "rect untouched";
 }
 
-TEST(MergeBand, StrideFollowsTheBandWidth) {
+TEST(Stride24, FollowsTheWidth) {
     EXPECT_EQ(4, Stride24(1));
     EXPECT_EQ(12, Stride24(4));
     EXPECT_EQ(16, Stride24(5));

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "capture/band_merge.h"
+#include "capture/row_scan.h"
 #include "capture/tests/capture_fixture_win.h"
 
 namespace {

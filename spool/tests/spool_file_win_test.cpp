@@ -246,7 +246,8 @@ TEST(SpoolWriter, FailedWriteLeavesNoRecordAndKeepsTheFirstError) {
     EXPECT_EQ(2u, f.cap->m_dwError.load());
     EXPECT_EQ(1u, TracesStartingWith(TakeTraceLines(), TRACE_ERROR, L"m_dwError = VELKOR_ERROR_WRITEFILE").size());
     CloseHandle(ro);
-    // Writing goes on; every record reads back in order.
+    // Writing goes on; every record reads back in order, and the next one written carries the
+    // rectangles of the two that were lost (left 2 and 3) with its own (left 4).
     f.WriteKey(f.File1(), 400, 4);
     Rewind(f.File1());
     const auto a = f.ReadOne(f.File1());
@@ -255,7 +256,8 @@ TEST(SpoolWriter, FailedWriteLeavesNoRecordAndKeepsTheFirstError) {
     EXPECT_EQ(1, a.rect.left);
     EXPECT_EQ(1, b.result);
     EXPECT_EQ(400u, b.time);
-    EXPECT_EQ(4, b.rect.left);
+    EXPECT_EQ(2, b.rect.left);
+    EXPECT_EQ(30, b.rect.right);
 }
 
 TEST(SpoolWriter, FullDeviceGivesTheDiskFullError) {

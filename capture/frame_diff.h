@@ -1,0 +1,18 @@
+// The changed area of a whole-window grab: the rectangle around every pixel whose bytes differ from
+// the reference frame. Both images are whole frames in the screen image layout (24-bit, bottom-up).
+#pragma once
+#include <cstdint>
+
+#include "capture/row_scan.h"
+
+// A rectangle in window coordinates: left and top inclusive, right and bottom exclusive.
+struct ChangeRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// Returns 1 and the smallest rectangle that holds every differing pixel; 0, with rect untouched,
+// when the two frames are equal. The alignment bytes at the end of a line are never looked at.
+int FindFrameChange(const FrameGeometry& g, const uint8_t* frame, const uint8_t* grab, ChangeRect& rect);
