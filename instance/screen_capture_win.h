@@ -74,6 +74,9 @@ public:
                         int32_t& bHeaderRead);
     void WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_t bKeyFrame, int32_t bChanged, int32_t left,
                           int32_t top, int32_t right, int32_t bottom);
+    // Ends the spool file at a record that cannot be used: it and the records after it are lost,
+    // so the next record goes over with the whole area (m_bSkip). Returns 0.
+    int LoseRecords(HANDLE hFile);
     void ConvertFrame(int32_t bNewFile);
     // Takes a failed write of the output file (kept by the encoder stage) as the instance's error.
     void NoteOutputWriteError();

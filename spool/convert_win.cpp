@@ -63,10 +63,7 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
         TraceWarning(L"SET SKIP timestamp %d, m_bSkip=%d", ts, 1);
         return;  // dropped, key frames included
     }
-    if (!got) {
-        m_bSkip = 1;  // the record's change is lost with it: the next one goes over whole
-        return;
-    }
+    if (!got) return;
     m_bCompress = GetFileSize(file, nullptr) > kCompressAbove ? 1 : 0;
     if (!m_pEncoder) {
         m_dwLastConvertedTime = ts;

@@ -21,7 +21,7 @@ DWORD WriteAll(HANDLE hFile, const void* data, DWORD size) {
     return written == size ? 0 : ERROR_DISK_FULL;
 }
 
-enum class ReadOutcome { kWhole, kEnd, kPending };
+enum class ReadOutcome { kWhole, kEnd, kFailed, kPending };
 
 // Reads size bytes. A failed call sets the read error (except for end of file and a pending
 // read) and traces errorFormat with the code in every case.
@@ -34,7 +34,8 @@ ReadOutcome ReadExact(CScreenCapture& cap, HANDLE hFile, void* buf, DWORD size, 
     else if (err != ERROR_HANDLE_EOF)
         cap.SetError(VELKOR_ERROR_READFILE);
     TraceError(errorFormat, err);
-    return err == ERROR_IO_PENDING ? ReadOutcome::kPending : ReadOutcome::kEnd;
+    if (err == ERROR_IO_PENDING) return ReadOutcome::kPending;
+    return err == ERROR_HANDLE_EOF ? ReadOutcome::kEnd : ReadOutcome::kFailed;
 }
 
 // End of a spool file: empty it, then either send the converter on to the other file (capture has
@@ -116,13 +117,22 @@ void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_
                   bKeyFrame);
 }
 
+int CScreenCapture::LoseRecords(HANDLE hFile) {
+    // The records lost with the rest of the file changed the frame, and a later record's rectangle
+    // need not cover their changes: the next record goes to the encoder stage with the whole area.
+    m_bSkip = 1;
+    return EndOfSpoolFile(*this, hFile);
+}
+
 int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwTimeStamp, int32_t& bKeyFrame,
                                     RECT& rect, int32_t& bHeaderRead) {
     bHeaderRead = 0;
     uint8_t raw[kSpoolHeaderSize];
     const ReadOutcome header =
         ReadExact(*this, hFile, raw, kSpoolHeaderSize, L"m_dwError = VELKOR_ERROR_READFILE;dwError = %d");
-    if (header != ReadOutcome::kWhole) return header == ReadOutcome::kPending ? 0 : EndOfSpoolFile(*this, hFile);
+    if (header == ReadOutcome::kPending) return 0;
+    if (header == ReadOutcome::kFailed) return LoseRecords(hFile);
+    if (header == ReadOutcome::kEnd) return EndOfSpoolFile(*this, hFile);
 
     // Sizes that do not describe this instance's frame (a corrupt file) end the file: no size from
     // the file is used before it has been checked.
@@ -131,8 +141,7 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
     if (!pFrame || !SpoolHeaderFits(h, frameBytes)) {
         TraceWarning(L"spool record does not fit the frame, bCompressed=%d, dwRawSize=%d, dwDataSize=%d",
                      h.bCompressed, h.dwRawSize, h.dwDataSize);
-        m_bSkip = 1;  // the records dropped with the file changed the frame: the next one goes over whole
-        return EndOfSpoolFile(*this, hFile);
+        return LoseRecords(hFile);
     }
     dwTimeStamp = h.dwTimeStamp;
     bKeyFrame = h.bKeyFrame;
@@ -160,11 +169,15 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
     }
     const ReadOutcome payload =
         ReadExact(*this, hFile, dst, h.dwDataSize, L"m_dwError = VELKOR_ERROR_READFILE;,dwError=%d");
-    if (payload != ReadOutcome::kWhole) return payload == ReadOutcome::kPending ? 0 : EndOfSpoolFile(*this, hFile);
+    if (payload == ReadOutcome::kPending) {
+        m_bSkip = 1;  // the record is abandoned
+        return 0;
+    }
+    if (payload != ReadOutcome::kWhole) return LoseRecords(hFile);
     if (h.bCompressed) {
         uint32_t len = h.dwRawSize;
         const int r = m_pPackCodec ? m_pPackCodec->Decompress(packed.get(), pFrame, h.dwRawSize, &len) : -1;
-        if (r != 0 || len < h.dwRawSize) return EndOfSpoolFile(*this, hFile);
+        if (r != 0 || len < h.dwRawSize) return LoseRecords(hFile);
     }
 
     ++m_dwTotalRead;

@@ -364,6 +364,7 @@ TEST(SpoolReader, EndOfFileEmptiesItAndHandsBack) {
         EXPECT_EQ(!c.readySet, Signalled(f.idle)) << c.name;
         EXPECT_EQ(c.readySet ? 1 : 0, f.cap->m_bConverting.load()) << c.name;
         EXPECT_EQ(0u, f.cap->m_dwError.load()) << c.name;
+        EXPECT_EQ(0, f.cap->m_bSkip) << "nothing lost: " << c.name;
     }
 }
 
@@ -393,6 +394,7 @@ TEST(SpoolReader, ShortPayloadReportsItsHeaderAndEndsTheFile) {
     EXPECT_EQ(0u, f.cap->m_dwTotalRead);
     EXPECT_EQ(0u, GetFileSize(f.File1(), nullptr));
     EXPECT_TRUE(Signalled(f.idle));
+    EXPECT_EQ(1, f.cap->m_bSkip) << "the record is lost: the next one goes over whole";
 }
 
 TEST(SpoolReader, HeadersThatDoNotFitEndTheFileWithAWarning) {
@@ -432,6 +434,7 @@ TEST(SpoolReader, HeadersThatDoNotFitEndTheFileWithAWarning) {
                   TracesStartingWith(TakeTraceLines(), TRACE_WARNING, L"spool record does not fit").size())
             << c.name;
         EXPECT_EQ(0u, f.cap->m_dwError.load()) << c.name;
+        EXPECT_EQ(shortHeader ? 0 : 1, f.cap->m_bSkip) << "a record is lost: " << c.name;
     }
 }
 
@@ -461,6 +464,7 @@ TEST(SpoolReader, PackedRecordThatCannotBeUnpackedEndsTheFileSilently) {
         EXPECT_EQ(0u, GetFileSize(f.File1(), nullptr));
         EXPECT_TRUE(Signalled(f.idle));
         EXPECT_EQ(0u, f.cap->m_dwError.load());
+        EXPECT_EQ(1, f.cap->m_bSkip);
         EXPECT_TRUE(TracesStartingWith(TakeTraceLines(), TRACE_ERROR, L"").empty());
         if (!corrupt) {
             ASSERT_TRUE(folder.PutLibrary(L"pack_double.dll"));
@@ -484,4 +488,5 @@ TEST(SpoolReader, FailedReadSetsTheReadErrorAndEndsTheFile) {
     EXPECT_EQ((std::vector<std::wstring>{L"m_dwError = VELKOR_ERROR_READFILE;dwError = 5"}),
               TracesStartingWith(TakeTraceLines(), TRACE_ERROR, L""));
     EXPECT_TRUE(Signalled(f.idle));
+    EXPECT_EQ(1, f.cap->m_bSkip) << "the file's records are lost: the next one goes over whole";
 }
