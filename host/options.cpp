@@ -41,7 +41,8 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
         } else if (a == L"--out") {
             o.out = v;
         } else if (a == L"--scene") {
-            if (v != L"mixed" && v != L"typing" && v != L"busy") return error = "--scene takes mixed, typing or busy", false;
+            if (v != L"mixed" && v != L"typing" && v != L"busy" && v != L"clock" && v != L"counter" && v != L"scroll" && v != L"still")
+                return error = "--scene takes mixed, typing, busy, clock, counter, scroll or still", false;
             o.scene = v;
         } else if (a == L"--window") {
             o.window = v;

@@ -11,7 +11,7 @@ struct HostOptions {
     int height = 720;
     std::wstring out = L"teskhost.264";
     std::wstring window;  // capture an existing window with this title instead of our own
-    std::wstring scene = L"mixed";  // mixed | typing (mostly still) | busy (video and scrolling)
+    std::wstring scene = L"mixed";  // mixed | typing | busy | clock | counter | scroll | still (see Programme)
 };
 
 // Parses the arguments after the program name. Returns false with a message in error on a bad

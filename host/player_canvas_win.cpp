@@ -1,5 +1,6 @@
 #include "host/player_canvas_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -61,21 +62,62 @@ void PlayerCanvas::Box(int l, int t, int r, int b, COLORREF colour) {
 }
 
 void PlayerCanvas::Render(uint32_t ms, uint32_t totalMs) {
+    if (programme_ == Programme::Still && ms > 1000) ms = 1000;  // nothing changes after the first second
+    // The clock, the counter and the scrolled page change nothing but their code or their page.
+    const bool still = programme_ == Programme::Clock || programme_ == Programme::Counter;
+    const bool onlyContent = still || programme_ == Programme::Scroll;
     Box(0, 0, width_, kTitleBar, RGB(32, 48, 96));
     Text(10, 6, small_, RGB(255, 255, 255), L"teskhost player - synthetic recording");
-    PaintContent(ms, kTitleBar, height_ - kSeekBar);
-    PaintSeekBar(ms, totalMs);
-    PaintTimeCode(ms);
+    if (programme_ == Programme::Scroll)
+        PaintPage(ms, kTitleBar, height_ - kSeekBar);
+    else
+        PaintContent(still ? 0 : ms, kTitleBar, height_ - kSeekBar);
+    PaintSeekBar(onlyContent ? 0 : ms, totalMs);
+    if (programme_ == Programme::Clock)
+        PaintTimeCode(ms, ClockLabelTop(height_), ClockLabelTop(height_) + kClockRows, kTimeCodeStripe);
+    else if (programme_ == Programme::Counter)
+        PaintTimeCode(ms, 0, height_, kCounterStripe);
+    else if (programme_ != Programme::Scroll)
+        PaintTimeCode(ms, 0, height_, kTimeCodeStripe);
     GdiFlush();
 }
 
-void PlayerCanvas::PaintTimeCode(uint32_t ms) {
-    const int x0 = width_ - kTimeCodeWidth;
+void PlayerCanvas::PaintTimeCode(uint32_t ms, int top, int bottom, int stripe) {
+    const int x0 = width_ - (kTimeCodeBits + 2) * stripe;
     uint32_t v = TimeCodeValue(ms);
     for (int i = 0; i < kTimeCodeBits + 2; ++i) {
         bool white = i == 0 || i == kTimeCodeBits + 1 || ((v >> (kTimeCodeBits - i)) & 1u);
-        Box(x0 + i * kTimeCodeStripe, 0, x0 + (i + 1) * kTimeCodeStripe, height_,
-            white ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        Box(x0 + i * stripe, top, x0 + (i + 1) * stripe, bottom, white ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    }
+}
+
+void PlayerCanvas::PaintPage(uint32_t ms, int top, int bottom) {
+    Box(0, top, width_, bottom, RGB(255, 255, 255));
+    const int offset = PageScroll(ms);
+    // Boxes of a line, cut to the content area.
+    auto clipped = [&](int l, int t, int r, int b, COLORREF c) {
+        if (t < top) t = top;
+        if (b > bottom) b = bottom;
+        if (t < b) Box(l, t, r, b, c);
+    };
+    for (int i = 0;; ++i) {
+        const int y = top + PageLineTop(i) - offset;
+        if (y >= bottom) break;
+        if (y + kPageLineHeight <= top) continue;
+        const int b = y + kPageLineHeight;
+        clipped(kPageCodeX, y, kPageCodeX + kPageCodeStripe, b, RGB(0, 0, 0));
+        for (int bit = 0; bit < kPageCodeBits; ++bit) {
+            if (!((i >> (kPageCodeBits - 1 - bit)) & 1)) continue;
+            const int x = kPageCodeX + (bit + 1) * kPageCodeStripe;
+            clipped(x, y, x + kPageCodeStripe, b, RGB(0, 0, 0));
+        }
+        // Words of a few lengths, different on every line.
+        int x = kPageCodeX + (kPageCodeBits + 2) * kPageCodeStripe + 8;
+        for (int w = 0; x < width_ - 20; ++w) {
+            const int len = 12 + (i * 7 + w * 13) % 40;
+            clipped(x, y + 1, std::min(x + len, width_ - 20), b - 1, RGB(90, 90, 90));
+            x += len + 7;
+        }
     }
 }
 

@@ -23,7 +23,10 @@ private:
     void Text(int x, int y, HFONT font, COLORREF colour, const wchar_t* text, int count = -1);
     void Box(int l, int t, int r, int b, COLORREF colour);
     void PaintContent(uint32_t ms, int top, int bottom);
-    void PaintTimeCode(uint32_t ms);
+    // The time code's stripes, each `stripe` pixels wide, in rows [top, bottom).
+    void PaintTimeCode(uint32_t ms, int top, int bottom, int stripe);
+    // The Scroll programme's page in rows [top, bottom).
+    void PaintPage(uint32_t ms, int top, int bottom);
     void PaintSeekBar(uint32_t ms, uint32_t totalMs);
 
     int width_, height_, stride_;

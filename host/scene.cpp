@@ -122,3 +122,12 @@ void PaintPhoto(uint8_t* bgr, int stride, int w, int h, uint32_t ms) {
         }
     }
 }
+
+int PageLineTop(int i) { return 8 + i * kPageLinePitch + i / kPageParagraph * kPageLinePitch; }
+
+int PageScroll(uint32_t ms) {
+    const uint32_t cycle = ms / 2500, at = ms % 2500;
+    int lines = static_cast<int>(cycle) * 15;
+    for (uint32_t j = 0; j < 5 && j * 300 <= at; ++j) lines += static_cast<int>(j) + 1;
+    return lines * kPageLinePitch;
+}

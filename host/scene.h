@@ -21,6 +21,11 @@ enum class Programme {
     Mixed,   // repeats every 20 s: slides, a scrolling document, a moving window, a photo-like clip, typing
     Typing,  // a still editor in which text is typed slowly
     Busy,    // the photo-like clip and the scrolling document, 5 s each in turn
+    Clock,   // a still page whose only change is a small time-code label, a few rows high
+    Counter, // a still page whose only change is the time code, in wide stripes: a counter whose
+             // changes move between columns far apart
+    Scroll,  // a page of numbered lines in paragraphs, scrolled in bursts of 1 to 5 lines
+    Still,   // the mixed programme's first second, after which nothing changes
 };
 Scene SceneAt(uint32_t ms, Programme programme = Programme::Mixed);
 const char* SceneName(SceneKind kind);
@@ -36,6 +41,7 @@ const std::string& TypingText();
 // change of the code.
 constexpr int kTimeCodeBits = 14;
 constexpr int kTimeCodeStripe = 6;  // pixels per stripe
+constexpr int kCounterStripe = 16;  // pixels per stripe of the Counter programme
 constexpr int kTimeCodeWidth = (kTimeCodeBits + 2) * kTimeCodeStripe;
 uint32_t TimeCodeValue(uint32_t ms);
 // Reads the time code from row y of a top-down BGR or RGB image of the given width (the code's
@@ -44,3 +50,24 @@ int32_t ReadTimeCode(const uint8_t* image, int width, int height, int stride, in
 
 // A photo-like moving texture: bytes B, G, R into a top-down buffer of w x h pixels.
 void PaintPhoto(uint8_t* bgr, int stride, int w, int h, uint32_t ms);
+
+// The Scroll programme's page. Line i is a row of kPageLineHeight pixels: a black marker at
+// x = kPageCodeX, then its number in kPageCodeBits black (1) or white (0) cells of
+// kPageCodeStripe pixels, most significant first, then grey words; the page is white elsewhere.
+// Lines are kPageLinePitch apart, and every kPageParagraph lines a blank line separates paragraphs.
+constexpr int kPageLinePitch = 20;
+constexpr int kPageLineHeight = 10;
+constexpr int kPageParagraph = 4;
+constexpr int kPageCodeX = 8;
+constexpr int kPageCodeBits = 10;
+constexpr int kPageCodeStripe = 6;
+// Top of line i on the page, in pixels from the page's top.
+int PageLineTop(int i);
+// How far the page has scrolled at ms: every 2.5 s, jumps of 1, 2, 3, 4 and 5 lines 300 ms apart,
+// then a pause.
+int PageScroll(uint32_t ms);
+
+// The Clock programme's label: the time code's stripes in kClockRows rows starting at this row of
+// a window of the given height.
+constexpr int kClockRows = 4;
+inline int ClockLabelTop(int height) { return height * 5 / 8; }

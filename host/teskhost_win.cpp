@@ -85,7 +85,7 @@ int main() {
     if (!ParseHostOptions(args, o, error)) {
         std::fprintf(stderr,
                      "teskhost: %s\nusage: teskhost [--seconds N] [--fps N] [--size WxH] [--out FILE] [--window TITLE]\n"
-                     "               [--scene mixed|typing|busy]\n",
+                     "               [--scene mixed|typing|busy|clock|counter|scroll|still]\n",
                      error.c_str());
         return 64;
     }
@@ -105,9 +105,13 @@ int main() {
         }
     } else {
         hwnd = CreatePlayerWindow(o.width, o.height);
-        Programme programme = o.scene == L"typing" ? Programme::Typing
-                              : o.scene == L"busy"  ? Programme::Busy
-                                                    : Programme::Mixed;
+        Programme programme = o.scene == L"typing"   ? Programme::Typing
+                              : o.scene == L"busy"   ? Programme::Busy
+                              : o.scene == L"clock"  ? Programme::Clock
+                              : o.scene == L"counter" ? Programme::Counter
+                              : o.scene == L"scroll" ? Programme::Scroll
+                              : o.scene == L"still"  ? Programme::Still
+                                                     : Programme::Mixed;
         canvas = new PlayerCanvas(o.width, o.height, programme);
         if (!hwnd || !canvas->ok()) {
             std::fprintf(stderr, "teskhost: cannot create the player window\n");
@@ -141,8 +145,9 @@ int main() {
         DWORD now = GetTickCount() - start;
         if (next > now) Sleep(next - now);
     }
+    const DWORD stopped = GetTickCount();
     StopScreenCapture(h);
-    DWORD stopped = GetTickCount();
+    std::printf("teskhost: stopped at %lu ms\n", static_cast<unsigned long>(stopped - start));
     while (IsTeskConverting(h)) {
         PrintProgress(GetTeskConvertPercentage(h));
         Pump();

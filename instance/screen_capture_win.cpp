@@ -113,6 +113,8 @@ void CScreenCapture::ReleaseResources() {
     FreeArray(m_pRectBuffer);
     FreeArray(m_pRowBuffer);
     FreeArray(m_pProbeOrder);
+    m_pReadFrame.reset();
+    m_pLastFrame.reset();
     // Destroying the stage destroys its encoder, frees its libraries and closes the output file.
     delete m_pEncoder;
     m_pEncoder = nullptr;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "instance/play_clock.h"
@@ -78,6 +79,11 @@ public:
     // so the next record goes over with the whole area (m_bSkip). Returns 0.
     int LoseRecords(HANDLE hFile);
     void ConvertFrame(int32_t bNewFile);
+    // The record just read is the last of the conversion: capture has stopped, this is the file it
+    // wrote last, and nothing follows in it.
+    bool IsLastRecord(HANDLE hFile) const;
+    // Hands pFrame to the encoder stage again with the 10 x 10 corner region, and counts it.
+    void PushRepeat(const uint8_t* pFrame, HRGN hCorner, uint32_t dwTimeStamp);
     // Takes a failed write of the output file (kept by the encoder stage) as the instance's error.
     void NoteOutputWriteError();
     int IsMissingFrame(uint32_t dwTimeStamp, uint32_t dwFrameCount);
@@ -151,4 +157,7 @@ public:
     int32_t m_bReading = 0;
     // The writer's rule, with the rectangles of records not written (capture thread only).
     CWriteRule m_writeRule;
+    // The converter's frame buffers: the record being read, and the frame pushed last.
+    std::unique_ptr<uint8_t[]> m_pReadFrame;
+    std::unique_ptr<uint8_t[]> m_pLastFrame;
 };

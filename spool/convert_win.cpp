@@ -1,6 +1,5 @@
 // The converter thread: reads spool records back, paces them to the frame rate and pushes each
 // frame with its changed region into the encoder stage.
-#include <memory>
 #include <new>
 
 #include "encode/h264_tesk_encode_win.h"
@@ -47,17 +46,28 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
     }
     HANDLE file = m_hSpoolFile[m_nReadFileIndex == 1 ? 0 : 1];
 
-    std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[static_cast<size_t>(m_nStride) * m_nHeight]);
-    if (!frame) {
+    // The record is read into a buffer kept from step to step; the frame last pushed stays in
+    // another one for the repeats of the next step.
+    if (!m_pReadFrame) m_pReadFrame.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_nStride) * m_nHeight]);
+    if (!m_pReadFrame) {
         SetError(VELKOR_ERROR_MEMORY);
         TraceError(L"m_dwError = VELKOR_ERROR_MEMORY;");
         return;  // nothing read: the next time-out tries the same record again
     }
+    uint8_t* const frame = m_pReadFrame.get();
     uint32_t ts = 0;
     int32_t key = 0, headerRead = 0;
     RECT rc = {0, 0, 0, 0};
-    int got = ReadFrameRecord(file, frame.get(), ts, key, rc, headerRead);
+    int got = ReadFrameRecord(file, frame, ts, key, rc, headerRead);
     if (!headerRead) return;
+    // The stop's own record ends the stream at the stop position. When an earlier record already
+    // took its slot, it would add a picture past the stop: the stream ends with that slot instead,
+    // and the progress still reaches the stop.
+    if (got && IsLastRecord(file) && m_dwFrameCount > ts / FramePeriod(m_dwFPS)) {
+        TraceWarning(L"last record at %d falls in a slot already filled, not pushed", ts);
+        m_dwLastConvertedTime = ts;
+        return;
+    }
     if (IsExceedFrame(ts, m_dwFrameCount, 2)) {
         m_bSkip = 1;
         TraceWarning(L"SET SKIP timestamp %d, m_bSkip=%d", ts, 1);
@@ -90,27 +100,45 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
             if (own.h) region = own.h;
             break;
     }
+
+    // Missing frames are repeats with the 10 x 10 corner as their region, so that the stage copies
+    // almost nothing for them. The slots before this record's time repeat the frame pushed last, so
+    // that a change reaches the stream in the slot of its own time and never earlier; only the
+    // first record, with no frame before it, fills them itself, after its push.
+    RegionOwner corner;
+    corner.h = CreateRectRgn(0, 0, 10, 10);
+    if (m_pLastFrame)
+        while (IsMissingFrame(ts, m_dwFrameCount)) PushRepeat(m_pLastFrame.get(), corner.h, ts);
+
     // A frame the stage could not take (no memory for its region's data) leaves the canvas behind:
     // the next one goes over whole.
-    if (!m_pEncoder->PushFrame(m_nWidth, m_nHeight, frame.get(), region)) m_bSkip = 1;
+    if (!m_pEncoder->PushFrame(m_nWidth, m_nHeight, frame, region)) m_bSkip = 1;
     NoteOutputWriteError();
     ++m_dwFrameCount;
     if (TracedCount(m_dwFrameCount, 3000, 300))
         TraceInfo(L"m_dwFrameCount= %d, timestamp = %d,tickcount = %d", m_dwFrameCount, ts, GetTickCount());
 
-    // Missing frames: the same frame again with the 10 x 10 corner as its region, so that the
-    // stage copies almost nothing for them.
-    RegionOwner corner;
-    corner.h = CreateRectRgn(0, 0, 10, 10);
-    while (IsMissingFrame(ts, m_dwFrameCount)) {
-        m_pEncoder->PushFrame(m_nWidth, m_nHeight, frame.get(), corner.h);
-        NoteOutputWriteError();
-        ++m_dwFrameCount;
-        if (TracedCount(m_dwFrameCount, 3000, 300))
-            TraceInfo(L"[insert] m_dwFrameCount= %d, timestamp = %d, tickcount = %d", m_dwFrameCount, ts,
-                      GetTickCount());
-    }
+    while (IsMissingFrame(ts, m_dwFrameCount)) PushRepeat(frame, corner.h, ts);
+    m_pLastFrame.swap(m_pReadFrame);
     m_dwLastConvertedTime = ts;
+}
+
+bool CScreenCapture::IsLastRecord(HANDLE hFile) const {
+    // Capture has stopped and no other file waits (the capture side hands over only the file it
+    // leaves, so reading the file it wrote last means it has stopped), and nothing follows.
+    if (!m_bStopRequested || m_nReadFileIndex != m_nWriteFileIndex) return false;
+    LARGE_INTEGER zero = {}, pos = {}, size = {};
+    return SetFilePointerEx(hFile, zero, &pos, FILE_CURRENT) && GetFileSizeEx(hFile, &size) &&
+           pos.QuadPart == size.QuadPart;
+}
+
+void CScreenCapture::PushRepeat(const uint8_t* pFrame, HRGN hCorner, uint32_t dwTimeStamp) {
+    m_pEncoder->PushFrame(m_nWidth, m_nHeight, pFrame, hCorner);
+    NoteOutputWriteError();
+    ++m_dwFrameCount;
+    if (TracedCount(m_dwFrameCount, 3000, 300))
+        TraceInfo(L"[insert] m_dwFrameCount= %d, timestamp = %d, tickcount = %d", m_dwFrameCount, dwTimeStamp,
+                  GetTickCount());
 }
 
 void CScreenCapture::NoteOutputWriteError() {
