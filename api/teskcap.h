@@ -28,6 +28,9 @@
  * line gives the length, and the instance creates, empties and deletes no file at all (the rest of
  * the call order still works on its handle).
  *
+ * Building: this header is self-contained (first include; C89 to C11 or C++; MinGW or the MSVC
+ * ABI). Link libteskcap.dll.a (MinGW) or teskcap.lib (MSVC ABI).
+ *
  * Outside DLLs, looked up in the folder that holds teskcap.dll: kivostra.dll (H.264 encoder) and
  * halvik31.dll (lossless mask), both needed to produce output; MORVAK.DLL (spool packer, optional).
  * zyltrace.dll (trace sink, optional) is looked up in the application's folder, System32 and
@@ -36,6 +39,9 @@
 #ifndef TESKCAP_H
 #define TESKCAP_H
 
+/* Self-contained: first include, C89 to C11 or C++, MinGW or the MSVC ABI. wchar_t is a keyword
+ * in C++ only; in C it comes from <stddef.h>. */
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
