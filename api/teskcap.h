@@ -22,6 +22,15 @@
  * CreateScreenCapture and deleted by DeleteScreenCapture; two live instances must not share one
  * folder (the second reports TESK_ERROR_CREATEFILE).
  *
+ * Path lengths: the output path may have at most 259 characters, and its folder at most 247 (the
+ * spool paths are the folder + "\output1.rgb", 12 more). Paths are never cut: a longer one is
+ * refused, GetTeskError reports TESK_ERROR_CREATEFILE from CreateScreenCapture on, an ERROR trace
+ * line gives the length, and the instance creates, empties and deletes no file at all (the rest of
+ * the call order still works on its handle).
+ *
+ * Building: this header is self-contained (first include; C89 to C11 or C++; MinGW or the MSVC
+ * ABI). Link libteskcap.dll.a (MinGW) or teskcap.lib (MSVC ABI).
+ *
  * Outside DLLs, looked up in the folder that holds teskcap.dll: kivostra.dll (H.264 encoder) and
  * halvik31.dll (lossless mask), both needed to produce output; MORVAK.DLL (spool packer, optional).
  * zyltrace.dll (trace sink, optional) is looked up in the application's folder, System32 and
@@ -30,6 +39,9 @@
 #ifndef TESKCAP_H
 #define TESKCAP_H
 
+/* Self-contained: first include, C89 to C11 or C++, MinGW or the MSVC ABI. wchar_t is a keyword
+ * in C++ only; in C it comes from <stddef.h>. */
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -50,7 +62,8 @@ typedef void* TESKHANDLE;
 
 /* Values of GetTeskError: the first failure of the instance; later failures do not replace it. */
 #define TESK_ERROR_NONE 0
-#define TESK_ERROR_CREATEFILE 2   /* a spool file could not be created (bad folder, folder in use) */
+#define TESK_ERROR_CREATEFILE 2   /* a spool file could not be created (bad folder, folder in use,
+                                     a path longer than 259 characters) */
 #define TESK_ERROR_READFILE 3     /* a spool file could not be read back */
 #define TESK_ERROR_WRITEFILE 4    /* a spool record or the output file could not be written */
 #define TESK_ERROR_CREATEEVENT 5  /* an event of a worker thread could not be created */
@@ -60,8 +73,9 @@ typedef void* TESKHANDLE;
 
 /* Ordinal 1. hCapWnd: the window to capture (null: the whole screen). Its size is taken as the
  * lower-right corner of its outer rectangle in screen coordinates, so place the window at the
- * screen origin. pszOutputPath: the H.264 output file (at most 259 characters are used). The last
- * two arguments are ignored. */
+ * screen origin. pszOutputPath: the H.264 output file, at most 259 characters, in a folder of at
+ * most 247 (see "Path lengths" above: a longer path is refused, never cut). The last two arguments
+ * are ignored. */
 TESK_API_HANDLE CreateScreenCapture(void* hCapWnd, const wchar_t* pszOutputPath, uint32_t dwReserved1,
                                     uint32_t dwReserved2);
 /* Ordinal 2. dwStartTimer: player position (ms) at which the conversion starts; dwTotalTimer:

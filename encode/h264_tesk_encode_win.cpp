@@ -46,7 +46,11 @@ int32_t CH264TeskEncode::Load(const wchar_t* pszOutputPath) {
         Unload();
         return 0;
     }
-    if (pszOutputPath) {
+    // An empty path or one longer than 259 characters creates no file: the instance leaves its
+    // output path empty when it refused the host's path, and a cut name could be another file's.
+    if (pszOutputPath && (!pszOutputPath[0] || wcsnlen(pszOutputPath, MAX_PATH) == MAX_PATH)) {
+        TraceWarning(L"Load: the output path is empty or longer than 259 characters, no output file");
+    } else if (pszOutputPath) {
         HANDLE hFile = CreateFileW(pszOutputPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                    nullptr);
         if (hFile != INVALID_HANDLE_VALUE) m_hOutputFile.reset(hFile);

@@ -20,7 +20,8 @@ public:
     CH264TeskEncode& operator=(const CH264TeskEncode&) = delete;
 
     // Loads both libraries from this module's folder and, when a path is given, creates the output
-    // file (a failure there still loads). 0 when a library or entry is missing: nothing stays loaded.
+    // file (a failure there still loads). An empty path, or one of more than 259 characters, creates
+    // no file and traces a warning. 0 when a library or entry is missing: nothing stays loaded.
     int32_t Load(const wchar_t* pszOutputPath);
     // Creates the encoder object and initialises it. 1 ready; 0 without an encoder or when
     // Initialize refused (the encoder object then stays and still gets the frames).

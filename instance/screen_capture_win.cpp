@@ -30,7 +30,16 @@ void CScreenCapture::SetError(uint32_t code) {
 }
 
 CScreenCapture::CScreenCapture(HWND hCapWnd, const wchar_t* pszOutputPath) {
-    BoundedCopy(m_szOutputPath, MAX_PATH, pszOutputPath);
+    // A path that does not fit its 260-unit buffer is refused, never cut: the cut name could be
+    // another file's, which the instance would then empty, fill or delete. The output path stays
+    // empty, so that a start creates no output file.
+    bool refused = !BoundedCopy(m_szOutputPath, MAX_PATH, pszOutputPath);
+    if (refused) {
+        m_szOutputPath[0] = 0;
+        SetError(VELKOR_ERROR_CREATEFILE);
+        TraceError(L"m_dwError = VELKOR_ERROR_CREATEFILE;pszOutputPath has %d characters, more than 259: refused",
+                   static_cast<int32_t>(wcslen(pszOutputPath)));
+    }
 
     // Size: the window's lower-right corner in screen coordinates, which equals its size when its
     // upper-left corner is at the screen origin; the screen's size when there is no window or
@@ -72,17 +81,30 @@ CScreenCapture::CScreenCapture(HWND hCapWnd, const wchar_t* pszOutputPath) {
     }
 
     // Spool files beside the output file: its folder (the whole path when it holds no backslash)
-    // joined with "output1.rgb" and "output2.rgb".
-    wchar_t folder[MAX_PATH];
-    BoundedCopy(folder, MAX_PATH, m_szOutputPath);
-    if (wchar_t* slash = wcsrchr(folder, L'\\')) *slash = 0;
+    // joined with "output1.rgb" and "output2.rgb". When either would not fit (a folder of more than
+    // 247 characters), neither is created and the output path is dropped as well: nothing of the
+    // instance touches a file.
     static const wchar_t* const kSpoolNames[2] = {L"output1.rgb", L"output2.rgb"};
-    for (int i = 0; i < 2; ++i) {
-        BoundedCopy(m_szSpoolPath[i], MAX_PATH, folder);
-        BoundedAppend(m_szSpoolPath[i], MAX_PATH, L"\\");
-        BoundedAppend(m_szSpoolPath[i], MAX_PATH, kSpoolNames[i]);
+    if (!refused) {
+        wchar_t folder[MAX_PATH];
+        BoundedCopy(folder, MAX_PATH, m_szOutputPath);
+        if (wchar_t* slash = wcsrchr(folder, L'\\')) *slash = 0;
+        bool fits = true;
+        for (int i = 0; i < 2; ++i) {
+            fits = BoundedCopy(m_szSpoolPath[i], MAX_PATH, folder) && fits;
+            fits = BoundedAppend(m_szSpoolPath[i], MAX_PATH, L"\\") && fits;
+            fits = BoundedAppend(m_szSpoolPath[i], MAX_PATH, kSpoolNames[i]) && fits;
+        }
+        if (!fits) {
+            refused = true;
+            m_szSpoolPath[0][0] = m_szSpoolPath[1][0] = 0;
+            m_szOutputPath[0] = 0;
+            SetError(VELKOR_ERROR_CREATEFILE);
+            TraceError(L"m_dwError = VELKOR_ERROR_CREATEFILE;spool paths of %d characters, more than 259: refused",
+                       static_cast<int32_t>(wcslen(folder) + wcslen(L"\\") + wcslen(kSpoolNames[0])));
+        }
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && !refused; ++i) {
         m_hSpoolFile[i] = CreateFileW(m_szSpoolPath[i], GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
         if (m_hSpoolFile[i] != INVALID_HANDLE_VALUE) continue;
@@ -99,11 +121,14 @@ CScreenCapture::CScreenCapture(HWND hCapWnd, const wchar_t* pszOutputPath) {
 }
 
 void CScreenCapture::ReleaseResources() {
+    // Only a spool file this instance created is deleted: after a failed creation the name is
+    // another's file (or none), and after a refused path the name is empty.
     for (int i = 0; i < 2; ++i) {
         if (!m_hSpoolFile[i]) continue;
-        if (m_hSpoolFile[i] != INVALID_HANDLE_VALUE) CloseHandle(m_hSpoolFile[i]);
+        const bool created = m_hSpoolFile[i] != INVALID_HANDLE_VALUE;
+        if (created) CloseHandle(m_hSpoolFile[i]);
         m_hSpoolFile[i] = nullptr;
-        DeleteFileW(m_szSpoolPath[i]);
+        if (created) DeleteFileW(m_szSpoolPath[i]);
     }
     if (m_hScreenRgn) {
         DeleteObject(m_hScreenRgn);

@@ -16,8 +16,8 @@ bool BuildModulePath(HMODULE hModule, wchar_t out[MAX_PATH], const wchar_t* name
     _wsplitpath(self, drive, dir, fname, fext);
     wchar_t joined[_MAX_PATH * 2] = {};
     _wmakepath(joined, drive, dir, name, ext);
-    BoundedCopy(out, MAX_PATH, joined);
-    if (!wcschr(out, L'\\')) {
+    // A joined path longer than 259 characters is refused, not cut: the cut name could be another file.
+    if (!BoundedCopy(out, MAX_PATH, joined) || !wcschr(out, L'\\')) {
         out[0] = 0;
         return false;
     }

@@ -7,8 +7,9 @@
 // in a folder of their choosing).
 extern HMODULE g_hModule;
 
-// Fills out (260 units, always terminated, cut at 259) with the folder of hModule joined with
-// name and ext, e.g. "kivostra", ".dll". Returns false, with out empty, when the module's own path
-// cannot be had whole or the result names no folder: loading such a bare name would search the
-// library path, where a planted DLL could be found.
+// Fills out (260 units, always terminated) with the folder of hModule joined with name and ext,
+// e.g. "kivostra", ".dll". Returns false, with out empty, when the module's own path cannot be had
+// whole, when the joined path has more than 259 characters (a cut name could be another file's),
+// or when the result names no folder: loading such a bare name would search the library path,
+// where a planted DLL could be found.
 bool BuildModulePath(HMODULE hModule, wchar_t out[MAX_PATH], const wchar_t* name, const wchar_t* ext);

@@ -5,7 +5,8 @@ pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 xvfb xauth x1
   libx11-6:i386 libxext6:i386 libxrender1:i386 libxrandr2:i386 libxi6:i386 libxcursor1:i386
   libxfixes3:i386 libxinerama1:i386 libxcomposite1:i386 libfreetype6:i386 libfontconfig1:i386
   cmake ninja-build g++ pkg-config ffmpeg googletest libopenh264-dev zlib1g-dev libzstd-dev
-  python3-numpy python3-pil imagemagick fonts-dejavu-core llvm binutils-mingw-w64-i686)
+  python3-numpy python3-pil imagemagick fonts-dejavu-core llvm binutils-mingw-w64-i686
+  clang lld)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "encode/h264_tesk_encode_win.h"
 #include "encode/tests/stage_fixture_win.h"
@@ -89,6 +90,28 @@ TEST(StageLoad, WithoutAnOutputFileLoadingStillSucceeds) {
         EXPECT_FALSE(stage.m_hOutputFile);
         EXPECT_EQ(1, stage.Configure(32, 16, 5));
     }
+}
+
+TEST(StageLoad, AnEmptyOrTooLongOutputPathCreatesNoFile) {
+    // The file whose name is the long path cut at 259 characters keeps its contents.
+    StageFolder folder;
+    const std::wstring prefix = folder.File(L"");
+    ASSERT_LT(prefix.size(), 200u);
+    const std::wstring cut = prefix + std::wstring(259 - prefix.size(), L'a'), longPath = cut + L"bbbbbbbbbbbb.264";
+    {
+        CFileOwner old;
+        old.reset(CreateFileW(cut.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, old.get());
+        DWORD written = 0;
+        WriteFile(old.get(), "old contents", 12, &written, nullptr);
+    }
+    for (const std::wstring& path : {std::wstring(), longPath}) {
+        CH264TeskEncode stage;
+        EXPECT_EQ(1, stage.Load(path.c_str())) << path.size();
+        EXPECT_FALSE(stage.m_hOutputFile) << path.size();
+    }
+    EXPECT_EQ("old contents", CTempFolder::Read(cut));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(longPath.c_str()));
 }
 
 TEST(StageLoad, ParametersAsTheEncoderReceivesThem) {

@@ -126,22 +126,70 @@ TEST(Construction, SpoolFilesBesideTheOutputAreTruncatedAndDeleted) {
     cap.ReleaseResources();  // a second release finds everything null
 }
 
-TEST(Construction, PathsAreCutAt259Characters) {
-    // A 300-character path keeps its first 259; the spool paths built from its folder are cut too.
+TEST(Construction, PathsThatDoNotFitAreRefused) {
+    // 259 characters fit; a longer output path, or a folder whose spool paths would pass 259
+    // characters, gives error 2 with every path empty and no file created, emptied or deleted.
     CTempFolder dir;
-    std::wstring path = dir.Path() + L"\\" + std::wstring(300, L'a');
-    CScreenCapture cap(nullptr, path.c_str());
-    EXPECT_EQ(path.substr(0, 259), std::wstring(cap.m_szOutputPath));
-    EXPECT_EQ(dir.File(L"output1.rgb"), cap.m_szSpoolPath[0]);
-    cap.ReleaseResources();
-
-    std::wstring deep = L"C:\\" + std::wstring(250, L'd') + L"\\out.264";
-    CScreenCapture cut(nullptr, deep.c_str());
-    std::wstring spool = cut.m_szSpoolPath[0];
-    EXPECT_EQ(259u, spool.size());
-    EXPECT_EQ((L"C:\\" + std::wstring(250, L'd') + L"\\output").substr(0, 259), spool);
-    EXPECT_EQ(VELKOR_ERROR_CREATEFILE, cut.m_dwError.load());
-    cut.ReleaseResources();
+    const std::wstring prefix = dir.Path() + L"\\";
+    ASSERT_LT(prefix.size(), 200u);
+    {
+        // The output path of 259 characters fits (its spool paths too).
+        std::wstring path = prefix + std::wstring(259 - prefix.size(), L'a');
+        CScreenCapture cap(nullptr, path.c_str());
+        EXPECT_EQ(path, std::wstring(cap.m_szOutputPath));
+        EXPECT_EQ(dir.File(L"output1.rgb"), cap.m_szSpoolPath[0]);
+        EXPECT_EQ(0u, cap.m_dwError.load());
+        cap.ReleaseResources();
+    }
+    {
+        // 260 characters and more: refused. The files named by the cut path and in the folder keep
+        // their contents.
+        const std::wstring cut = prefix + std::wstring(259 - prefix.size(), L'a');
+        dir.Write(cut.substr(prefix.size()), "cut name");
+        dir.Write(L"output1.rgb", "spool 1");
+        dir.Write(L"output2.rgb", "spool 2");
+        for (size_t extra : {1, 16, 300}) {
+            std::wstring path = cut + std::wstring(extra, L'b');
+            CScreenCapture cap(nullptr, path.c_str());
+            EXPECT_EQ(std::wstring(), std::wstring(cap.m_szOutputPath)) << extra;
+            EXPECT_EQ(std::wstring(), std::wstring(cap.m_szSpoolPath[0])) << extra;
+            EXPECT_EQ(std::wstring(), std::wstring(cap.m_szSpoolPath[1])) << extra;
+            EXPECT_EQ(INVALID_HANDLE_VALUE, cap.m_hSpoolFile[0]) << extra;
+            EXPECT_EQ(INVALID_HANDLE_VALUE, cap.m_hSpoolFile[1]) << extra;
+            EXPECT_EQ(VELKOR_ERROR_CREATEFILE, cap.m_dwError.load()) << extra;
+            EXPECT_NE(nullptr, cap.m_pFrame) << extra;  // the rest of the instance is made as usual
+            cap.ReleaseResources();
+        }
+        EXPECT_EQ("cut name", CTempFolder::Read(cut));
+        EXPECT_EQ("spool 1", CTempFolder::Read(dir.File(L"output1.rgb")));
+        EXPECT_EQ("spool 2", CTempFolder::Read(dir.File(L"output2.rgb")));
+    }
+    {
+        // A folder of 247 characters: its spool paths have 259, they fit.
+        std::wstring folder = prefix + std::wstring(247 - prefix.size(), L'd');
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        CScreenCapture cap(nullptr, (folder + L"\\o.264").c_str());
+        EXPECT_EQ(folder + L"\\output1.rgb", std::wstring(cap.m_szSpoolPath[0]));
+        EXPECT_EQ(0u, cap.m_dwError.load());
+        cap.ReleaseResources();
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\output1.rgb").c_str()));
+    }
+    {
+        // A folder of 248 to 253 characters: the output path fits, the spool paths would not.
+        for (size_t length : {248, 251, 253}) {
+            std::wstring folder = prefix + std::wstring(length - prefix.size(), L'e');
+            std::wstring out = folder + L"\\o.264";
+            ASSERT_LE(out.size(), 259u);
+            CScreenCapture cap(nullptr, out.c_str());
+            EXPECT_EQ(std::wstring(), std::wstring(cap.m_szOutputPath)) << length;
+            EXPECT_EQ(std::wstring(), std::wstring(cap.m_szSpoolPath[0])) << length;
+            EXPECT_EQ(std::wstring(), std::wstring(cap.m_szSpoolPath[1])) << length;
+            EXPECT_EQ(INVALID_HANDLE_VALUE, cap.m_hSpoolFile[0]) << length;
+            EXPECT_EQ(INVALID_HANDLE_VALUE, cap.m_hSpoolFile[1]) << length;
+            EXPECT_EQ(VELKOR_ERROR_CREATEFILE, cap.m_dwError.load()) << length;
+            cap.ReleaseResources();
+        }
+    }
 }
 
 TEST(Construction, FailuresOfTheSpoolFilesReportCode2) {
@@ -163,7 +211,11 @@ TEST(Construction, FailuresOfTheSpoolFilesReportCode2) {
         EXPECT_EQ(0u, first.m_dwError.load());
         EXPECT_EQ(VELKOR_ERROR_CREATEFILE, second.m_dwError.load());
         second.ReleaseResources();
+        // The second deletes no file it did not create: the first's spool files stay.
+        EXPECT_TRUE(FileExists(dir.File(L"output1.rgb")));
+        EXPECT_TRUE(FileExists(dir.File(L"output2.rgb")));
         first.ReleaseResources();
+        EXPECT_FALSE(FileExists(dir.File(L"output1.rgb")));
     }
 }
 
