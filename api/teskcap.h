@@ -83,8 +83,13 @@ TESK_API_HANDLE CreateScreenCapture(void* hCapWnd, const wchar_t* pszOutputPath,
  * (another value from 1 to 1000 is used with the 5 fps capture interval; a value outside 1..1000
  * is replaced by 5). Starts once: a repeated start is refused. Returns 0. */
 TESK_API StartScreenCapture(TESKHANDLE hInstance, uint32_t dwStartTimer, uint32_t dwTotalTimer, uint32_t dwFPS);
-/* Ordinal 3. Ends capture; the conversion of what was captured goes on (IsTeskConverting is 1
- * from the moment this returns until the last captured frame is encoded). Returns 0. */
+/* Ordinal 3. Ends capture with a last grab of the whole window, stamped with the play position at
+ * the call, so that the stream runs up to that position (within one frame period) even after a
+ * still stretch. The conversion of what was captured goes on (IsTeskConverting is 1 from the
+ * moment this returns until the last captured frame is encoded). Returns 0.
+ * Timing: picture k of the stream stands for k x (1000 / fps) ms after dwStartTimer and shows the
+ * last capture before the end of its slot; a change is in the stream at most a second and a frame
+ * period after it happened (the whole window is grabbed at every whole second). */
 TESK_API StopScreenCapture(TESKHANDLE hInstance);
 /* Ordinal 4. The player's current position in ms on its own time line. Returns 1. */
 TESK_API SetTeskPlayTimer(TESKHANDLE hInstance, uint32_t dwPlayTimer);
