@@ -35,6 +35,10 @@
  * halvik31.dll (lossless mask), both needed to produce output; MORVAK.DLL (spool packer, optional).
  * zyltrace.dll (trace sink, optional) is looked up in the application's folder, System32 and
  * folders added with AddDllDirectory, never in the current folder or PATH.
+ *
+ * Unloading: FreeLibrary after the last DeleteScreenCapture leaves no thread of the library and
+ * unloads every DLL it loaded. Freeing it while an instance lives crashes the process once a
+ * started instance's threads run on (an unstarted one keeps its memory and spool files open).
  */
 #ifndef TESKCAP_H
 #define TESKCAP_H

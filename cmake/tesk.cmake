@@ -16,9 +16,9 @@ function(tesk_test name)
 endfunction()
 
 # tesk_dll(NAME DEF SOURCES...): a DLL exporting exactly the names of its .def file, named NAME.dll
-# (no lib prefix), importing only system DLLs.
+# (no lib prefix), importing only system DLLs, that frees its C++ runtime's memory when unloaded.
 function(tesk_dll name def)
-  add_library(${name} SHARED ${ARGN} ${def})
+  add_library(${name} SHARED ${ARGN} ${def} ${CMAKE_SOURCE_DIR}/cmake/dll_runtime_release.cpp)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
 
 endfunction()

@@ -62,12 +62,21 @@ HV_SSE2 BlockStats BlockStatsSse2(const uint8_t* top, ptrdiff_t down, int height
     return s;
 }
 
+#if !defined(__x86_64__)
+namespace {
+// Read when the library is loaded, not at the first call: a function's own static would take the
+// C++ runtime's once-lock on the calling thread (the host's converter thread), and the thread
+// library linked into this DLL then allocates a record of that thread that it never frees, one
+// more with every load of the DLL (every capture instance loads it).
+const bool kSse2 = (__builtin_cpu_init(), __builtin_cpu_supports("sse2") != 0);
+}  // namespace
+#endif
+
 bool HasBlockStatsSse2() {
 #if defined(__x86_64__)
     return true;
 #else
-    static const bool sse2 = (__builtin_cpu_init(), __builtin_cpu_supports("sse2") != 0);
-    return sse2;
+    return kSse2;
 #endif
 }
 
