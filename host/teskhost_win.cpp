@@ -6,12 +6,16 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "api/teskcap.h"
 #include "host/options.h"
 #include "host/player_canvas_win.h"
+#include "host/player_timeline.h"
+#include "host/status_poller_win.h"
+#include "host/window_action_win.h"
 
 namespace {
 
@@ -85,7 +89,10 @@ int main() {
     if (!ParseHostOptions(args, o, error)) {
         std::fprintf(stderr,
                      "teskhost: %s\nusage: teskhost [--seconds N] [--fps N] [--size WxH] [--out FILE] [--window TITLE]\n"
-                     "               [--scene mixed|typing|busy|clock|counter|scroll|still]\n",
+                     "               [--scene mixed|typing|busy|clock|counter|scroll|still]\n"
+                     "               [--pause-at MS --pause-for MS] [--seek-at MS --seek-by [-]MS]\n"
+                     "               [--report-every MS] [--report-jitter MS] [--poll-every MS]\n"
+                     "               [--window-action move|cover|minimise|resize --action-at MS --action-for MS]\n",
                      error.c_str());
         return 64;
     }
@@ -132,28 +139,44 @@ int main() {
                 o.seconds, o.fps, out);
     StartScreenCapture(h, 0, totalMs, o.fps);
     DWORD start = GetTickCount();
+    std::unique_ptr<StatusPoller> poller(o.pollEvery ? new StatusPoller(h, o.pollEvery) : nullptr);
+    std::unique_ptr<WindowAction> action(
+        o.windowAction.empty() ? nullptr : new WindowAction(hwnd, o.windowAction, start, o.actionAt, o.actionFor));
+    ReportSchedule reports(o.script);
     for (;;) {
-        uint32_t pos = GetTickCount() - start;
+        const uint32_t elapsed = GetTickCount() - start;
+        const uint32_t pos = PlayerPosition(o.script, elapsed);
         if (pos >= totalMs) break;
         if (canvas) {
             canvas->Render(pos, totalMs);
             canvas->Present(hwnd);
         }
-        SetTeskPlayTimer(h, pos);
+        if (reports.Due(elapsed)) SetTeskPlayTimer(h, pos);
         Pump();
-        uint32_t next = (pos / kTick + 1) * kTick;
+        uint32_t next = (elapsed / kTick + 1) * kTick;
         DWORD now = GetTickCount() - start;
         if (next > now) Sleep(next - now);
     }
     const DWORD stopped = GetTickCount();
     StopScreenCapture(h);
-    std::printf("teskhost: stopped at %lu ms\n", static_cast<unsigned long>(stopped - start));
+    // The player's position at the stop, on its own time line (wall-clock time less pauses and seeks).
+    std::printf("teskhost: stopped at %lu ms\n", static_cast<unsigned long>(PlayerPosition(o.script, stopped - start)));
     while (IsTeskConverting(h)) {
         PrintProgress(GetTeskConvertPercentage(h));
         Pump();
         Sleep(100);
     }
     DWORD drained = GetTickCount() - stopped;
+    if (poller) {
+        std::printf("\n");
+        poller->Finish();
+    }
+    poller.reset();
+    while (action && !action->Done()) {
+        Pump();
+        Sleep(10);
+    }
+    action.reset();
     PrintProgress(GetTeskConvertPercentage(h));
     int32_t err = GetTeskError(h);
     DeleteScreenCapture(h);

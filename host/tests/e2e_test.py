@@ -58,15 +58,16 @@ def page_scroll(ms):
     return (cycle * 15 + sum(j + 1 for j in range(5) if j * 300 <= at)) * LINE_PITCH
 
 
-def convert(bin_dir, runner, tmp, fps, size, seconds, scene):
-    """Runs teskhost; returns (decoded pictures, stop position in ms, final percentage, failures)."""
+def convert(bin_dir, runner, tmp, fps, size, seconds, scene, extra=()):
+    """Runs teskhost (extra: more of its options); returns (decoded pictures, stop position in ms,
+    final percentage, failures). The log is in convert.log."""
     w, h = size
     out = os.path.join(tmp, "out.264")
     wout = subprocess.run(["winepath", "-w", out], capture_output=True, text=True).stdout.strip()
     proc = subprocess.run([runner, os.path.join(bin_dir, "teskhost.exe"), "--seconds", str(seconds), "--fps",
-                           str(fps), "--size", f"{w}x{h}", "--scene", scene, "--out", wout],
+                           str(fps), "--size", f"{w}x{h}", "--scene", scene, "--out", wout, *extra],
                           capture_output=True, text=True, timeout=300)
-    log = proc.stdout + proc.stderr
+    log = convert.log = proc.stdout + proc.stderr
     if proc.returncode != 0:
         return None, 0, 0, [f"teskhost exit code {proc.returncode}: {log[-400:]}"]
     failures = []
@@ -110,16 +111,21 @@ def check_length(n, fps, stop, percent, total):
 #   SLACK covering the player rendering before it reports and the grab following the clock reading.
 # - The first record comes one interval (up to 2 I + 50 ms) after the start; its pictures may show
 #   it ahead of their slots.
-def time_code_window(k, fps):
+# - holes: stretches (a, b) of play time in which the player's own time line takes no record (a
+#   seek forward jumps over it, or the steps are declined until the clock passes the last one):
+#   a slot that ends from a to 2 p + 2 I + 50 ms past b may show the last record before a.
+def time_code_window(k, fps, holes=()):
     p, i = 1000 // fps, capture_interval(fps)
-    low = (k + 1) * p - (2 * p + 2 * i + 50) - 100 - PLAYER_TICK - SLACK
-    high = (k + 1) * p + SLACK
+    gap, end = 2 * p + 2 * i + 50, (k + 1) * p
+    oldest = min([end] + [a for a, b in holes if a <= end < b + gap])
+    low = oldest - gap - 100 - PLAYER_TICK - SLACK
+    high = min([end] + [a for a, b in holes if a <= end < b]) + SLACK
     if k * p <= 2 * i + 50:
         high = max(high, 2 * i + 50 + SLACK)
     return low, high
 
 
-def check_time_code(frames, fps, stripe):
+def check_time_code(frames, fps, stripe, holes=()):
     n, h = frames.shape[0], frames.shape[1]
     rows = [int(y) for y in np.linspace(4, h - 5, 9)]
     failures, worst_lag, worst_lead, previous = [], 0, 0, None
@@ -130,7 +136,7 @@ def check_time_code(frames, fps, stripe):
         c = codes[0] * 100
         if previous is not None and c < previous:
             return [f"picture {k}: {c} ms after {previous} ms"], 0, 0
-        low, high = time_code_window(k, fps)
+        low, high = time_code_window(k, fps, holes)
         if not low < c <= high:
             return [f"picture {k} (slot {k * (1000 // fps)} ms): shows {c} ms, outside ({low}, {high}]"], 0, 0
         worst_lag = max(worst_lag, k * (1000 // fps) - c)
