@@ -63,30 +63,47 @@ void WindowAction::Run() {
     const int w = r.right - r.left, h = r.bottom - r.top;
     const UINT keep = SWP_NOZORDER | SWP_NOACTIVATE;
     SleepUntil(at_);
+    uint32_t began = 0;  // when the first change was made (its call returned), ms after the start tick
+    auto now = [this] { return static_cast<uint32_t>(GetTickCount() - start_); };
     if (action_ == L"move") {
         // Dragged along a diagonal of 400 x 200 pixels and back, a step every 40 ms.
-        const uint32_t steps = for_ / 40;
-        for (uint32_t i = 1; i <= steps; ++i) {
-            const int d = static_cast<int>(i <= steps / 2 ? i : steps - i);
-            SetWindowPos(hwnd_, nullptr, r.left + d * 800 / static_cast<int>(steps), r.top + d * 400 / static_cast<int>(steps),
+        const uint32_t half = for_ / 80 ? for_ / 80 : 1;
+        RECT farthest = r;
+        for (uint32_t i = 1; i <= 2 * half; ++i) {
+            const int d = static_cast<int>(i <= half ? i : 2 * half - i);
+            SetWindowPos(hwnd_, nullptr, r.left + d * 400 / static_cast<int>(half), r.top + d * 200 / static_cast<int>(half),
                          0, 0, keep | SWP_NOSIZE);
+            if (i == 1) began = now();
+            if (i == half) GetWindowRect(hwnd_, &farthest);
             SleepUntil(at_ + i * 40);
         }
         SetWindowPos(hwnd_, nullptr, r.left, r.top, 0, 0, keep | SWP_NOSIZE);
+        std::printf("teskhost: the window went as far as %ld,%ld\n", farthest.left, farthest.top);
     } else if (action_ == L"cover") {
-        CoverWindow cover(r);
-        SleepUntil(at_ + for_);
+        {
+            CoverWindow cover(r);
+            began = now();
+            SleepUntil(at_ + 100);
+            // What the screen itself shows there: the cover, whatever the player's device context holds.
+            HDC screen = GetDC(nullptr);
+            const COLORREF seen = GetPixel(screen, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            ReleaseDC(nullptr, screen);
+            std::printf("teskhost: the screen shows %06lx over the player, the cover is %06lx\n",
+                        static_cast<unsigned long>(seen), static_cast<unsigned long>(kCoverColour));
+            SleepUntil(at_ + for_);
+        }
     } else if (action_ == L"minimise") {
         ShowWindow(hwnd_, SW_MINIMIZE);
+        began = now();
         SleepUntil(at_ + for_);
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     } else if (action_ == L"resize") {
         SetWindowPos(hwnd_, nullptr, 0, 0, w / 2, h / 2, keep | SWP_NOMOVE);
+        began = now();
         SleepUntil(at_ + for_);
         SetWindowPos(hwnd_, nullptr, 0, 0, w, h, keep | SWP_NOMOVE);
     }
-    std::printf("teskhost: window %ls from %u ms to %lu ms\n", action_.c_str(), at_,
-                static_cast<unsigned long>(GetTickCount() - start_));
+    std::printf("teskhost: window %ls from %u ms (done %u ms) to %u ms\n", action_.c_str(), at_, began, now());
     std::fflush(stdout);
     done_ = true;
 }

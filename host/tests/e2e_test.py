@@ -125,15 +125,19 @@ def time_code_window(k, fps, holes=()):
     return low, high
 
 
+def picture_time_code(frame, stripe):
+    """The time code in ms that all nine bands of a picture agree on; else the list of codes read."""
+    rows = [int(y) for y in np.linspace(4, frame.shape[0] - 5, 9)]
+    codes = [read_time_code(frame, y, stripe) for y in rows]
+    return codes[0] * 100 if None not in codes and len(set(codes)) == 1 else codes
+
+
 def check_time_code(frames, fps, stripe, holes=()):
-    n, h = frames.shape[0], frames.shape[1]
-    rows = [int(y) for y in np.linspace(4, h - 5, 9)]
     failures, worst_lag, worst_lead, previous = [], 0, 0, None
-    for k in range(n):
-        codes = [read_time_code(frames[k], y, stripe) for y in rows]
-        if None in codes or len(set(codes)) != 1:
-            return [f"picture {k}: bands show different times: {codes}"], 0, 0
-        c = codes[0] * 100
+    for k in range(frames.shape[0]):
+        c = picture_time_code(frames[k], stripe)
+        if isinstance(c, list):
+            return [f"picture {k}: bands show different times: {c}"], 0, 0
         if previous is not None and c < previous:
             return [f"picture {k}: {c} ms after {previous} ms"], 0, 0
         low, high = time_code_window(k, fps, holes)
