@@ -45,9 +45,9 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
         } else if (a == L"--size") {
             size_t x = v.find(L'x');
             uint32_t w = 0, h = 0;
-            if (x == std::wstring::npos || !ToUnsigned(v.substr(0, x), w) || !ToUnsigned(v.substr(x + 1), h) || w < 64 ||
-                h < 64 || w > 7680 || h > 4320)
-                return error = "--size takes WxH, 64x64 to 7680x4320", false;
+            if (x == std::wstring::npos || !ToUnsigned(v.substr(0, x), w) || !ToUnsigned(v.substr(x + 1), h) || w < 1 ||
+                h < 1 || w > 7680 || h > 4320)
+                return error = "--size takes WxH, 1x1 to 7680x4320", false;
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
         } else if (a == L"--out") {
@@ -70,6 +70,9 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
             *field = n;
         } else if (a == L"--seek-by") {
             if (!ToSigned(v, o.script.seekBy)) return error = "--seek-by takes a signed number of ms", false;
+        } else if (a == L"--capture") {
+            if (v != L"window" && v != L"screen") return error = "--capture takes window or screen", false;
+            o.captureScreen = v == L"screen";
         } else if (a == L"--window-action") {
             if (v != L"move" && v != L"cover" && v != L"minimise" && v != L"resize")
                 return error = "--window-action takes move, cover, minimise or resize", false;

@@ -92,7 +92,8 @@ int main() {
                      "               [--scene mixed|typing|busy|clock|counter|scroll|still]\n"
                      "               [--pause-at MS --pause-for MS] [--seek-at MS --seek-by [-]MS]\n"
                      "               [--report-every MS] [--report-jitter MS] [--poll-every MS]\n"
-                     "               [--window-action move|cover|minimise|resize --action-at MS --action-for MS]\n",
+                     "               [--window-action move|cover|minimise|resize --action-at MS --action-for MS]\n"
+                     "               [--capture window|screen]\n",
                      error.c_str());
         return 64;
     }
@@ -130,13 +131,14 @@ int main() {
     }
 
     const uint32_t totalMs = o.seconds * 1000;
-    TESKHANDLE h = CreateScreenCapture(hwnd, out, 0, 0);
+    TESKHANDLE h = CreateScreenCapture(o.captureScreen ? nullptr : hwnd, out, 0, 0);
     if (!h) {
         std::fprintf(stderr, "teskhost: CreateScreenCapture failed\n");
         return 67;
     }
-    std::printf("teskhost: capturing %ls for %u s at %u fps into %ls\n", o.window.empty() ? L"the player" : o.window.c_str(),
-                o.seconds, o.fps, out);
+    std::printf("teskhost: capturing %ls for %u s at %u fps into %ls\n",
+                o.captureScreen ? L"the screen" : o.window.empty() ? L"the player" : o.window.c_str(), o.seconds, o.fps, out);
+    std::printf("teskhost: screen %dx%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     StartScreenCapture(h, 0, totalMs, o.fps);
     DWORD start = GetTickCount();
     std::unique_ptr<StatusPoller> poller(o.pollEvery ? new StatusPoller(h, o.pollEvery) : nullptr);

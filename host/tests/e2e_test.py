@@ -58,9 +58,10 @@ def page_scroll(ms):
     return (cycle * 15 + sum(j + 1 for j in range(5) if j * 300 <= at)) * LINE_PITCH
 
 
-def convert(bin_dir, runner, tmp, fps, size, seconds, scene, extra=()):
+def convert(bin_dir, runner, tmp, fps, size, seconds, scene, extra=(), stream_size=None):
     """Runs teskhost (extra: more of its options); returns (decoded pictures, stop position in ms,
-    final percentage, failures). The log is in convert.log."""
+    final percentage, failures). The stream must have stream_size (the window's size unless given).
+    The log is in convert.log."""
     w, h = size
     out = os.path.join(tmp, "out.264")
     wout = subprocess.run(["winepath", "-w", out], capture_output=True, text=True).stdout.strip()
@@ -80,7 +81,12 @@ def convert(bin_dir, runner, tmp, fps, size, seconds, scene, extra=()):
                          capture_output=True)
     if dec.returncode != 0 or dec.stderr:
         return None, stop, 0, failures + [f"ffmpeg: {dec.stderr.decode()[-400:]}"]
-    frames = np.frombuffer(dec.stdout, np.uint8).reshape(-1, h, w, 3)
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                            "-of", "csv=p=0", out], capture_output=True, text=True).stdout.strip()
+    sw, sh = stream_size or size
+    if probe != f"{sw},{sh}":
+        return None, stop, 0, failures + [f"stream size {probe}, not {sw}x{sh}"]
+    frames = np.frombuffer(dec.stdout, np.uint8).reshape(-1, sh, sw, 3)
     return frames, stop, percents[-1] if percents else -1, failures
 
 

@@ -61,9 +61,14 @@ TEST(HostOptions, ParsesAndRefuses) {
     EXPECT_EQ(L"cover", o.windowAction);
     EXPECT_EQ(700u, o.actionAt);
     EXPECT_EQ(900u, o.actionFor);
+    EXPECT_FALSE(o.captureScreen);
+    ASSERT_TRUE(ParseHostOptions({L"--size", L"1x1", L"--capture", L"screen"}, o, err));
+    EXPECT_EQ(1, o.width);
+    EXPECT_EQ(1, o.height);
+    EXPECT_TRUE(o.captureScreen);
     const std::vector<std::vector<std::wstring>> bad = {
-        {L"--seconds"}, {L"--seconds", L"0"}, {L"--fps", L"x"}, {L"--size", L"10x10"}, {L"--size", L"640"}, {L"--bogus", L"1"},
-        {L"--seek-by", L"-"}, {L"--seek-by", L"x5"}, {L"--pause-for", L"-5"}, {L"--window-action", L"shake"}};
+        {L"--seconds"}, {L"--seconds", L"0"}, {L"--fps", L"x"}, {L"--size", L"0x10"}, {L"--size", L"640"}, {L"--bogus", L"1"},
+        {L"--seek-by", L"-"}, {L"--seek-by", L"x5"}, {L"--pause-for", L"-5"}, {L"--window-action", L"shake"}, {L"--capture", L"desk"}};
     for (const auto& args : bad) {
         HostOptions p;
         EXPECT_FALSE(ParseHostOptions(args, p, err));

@@ -4,7 +4,7 @@ covered by another window, minimised and restored, made smaller and restored. te
 counter at 5 fps under Wine; a thread of its own acts on the window from 1 s to 2 s, so that the
 player keeps playing. Every decoded picture is checked:
 
-- the stream keeps the window's size and its length follows the stop position (check_length);
+- the stream keeps the window's size (e2e_test.convert) and its length follows the stop position;
 - before the action, and from one capture gap (2 p + 2 I + 50 ms, see e2e_test.time_code_window)
   after the window is back, every picture shows the time code in its pacing window;
 - while the window is moved or covered, too: the grab reads the window's own device context, which
@@ -16,7 +16,6 @@ player keeps playing. Every decoded picture is checked:
 
 Usage: window_test.py BIN_DIR WINE_RUNNER [case...]"""
 import re
-import subprocess
 import sys
 import tempfile
 
@@ -48,11 +47,6 @@ def run(bin_dir, runner, tmp, action):
     if frames is None:
         return failures, ""
     log = e2e.convert.log
-    out = tmp + "/out.264"
-    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
-                            "-of", "csv=p=0", out], capture_output=True, text=True).stdout.strip()
-    if probe != f"{SIZE[0]},{SIZE[1]}":
-        failures.append(f"stream size {probe}, not {SIZE[0]}x{SIZE[1]}")
     failures += e2e.check_length(len(frames), FPS, stop, percent, SECONDS * 1000)
     m = re.search(r"window \w+ from \d+ ms \(done (\d+) ms\) to (\d+) ms", log)
     if not m:
