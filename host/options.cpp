@@ -70,6 +70,8 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
             *field = n;
         } else if (a == L"--seek-by") {
             if (!ToSigned(v, o.script.seekBy)) return error = "--seek-by takes a signed number of ms", false;
+        } else if (a == L"--twin-out") {
+            o.twinOut = v;
         } else if (a == L"--capture") {
             if (v != L"window" && v != L"screen") return error = "--capture takes window or screen", false;
             o.captureScreen = v == L"screen";

@@ -17,6 +17,7 @@ struct HostOptions {
     PlayerScript script;            // pause, seek and report pattern of the player
     uint32_t pollEvery = 0;         // a second thread polls the status every pollEvery ms (0: none)
     bool captureScreen = false;     // --capture screen: capture the whole screen (a null window) instead of the player
+    std::wstring twinOut;           // a second player and instance in this process, writing here
     std::wstring windowAction;      // move | cover | minimise | resize, from a thread of its own
     uint32_t actionAt = 1000, actionFor = 1000;  // when (ms of playing) and for how long
 };

@@ -14,18 +14,14 @@
 #include "host/options.h"
 #include "host/player_canvas_win.h"
 #include "host/player_timeline.h"
+#include "host/player_window_win.h"
 #include "host/status_poller_win.h"
+#include "host/twin_player_win.h"
 #include "host/window_action_win.h"
 
 namespace {
 
-const wchar_t kClass[] = L"TeskHostPlayer";
 const DWORD kTick = 40;  // the player reports its position every 40 ms
-
-LRESULT CALLBACK WndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_ERASEBKGND) return 1;
-    return DefWindowProcW(h, msg, wp, lp);
-}
 
 void Pump() {
     MSG msg;
@@ -33,23 +29,6 @@ void Pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-}
-
-HWND CreatePlayerWindow(int w, int h) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kClass;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    RegisterClassW(&wc);
-    // A popup at the screen origin: its outer rectangle's lower-right corner is its size.
-    HWND hwnd = CreateWindowExW(0, kClass, L"teskhost player", WS_POPUP, 0, 0, w, h, nullptr, nullptr, wc.hInstance,
-                                nullptr);
-    if (hwnd) {
-        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-        UpdateWindow(hwnd);
-    }
-    return hwnd;
 }
 
 double Seconds(FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e7; }
@@ -93,7 +72,7 @@ int main() {
                      "               [--pause-at MS --pause-for MS] [--seek-at MS --seek-by [-]MS]\n"
                      "               [--report-every MS] [--report-jitter MS] [--poll-every MS]\n"
                      "               [--window-action move|cover|minimise|resize --action-at MS --action-for MS]\n"
-                     "               [--capture window|screen]\n",
+                     "               [--capture window|screen] [--twin-out FILE]\n",
                      error.c_str());
         return 64;
     }
@@ -139,7 +118,13 @@ int main() {
     std::printf("teskhost: capturing %ls for %u s at %u fps into %ls\n",
                 o.captureScreen ? L"the screen" : o.window.empty() ? L"the player" : o.window.c_str(), o.seconds, o.fps, out);
     std::printf("teskhost: screen %dx%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    std::unique_ptr<TwinPlayer> twin(o.twinOut.empty() ? nullptr : new TwinPlayer(o.width * 3 / 4, o.height * 3 / 4, o.twinOut));
+    if (twin && !twin->ok()) {
+        std::fprintf(stderr, "teskhost: cannot create the second player\n");
+        return 66;
+    }
     StartScreenCapture(h, 0, totalMs, o.fps);
+    if (twin) twin->Start(totalMs, o.fps);
     DWORD start = GetTickCount();
     std::unique_ptr<StatusPoller> poller(o.pollEvery ? new StatusPoller(h, o.pollEvery) : nullptr);
     std::unique_ptr<WindowAction> action(
@@ -153,7 +138,9 @@ int main() {
             canvas->Render(pos, totalMs);
             canvas->Present(hwnd);
         }
-        if (reports.Due(elapsed)) SetTeskPlayTimer(h, pos);
+        const bool report = reports.Due(elapsed);
+        if (report) SetTeskPlayTimer(h, pos);
+        if (twin) twin->Play(pos, totalMs, report);
         Pump();
         uint32_t next = (elapsed / kTick + 1) * kTick;
         DWORD now = GetTickCount() - start;
@@ -161,9 +148,10 @@ int main() {
     }
     const DWORD stopped = GetTickCount();
     StopScreenCapture(h);
+    if (twin) twin->Stop();
     // The player's position at the stop, on its own time line (wall-clock time less pauses and seeks).
     std::printf("teskhost: stopped at %lu ms\n", static_cast<unsigned long>(PlayerPosition(o.script, stopped - start)));
-    while (IsTeskConverting(h)) {
+    while (IsTeskConverting(h) || (twin && twin->Converting())) {
         PrintProgress(GetTeskConvertPercentage(h));
         Pump();
         Sleep(100);
@@ -174,6 +162,8 @@ int main() {
         poller->Finish();
     }
     poller.reset();
+    if (twin) twin->Finish();
+    twin.reset();
     while (action && !action->Done()) {
         Pump();
         Sleep(10);

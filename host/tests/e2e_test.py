@@ -77,17 +77,23 @@ def convert(bin_dir, runner, tmp, fps, size, seconds, scene, extra=(), stream_si
         failures.append(f"files left beside the output: {left}")
     stop = int(re.search(r"stopped at (\d+) ms", log).group(1))
     percents = [int(p) for p in re.findall(r"(\d+)%", log)]
+    frames, f = decode(out, stream_size or size)
+    return frames, stop, percents[-1] if percents else -1, failures + f
+
+
+def decode(out, size):
+    """The pictures of an H.264 file decoded by ffmpeg, which must have this size; (None, failures)
+    when it cannot."""
     dec = subprocess.run(["ffmpeg", "-v", "error", "-xerror", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                          capture_output=True)
     if dec.returncode != 0 or dec.stderr:
-        return None, stop, 0, failures + [f"ffmpeg: {dec.stderr.decode()[-400:]}"]
+        return None, [f"ffmpeg: {dec.stderr.decode()[-400:]}"]
     probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
                             "-of", "csv=p=0", out], capture_output=True, text=True).stdout.strip()
-    sw, sh = stream_size or size
-    if probe != f"{sw},{sh}":
-        return None, stop, 0, failures + [f"stream size {probe}, not {sw}x{sh}"]
-    frames = np.frombuffer(dec.stdout, np.uint8).reshape(-1, sh, sw, 3)
-    return frames, stop, percents[-1] if percents else -1, failures
+    w, h = size
+    if probe != f"{w},{h}":
+        return None, [f"stream size {probe}, not {w}x{h}"]
+    return np.frombuffer(dec.stdout, np.uint8).reshape(-1, h, w, 3), []
 
 
 def check_length(n, fps, stop, percent, total):

@@ -62,7 +62,8 @@ TEST(HostOptions, ParsesAndRefuses) {
     EXPECT_EQ(700u, o.actionAt);
     EXPECT_EQ(900u, o.actionFor);
     EXPECT_FALSE(o.captureScreen);
-    ASSERT_TRUE(ParseHostOptions({L"--size", L"1x1", L"--capture", L"screen"}, o, err));
+    ASSERT_TRUE(ParseHostOptions({L"--size", L"1x1", L"--capture", L"screen", L"--twin-out", L"b.264"}, o, err));
+    EXPECT_EQ(L"b.264", o.twinOut);
     EXPECT_EQ(1, o.width);
     EXPECT_EQ(1, o.height);
     EXPECT_TRUE(o.captureScreen);

@@ -12,10 +12,14 @@ player keeps playing. Every decoded picture is checked:
   itself shows the cover there, which the host reads back and prints);
 - from one capture gap after the minimise until the restore, every picture is black; after the
   resize, every picture is black outside the smaller window and shows the title bar inside it;
-- between the action's start and one gap after each change, a picture is either of the two.
+- between the action's start and one gap after each change, a picture is either of the two;
+- two: two players and two instances in one process, on two windows, writing into two folders at
+  the same time: both streams right, each in its own folder alone.
 
 Usage: window_test.py BIN_DIR WINE_RUNNER [case...]"""
+import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -86,7 +90,35 @@ def run(bin_dir, runner, tmp, action):
     return failures, f"{len(frames)} pictures, {counts['changed']} of the changed window; action done {done} ms, back {back} ms"
 
 
+def case_two(bin_dir, runner, tmp):
+    """Two players in one process, both windows at the origin (the second, of three quarters the
+    size, on top), each with its own instance writing into its own folder at the same time."""
+    with tempfile.TemporaryDirectory() as tmp2:
+        out2 = os.path.join(tmp2, "out.264")
+        wout2 = subprocess.run(["winepath", "-w", out2], capture_output=True, text=True).stdout.strip()
+        frames, stop, percent, failures = e2e.convert(bin_dir, runner, tmp, FPS, SIZE, SECONDS, "counter",
+                                                      ["--twin-out", wout2])
+        if frames is None:
+            return failures, ""
+        twin = re.search(r"twin: error code (-?\d+), (-?\d+)%", e2e.convert.log)
+        left = sorted(os.listdir(tmp2))
+        if not twin or twin.group(1) != "0" or left != ["out.264"]:
+            return failures + [f"second instance: {twin and twin.group(0)}, files {left}"], ""
+        size2 = (SIZE[0] * 3 // 4, SIZE[1] * 3 // 4)
+        frames2, f = e2e.decode(out2, size2)
+        if frames2 is None:
+            return failures + f, ""
+        summary = []
+        for name, pictures, size, pct in (("first", frames, SIZE, percent), ("second", frames2, size2, int(twin.group(2)))):
+            failures += [f"{name}: {x}" for x in e2e.check_length(len(pictures), FPS, stop, pct, SECONDS * 1000)]
+            f, lag, lead = e2e.check_time_code(pictures, FPS, e2e.COUNTER_STRIPE)
+            failures += [f"{name}: {x}" for x in f]
+            summary.append(f"{name} {len(pictures)} pictures of {size[0]}x{size[1]}, worst lag {lag} ms, lead {lead} ms")
+        return failures, "; ".join(summary)
+
+
 CASES = {name: (lambda name: lambda *a: run(*a, name))(name) for name in ("move", "cover", "minimise", "resize")}
+CASES["two"] = case_two
 
 
 def main():
