@@ -83,11 +83,14 @@ void WindowAction::Run() {
         {
             CoverWindow cover(r);
             began = now();
-            SleepUntil(at_ + 100);
-            // What the screen itself shows there: the cover, whatever the player's device context holds.
-            HDC screen = GetDC(nullptr);
-            const COLORREF seen = GetPixel(screen, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-            ReleaseDC(nullptr, screen);
+            // What the screen itself shows there, once the cover has reached it (within half the time).
+            COLORREF seen = CLR_INVALID;
+            for (uint32_t t = began; seen != kCoverColour && t < at_ + for_ / 2; t += 20) {
+                SleepUntil(t + 20);
+                HDC screen = GetDC(nullptr);
+                seen = GetPixel(screen, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                ReleaseDC(nullptr, screen);
+            }
             std::printf("teskhost: the screen shows %06lx over the player, the cover is %06lx\n",
                         static_cast<unsigned long>(seen), static_cast<unsigned long>(kCoverColour));
             SleepUntil(at_ + for_);
