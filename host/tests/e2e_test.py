@@ -266,13 +266,14 @@ CASES = {
 }
 
 
-def main():
+def run_cases(cases, names):
+    """Runs the named cases (all when none), each in a temporary folder of its own, and prints a
+    line for each; returns the exit code."""
     bin_dir, runner = sys.argv[1], sys.argv[2]
-    names = sys.argv[3:] or list(CASES)
     failures = []
-    for name in names:
+    for name in names or list(cases):
         with tempfile.TemporaryDirectory() as tmp:
-            f, summary = CASES[name](bin_dir, runner, tmp)
+            f, summary = cases[name](bin_dir, runner, tmp)
         print(f"{name}: {summary}" if not f else f"{name}: FAILED")
         failures += [f"{name}: {x}" for x in f]
     for f in failures:
@@ -281,4 +282,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES, sys.argv[3:]))

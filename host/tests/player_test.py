@@ -20,7 +20,6 @@ the player's holes in its time line (see time_code_window):
 Usage: player_test.py BIN_DIR WINE_RUNNER [case...]"""
 import re
 import sys
-import tempfile
 
 import e2e_test as e2e
 
@@ -35,15 +34,6 @@ def run(bin_dir, runner, tmp, seconds, extra, holes=()):
     f, lag, lead = e2e.check_time_code(frames, FPS, e2e.COUNTER_STRIPE, holes)
     summary = f"{len(frames)} pictures, stop {stop} ms, {percent}%, worst lag {lag} ms, worst lead {lead} ms"
     return failures + f, frames, summary
-
-
-def case_pause(bin_dir, runner, tmp):
-    # The clock runs on between reports: it may pass the held position by a player tick before the
-    # next report brings it back, and the steps after the pause are declined until it passes that.
-    at = 1500
-    f, frames, summary = run(bin_dir, runner, tmp, 4, ["--pause-at", str(at), "--pause-for", "3000"],
-                             [(at, at + e2e.PLAYER_TICK)])
-    return f, summary
 
 
 def case_seek_forward(bin_dir, runner, tmp):
@@ -61,19 +51,11 @@ def case_seek_forward(bin_dir, runner, tmp):
     return f, summary
 
 
-def case_seek_back(bin_dir, runner, tmp):
-    at = 3200
-    f, frames, summary = run(bin_dir, runner, tmp, 4, ["--seek-at", str(at), "--seek-by", "-3000"],
-                             [(at, at + e2e.PLAYER_TICK)])
-    return f, summary
-
-
-def case_late(bin_dir, runner, tmp):
-    return run(bin_dir, runner, tmp, 4, ["--report-every", "500"])[::2]
-
-
-def case_jitter(bin_dir, runner, tmp):
-    return run(bin_dir, runner, tmp, 4, ["--report-every", "40", "--report-jitter", "200"])[::2]
+def held(at):
+    """The hole after a pause or a seek back at play time at: the clock runs on between reports and
+    may pass the held position by a player tick before the next report brings it back; the steps
+    after are declined until it passes that."""
+    return [(at, at + e2e.PLAYER_TICK)]
 
 
 def case_poll(bin_dir, runner, tmp):
@@ -92,27 +74,14 @@ def case_poll(bin_dir, runner, tmp):
 
 
 CASES = {
-    "pause": case_pause,
+    "pause": lambda *a: run(*a, 4, ["--pause-at", "1500", "--pause-for", "3000"], held(1500))[::2],
     "seek_forward": case_seek_forward,
-    "seek_back": case_seek_back,
-    "late": case_late,
-    "jitter": case_jitter,
+    "seek_back": lambda *a: run(*a, 4, ["--seek-at", "3200", "--seek-by", "-3000"], held(3200))[::2],
+    "late": lambda *a: run(*a, 4, ["--report-every", "500"])[::2],
+    "jitter": lambda *a: run(*a, 4, ["--report-every", "40", "--report-jitter", "200"])[::2],
     "poll": case_poll,
 }
 
 
-def main():
-    bin_dir, runner = sys.argv[1], sys.argv[2]
-    failures = []
-    for name in sys.argv[3:] or list(CASES):
-        with tempfile.TemporaryDirectory() as tmp:
-            f, summary = CASES[name](bin_dir, runner, tmp)
-        print(f"{name}: {summary}" if not f else f"{name}: FAILED")
-        failures += [f"{name}: {x}" for x in f]
-    for f in failures:
-        print("FAIL", f)
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_cases(CASES, sys.argv[3:]))

@@ -14,7 +14,6 @@ Each case: the stream's length follows the stop position (e2e_test.check_length)
 Usage: size_test.py BIN_DIR WINE_RUNNER [case...]"""
 import os
 import sys
-import tempfile
 
 import numpy as np
 
@@ -90,18 +89,5 @@ def case_screen_4k(bin_dir, runner, tmp, fps=3, seconds=2):
 CASES = {"one_pixel": case_one_pixel, "larger_than_screen": case_larger_than_screen, "screen_4k": case_screen_4k}
 
 
-def main():
-    bin_dir, runner = sys.argv[1], sys.argv[2]
-    failures = []
-    for name in sys.argv[3:] or list(CASES):
-        with tempfile.TemporaryDirectory() as tmp:
-            f, summary = CASES[name](bin_dir, runner, tmp)
-        print(f"{name}: {summary}" if not f else f"{name}: FAILED")
-        failures += [f"{name}: {x}" for x in f]
-    for f in failures:
-        print("FAIL", f)
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_cases(CASES, sys.argv[3:]))

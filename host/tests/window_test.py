@@ -121,18 +121,5 @@ CASES = {name: (lambda name: lambda *a: run(*a, name))(name) for name in ("move"
 CASES["two"] = case_two
 
 
-def main():
-    bin_dir, runner = sys.argv[1], sys.argv[2]
-    failures = []
-    for name in sys.argv[3:] or list(CASES):
-        with tempfile.TemporaryDirectory() as tmp:
-            f, summary = CASES[name](bin_dir, runner, tmp)
-        print(f"{name}: {summary}" if not f else f"{name}: FAILED")
-        failures += [f"{name}: {x}" for x in f]
-    for f in failures:
-        print("FAIL", f)
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_cases(CASES, sys.argv[3:]))
