@@ -13,9 +13,10 @@ the player's holes in its time line (see time_code_window):
   stop position;
 - late (a report every 500 ms) and jittered (intervals of 40 to 240 ms) reports: the same window as
   a player reporting every 40 ms;
-- poll: a second host thread polls IsTeskConverting, GetTeskConvertPercentage and GetTeskError
-  every millisecond from the start to the end of the conversion: the stream is right, the values
-  are 0 or 1, the percentage never falls and ends where the player thread sees it, no error.
+- poll (and pause and seek back): a second host thread polls IsTeskConverting,
+  GetTeskConvertPercentage and GetTeskError every millisecond from the start to the end of the
+  conversion: the stream is right, the values are 0 or 1, the percentage never falls and ends where
+  the player thread sees it, no error.
 
 Usage: player_test.py BIN_DIR WINE_RUNNER [case...]"""
 import re
@@ -33,7 +34,24 @@ def run(bin_dir, runner, tmp, seconds, extra, holes=()):
     failures += e2e.check_length(len(frames), FPS, stop, percent, seconds * 1000)
     f, lag, lead = e2e.check_time_code(frames, FPS, e2e.COUNTER_STRIPE, holes)
     summary = f"{len(frames)} pictures, stop {stop} ms, {percent}%, worst lag {lag} ms, worst lead {lead} ms"
+    if "--poll-every" in extra:
+        p, polled = check_poller(e2e.convert.log)
+        f, summary = f + p, summary + polled
     return failures + f, frames, summary
+
+
+def check_poller(log):
+    """The second thread's polls: IsTeskConverting 0 or 1 and 1 at times, the percentage never
+    falling and ending where the player thread sees it, no error."""
+    m = re.search(r"poller: (\d+) polls, converting (\d+), odd converting values (\d+), percentage fell (\d+) times, "
+                  r"last (-?\d+)%, error (-?\d+)", log)
+    if not m:
+        return ["no poller line"], ""
+    polls, converting, odd, fell, last, error = map(int, m.groups())
+    final = int(re.findall(r"(\d+)%", log)[-1])
+    if polls < 100 or converting == 0 or odd or fell or error or last != final:
+        return [f"poller: {m.group(0)}; the player thread's final percentage {final}"], ""
+    return [], f"; {polls} polls, {converting} while converting"
 
 
 def case_seek_forward(bin_dir, runner, tmp):
@@ -58,28 +76,13 @@ def held(at):
     return [(at, at + e2e.PLAYER_TICK)]
 
 
-def case_poll(bin_dir, runner, tmp):
-    f, frames, summary = run(bin_dir, runner, tmp, 3, ["--poll-every", "1"])
-    if frames is None:
-        return f, summary
-    m = re.search(r"poller: (\d+) polls, converting (\d+), odd converting values (\d+), percentage fell (\d+) times, "
-                  r"last (-?\d+)%, error (-?\d+)", e2e.convert.log)
-    if not m:
-        return f + ["no poller line"], summary
-    polls, converting, odd, fell, last, error = map(int, m.groups())
-    final = int(re.findall(r"(\d+)%", e2e.convert.log)[-1])
-    if polls < 100 or converting == 0 or odd or fell or error or last != final:
-        f.append(f"poller: {m.group(0)}; the player thread's final percentage {final}")
-    return f, summary + f"; {polls} polls, {converting} while converting"
-
-
 CASES = {
-    "pause": lambda *a: run(*a, 4, ["--pause-at", "1500", "--pause-for", "3000"], held(1500))[::2],
+    "pause": lambda *a: run(*a, 4, ["--pause-at", "1500", "--pause-for", "3000", "--poll-every", "1"], held(1500))[::2],
     "seek_forward": case_seek_forward,
-    "seek_back": lambda *a: run(*a, 4, ["--seek-at", "3200", "--seek-by", "-3000"], held(3200))[::2],
+    "seek_back": lambda *a: run(*a, 4, ["--seek-at", "3200", "--seek-by", "-3000", "--poll-every", "1"], held(3200))[::2],
     "late": lambda *a: run(*a, 4, ["--report-every", "500"])[::2],
     "jitter": lambda *a: run(*a, 4, ["--report-every", "40", "--report-jitter", "200"])[::2],
-    "poll": case_poll,
+    "poll": lambda *a: run(*a, 3, ["--poll-every", "1"])[::2],
 }
 
 
