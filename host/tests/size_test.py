@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""End to end at the edges of the window's size, each on a virtual screen of its own size:
+"""End to end at the edges of the window's size:
 
 - one pixel: a 1x1 player window gives a 2x2 stream (4:2:0 pictures have even sizes), every
   picture white (the counter's right framing stripe covers a window narrower than a stripe);
-- larger than the screen: a 1600x1000 window on a 1280x800 screen gives a 1600x1000 stream; the
-  part on the screen shows the player (its title bar and its still page as in the first picture),
-  the part beyond the screen is black in every picture;
+- larger than the screen (on a virtual screen of its own, as the next one): a 1600x1000 window on
+  a 1280x800 screen gives a 1600x1000 stream; the part on the screen shows the player (its title
+  bar and its still page as in the first picture), the part beyond it is black in every picture;
 - a 3840x2160 screen captured whole (a null window), the player filling it: every picture's time
   code in its pacing window (e2e_test.time_code_window).
 
@@ -23,13 +23,17 @@ BLACK = 8  # the largest byte of a black area after encoding and decoding
 TITLE = (32, 48, 96)
 
 
-def on_screen(screen, *args, **kwargs):
-    """e2e_test.convert on a virtual screen of its own (wine-run.sh starts one without a DISPLAY)."""
-    saved = {k: os.environ.get(k) for k in ("DISPLAY", "TESK_SCREEN")}
+def on_screen(screen, bin_dir, *args, **kwargs):
+    """e2e_test.convert on a virtual screen of its own (wine-run.sh starts one without a DISPLAY),
+    in a Wine prefix of its own: a running Wine keeps the screen size of the display it started on."""
+    keys = ("DISPLAY", "TESK_SCREEN", "TESK_WINEPREFIX")
+    saved = {k: os.environ.get(k) for k in keys}
     os.environ.pop("DISPLAY", None)
     os.environ["TESK_SCREEN"] = f"{screen[0]}x{screen[1]}x24"
+    os.environ["TESK_WINEPREFIX"] = os.path.join(os.path.dirname(os.path.abspath(bin_dir)),
+                                                 f"wineprefix-{screen[0]}x{screen[1]}")
     try:
-        return e2e.convert(*args, **kwargs)
+        return e2e.convert(bin_dir, *args, **kwargs)
     finally:
         for k, v in saved.items():
             if v is None:
@@ -44,8 +48,7 @@ def screen_line_fails(screen):
 
 
 def case_one_pixel(bin_dir, runner, tmp, fps=5, seconds=2):
-    frames, stop, percent, failures = on_screen((640, 480), bin_dir, runner, tmp, fps, (1, 1), seconds, "counter",
-                                                stream_size=(2, 2))
+    frames, stop, percent, failures = e2e.convert(bin_dir, runner, tmp, fps, (1, 1), seconds, "counter", stream_size=(2, 2))
     if frames is None:
         return failures, ""
     failures += e2e.check_length(len(frames), fps, stop, percent, seconds * 1000)
