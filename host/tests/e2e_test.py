@@ -14,6 +14,9 @@ first bad one fails the run:
   time): every line found in a picture belongs to one page position the player showed;
 - still (nothing changes after the first second): the stream runs up to the stop.
 
+Its helpers (convert, decode, check_length, time_code_window, check_time_code, run_cases) serve the
+player, window and size tests as well.
+
 Usage: e2e_test.py BIN_DIR WINE_RUNNER [case...]   (cases: see CASES)"""
 import os
 import re
