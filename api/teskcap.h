@@ -79,7 +79,14 @@ typedef void* TESKHANDLE;
  * lower-right corner of its outer rectangle in screen coordinates, so place the window at the
  * screen origin. pszOutputPath: the H.264 output file, at most 259 characters, in a folder of at
  * most 247 (see "Path lengths" above: a longer path is refused, never cut). The last two arguments
- * are ignored. */
+ * are ignored.
+ * The size stays as taken here, and so do the stream's size and frame count whatever the window
+ * does later: each step reads the window's device context, so a moved window gives the same
+ * pictures, and a covered, minimised, shrunk or partly off-screen one gives what that context
+ * holds (under Wine: a covered window its own picture, a minimised one black, black beyond a
+ * shrunk window's size or beyond the screen). Once the window is back, its content is in the
+ * stream within 2 frame periods + 2 capture intervals + 50 ms. An odd width or height gives a
+ * stream one pixel wider or taller (1x1 gives 2x2). */
 TESK_API_HANDLE CreateScreenCapture(void* hCapWnd, const wchar_t* pszOutputPath, uint32_t dwReserved1,
                                     uint32_t dwReserved2);
 /* Ordinal 2. dwStartTimer: player position (ms) at which the conversion starts; dwTotalTimer:
@@ -95,7 +102,12 @@ TESK_API StartScreenCapture(TESKHANDLE hInstance, uint32_t dwStartTimer, uint32_
  * last capture before the end of its slot; a change is in the stream at most a second and a frame
  * period after it happened (the whole window is grabbed at every whole second). */
 TESK_API StopScreenCapture(TESKHANDLE hInstance);
-/* Ordinal 4. The player's current position in ms on its own time line. Returns 1. */
+/* Ordinal 4. The player's current position in ms on its own time line. Returns 1.
+ * Between reports the clock runs on with the tick count: reports may be sparse or irregular. While
+ * paused, go on reporting the held position: a pause then adds no pictures. A seek forward repeats
+ * the last picture over the slots it jumps; after a seek back nothing is captured until the clock
+ * passes the latest position already captured, so no picture goes back in time. The stream's
+ * length and the final percentage follow the position at the stop. */
 TESK_API SetTeskPlayTimer(TESKHANDLE hInstance, uint32_t dwPlayTimer);
 /* Ordinal 5. Ends both threads, deletes the spool files, closes the output file and frees the
  * instance. Without a prior stop and wait for IsTeskConverting, unconverted frames are lost.

@@ -13,6 +13,18 @@ bool ToUnsigned(const std::wstring& s, uint32_t& out) {
     out = v;
     return true;
 }
+
+bool ToSigned(const std::wstring& s, int32_t& out) {
+    uint32_t v = 0;
+    if (!s.empty() && (s[0] == L'-' || s[0] == L'+')) {
+        if (!ToUnsigned(s.substr(1), v)) return false;
+        out = s[0] == L'-' ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+        return true;
+    }
+    if (!ToUnsigned(s, v)) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
 }  // namespace
 
 bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std::string& error) {
@@ -33,9 +45,9 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
         } else if (a == L"--size") {
             size_t x = v.find(L'x');
             uint32_t w = 0, h = 0;
-            if (x == std::wstring::npos || !ToUnsigned(v.substr(0, x), w) || !ToUnsigned(v.substr(x + 1), h) || w < 64 ||
-                h < 64 || w > 7680 || h > 4320)
-                return error = "--size takes WxH, 64x64 to 7680x4320", false;
+            if (x == std::wstring::npos || !ToUnsigned(v.substr(0, x), w) || !ToUnsigned(v.substr(x + 1), h) || w < 1 ||
+                h < 1 || w > 7680 || h > 4320)
+                return error = "--size takes WxH, 1x1 to 7680x4320", false;
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
         } else if (a == L"--out") {
@@ -44,6 +56,29 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
             if (v != L"mixed" && v != L"typing" && v != L"busy" && v != L"clock" && v != L"counter" && v != L"scroll" && v != L"still")
                 return error = "--scene takes mixed, typing, busy, clock, counter, scroll or still", false;
             o.scene = v;
+        } else if (a == L"--pause-at" || a == L"--pause-for" || a == L"--seek-at" || a == L"--report-every" ||
+                   a == L"--report-jitter" || a == L"--poll-every" || a == L"--action-at" || a == L"--action-for") {
+            if (!ToUnsigned(v, n)) return error = "a time option takes ms", false;
+            uint32_t* field = a == L"--pause-at"       ? &o.script.pauseAt
+                              : a == L"--pause-for"    ? &o.script.pauseFor
+                              : a == L"--seek-at"      ? &o.script.seekAt
+                              : a == L"--report-every" ? &o.script.reportEvery
+                              : a == L"--report-jitter" ? &o.script.reportJitter
+                              : a == L"--poll-every"   ? &o.pollEvery
+                              : a == L"--action-at"    ? &o.actionAt
+                                                       : &o.actionFor;
+            *field = n;
+        } else if (a == L"--seek-by") {
+            if (!ToSigned(v, o.script.seekBy)) return error = "--seek-by takes a signed number of ms", false;
+        } else if (a == L"--twin-out") {
+            o.twinOut = v;
+        } else if (a == L"--capture") {
+            if (v != L"window" && v != L"screen") return error = "--capture takes window or screen", false;
+            o.captureScreen = v == L"screen";
+        } else if (a == L"--window-action") {
+            if (v != L"move" && v != L"cover" && v != L"minimise" && v != L"resize")
+                return error = "--window-action takes move, cover, minimise or resize", false;
+            o.windowAction = v;
         } else if (a == L"--window") {
             o.window = v;
         } else {

@@ -6,22 +6,22 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "api/teskcap.h"
 #include "host/options.h"
 #include "host/player_canvas_win.h"
+#include "host/player_timeline.h"
+#include "host/player_window_win.h"
+#include "host/status_poller_win.h"
+#include "host/twin_player_win.h"
+#include "host/window_action_win.h"
 
 namespace {
 
-const wchar_t kClass[] = L"TeskHostPlayer";
 const DWORD kTick = 40;  // the player reports its position every 40 ms
-
-LRESULT CALLBACK WndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_ERASEBKGND) return 1;
-    return DefWindowProcW(h, msg, wp, lp);
-}
 
 void Pump() {
     MSG msg;
@@ -29,23 +29,6 @@ void Pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-}
-
-HWND CreatePlayerWindow(int w, int h) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kClass;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    RegisterClassW(&wc);
-    // A popup at the screen origin: its outer rectangle's lower-right corner is its size.
-    HWND hwnd = CreateWindowExW(0, kClass, L"teskhost player", WS_POPUP, 0, 0, w, h, nullptr, nullptr, wc.hInstance,
-                                nullptr);
-    if (hwnd) {
-        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-        UpdateWindow(hwnd);
-    }
-    return hwnd;
 }
 
 double Seconds(FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e7; }
@@ -85,7 +68,11 @@ int main() {
     if (!ParseHostOptions(args, o, error)) {
         std::fprintf(stderr,
                      "teskhost: %s\nusage: teskhost [--seconds N] [--fps N] [--size WxH] [--out FILE] [--window TITLE]\n"
-                     "               [--scene mixed|typing|busy|clock|counter|scroll|still]\n",
+                     "               [--scene mixed|typing|busy|clock|counter|scroll|still]\n"
+                     "               [--pause-at MS --pause-for MS] [--seek-at MS --seek-by [-]MS]\n"
+                     "               [--report-every MS] [--report-jitter MS] [--poll-every MS]\n"
+                     "               [--window-action move|cover|minimise|resize --action-at MS --action-for MS]\n"
+                     "               [--capture window|screen] [--twin-out FILE]\n",
                      error.c_str());
         return 64;
     }
@@ -123,37 +110,65 @@ int main() {
     }
 
     const uint32_t totalMs = o.seconds * 1000;
-    TESKHANDLE h = CreateScreenCapture(hwnd, out, 0, 0);
+    TESKHANDLE h = CreateScreenCapture(o.captureScreen ? nullptr : hwnd, out, 0, 0);
     if (!h) {
         std::fprintf(stderr, "teskhost: CreateScreenCapture failed\n");
         return 67;
     }
-    std::printf("teskhost: capturing %ls for %u s at %u fps into %ls\n", o.window.empty() ? L"the player" : o.window.c_str(),
-                o.seconds, o.fps, out);
+    std::printf("teskhost: capturing %ls for %u s at %u fps into %ls\n",
+                o.captureScreen ? L"the screen" : o.window.empty() ? L"the player" : o.window.c_str(), o.seconds, o.fps, out);
+    std::printf("teskhost: screen %dx%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    std::unique_ptr<TwinPlayer> twin(o.twinOut.empty() ? nullptr : new TwinPlayer(o.width * 3 / 4, o.height * 3 / 4, o.twinOut));
+    if (twin && !twin->ok()) {
+        std::fprintf(stderr, "teskhost: cannot create the second player\n");
+        return 66;
+    }
     StartScreenCapture(h, 0, totalMs, o.fps);
+    if (twin) twin->Start(totalMs, o.fps);
     DWORD start = GetTickCount();
+    std::unique_ptr<StatusPoller> poller(o.pollEvery ? new StatusPoller(h, o.pollEvery) : nullptr);
+    std::unique_ptr<WindowAction> action(
+        o.windowAction.empty() ? nullptr : new WindowAction(hwnd, o.windowAction, start, o.actionAt, o.actionFor));
+    ReportSchedule reports(o.script);
     for (;;) {
-        uint32_t pos = GetTickCount() - start;
+        const uint32_t elapsed = GetTickCount() - start;
+        const uint32_t pos = PlayerPosition(o.script, elapsed);
         if (pos >= totalMs) break;
         if (canvas) {
             canvas->Render(pos, totalMs);
             canvas->Present(hwnd);
         }
-        SetTeskPlayTimer(h, pos);
+        const bool report = reports.Due(elapsed);
+        if (report) SetTeskPlayTimer(h, pos);
+        if (twin) twin->Play(pos, totalMs, report);
         Pump();
-        uint32_t next = (pos / kTick + 1) * kTick;
+        uint32_t next = (elapsed / kTick + 1) * kTick;
         DWORD now = GetTickCount() - start;
         if (next > now) Sleep(next - now);
     }
     const DWORD stopped = GetTickCount();
     StopScreenCapture(h);
-    std::printf("teskhost: stopped at %lu ms\n", static_cast<unsigned long>(stopped - start));
-    while (IsTeskConverting(h)) {
+    if (twin) twin->Stop();
+    // The player's position at the stop, on its own time line (wall-clock time less pauses and seeks).
+    std::printf("teskhost: stopped at %lu ms\n", static_cast<unsigned long>(PlayerPosition(o.script, stopped - start)));
+    while (IsTeskConverting(h) || (twin && twin->Converting())) {
         PrintProgress(GetTeskConvertPercentage(h));
         Pump();
         Sleep(100);
     }
     DWORD drained = GetTickCount() - stopped;
+    if (poller) {
+        std::printf("\n");
+        poller->Finish();
+    }
+    poller.reset();
+    if (twin) twin->Finish();
+    twin.reset();
+    while (action && !action->Done()) {
+        Pump();
+        Sleep(10);
+    }
+    action.reset();
     PrintProgress(GetTeskConvertPercentage(h));
     int32_t err = GetTeskError(h);
     DeleteScreenCapture(h);

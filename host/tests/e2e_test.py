@@ -14,6 +14,9 @@ first bad one fails the run:
   time): every line found in a picture belongs to one page position the player showed;
 - still (nothing changes after the first second): the stream runs up to the stop.
 
+Its helpers (convert, decode, check_length, time_code_window, check_time_code, run_cases) serve the
+player, window and size tests as well.
+
 Usage: e2e_test.py BIN_DIR WINE_RUNNER [case...]   (cases: see CASES)"""
 import os
 import re
@@ -58,15 +61,17 @@ def page_scroll(ms):
     return (cycle * 15 + sum(j + 1 for j in range(5) if j * 300 <= at)) * LINE_PITCH
 
 
-def convert(bin_dir, runner, tmp, fps, size, seconds, scene):
-    """Runs teskhost; returns (decoded pictures, stop position in ms, final percentage, failures)."""
+def convert(bin_dir, runner, tmp, fps, size, seconds, scene, extra=(), stream_size=None):
+    """Runs teskhost (extra: more of its options); returns (decoded pictures, stop position in ms,
+    final percentage, failures). The stream must have stream_size (the window's size unless given).
+    The log is in convert.log."""
     w, h = size
     out = os.path.join(tmp, "out.264")
     wout = subprocess.run(["winepath", "-w", out], capture_output=True, text=True).stdout.strip()
     proc = subprocess.run([runner, os.path.join(bin_dir, "teskhost.exe"), "--seconds", str(seconds), "--fps",
-                           str(fps), "--size", f"{w}x{h}", "--scene", scene, "--out", wout],
+                           str(fps), "--size", f"{w}x{h}", "--scene", scene, "--out", wout, *extra],
                           capture_output=True, text=True, timeout=300)
-    log = proc.stdout + proc.stderr
+    log = convert.log = proc.stdout + proc.stderr
     if proc.returncode != 0:
         return None, 0, 0, [f"teskhost exit code {proc.returncode}: {log[-400:]}"]
     failures = []
@@ -75,12 +80,23 @@ def convert(bin_dir, runner, tmp, fps, size, seconds, scene):
         failures.append(f"files left beside the output: {left}")
     stop = int(re.search(r"stopped at (\d+) ms", log).group(1))
     percents = [int(p) for p in re.findall(r"(\d+)%", log)]
+    frames, f = decode(out, stream_size or size)
+    return frames, stop, percents[-1] if percents else -1, failures + f
+
+
+def decode(out, size):
+    """The pictures of an H.264 file decoded by ffmpeg, which must have this size; (None, failures)
+    when it cannot."""
     dec = subprocess.run(["ffmpeg", "-v", "error", "-xerror", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                          capture_output=True)
     if dec.returncode != 0 or dec.stderr:
-        return None, stop, 0, failures + [f"ffmpeg: {dec.stderr.decode()[-400:]}"]
-    frames = np.frombuffer(dec.stdout, np.uint8).reshape(-1, h, w, 3)
-    return frames, stop, percents[-1] if percents else -1, failures
+        return None, [f"ffmpeg: {dec.stderr.decode()[-400:]}"]
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                            "-of", "csv=p=0", out], capture_output=True, text=True).stdout.strip()
+    w, h = size
+    if probe != f"{w},{h}":
+        return None, [f"stream size {probe}, not {w}x{h}"]
+    return np.frombuffer(dec.stdout, np.uint8).reshape(-1, h, w, 3), []
 
 
 def check_length(n, fps, stop, percent, total):
@@ -110,27 +126,36 @@ def check_length(n, fps, stop, percent, total):
 #   SLACK covering the player rendering before it reports and the grab following the clock reading.
 # - The first record comes one interval (up to 2 I + 50 ms) after the start; its pictures may show
 #   it ahead of their slots.
-def time_code_window(k, fps):
+# - holes: stretches (a, b) of play time in which the player's own time line takes no record (a
+#   seek forward jumps over it, or the steps are declined until the clock passes the last one):
+#   a slot that ends from a to 2 p + 2 I + 50 ms past b may show the last record before a.
+def time_code_window(k, fps, holes=()):
     p, i = 1000 // fps, capture_interval(fps)
-    low = (k + 1) * p - (2 * p + 2 * i + 50) - 100 - PLAYER_TICK - SLACK
-    high = (k + 1) * p + SLACK
+    gap, end = 2 * p + 2 * i + 50, (k + 1) * p
+    oldest = min([end] + [a for a, b in holes if a <= end < b + gap])
+    low = oldest - gap - 100 - PLAYER_TICK - SLACK
+    high = min([end] + [a for a, b in holes if a <= end < b]) + SLACK
     if k * p <= 2 * i + 50:
         high = max(high, 2 * i + 50 + SLACK)
     return low, high
 
 
-def check_time_code(frames, fps, stripe):
-    n, h = frames.shape[0], frames.shape[1]
-    rows = [int(y) for y in np.linspace(4, h - 5, 9)]
+def picture_time_code(frame, stripe):
+    """The time code in ms that all nine bands of a picture agree on; else the list of codes read."""
+    rows = [int(y) for y in np.linspace(4, frame.shape[0] - 5, 9)]
+    codes = [read_time_code(frame, y, stripe) for y in rows]
+    return codes[0] * 100 if None not in codes and len(set(codes)) == 1 else codes
+
+
+def check_time_code(frames, fps, stripe, holes=()):
     failures, worst_lag, worst_lead, previous = [], 0, 0, None
-    for k in range(n):
-        codes = [read_time_code(frames[k], y, stripe) for y in rows]
-        if None in codes or len(set(codes)) != 1:
-            return [f"picture {k}: bands show different times: {codes}"], 0, 0
-        c = codes[0] * 100
+    for k in range(frames.shape[0]):
+        c = picture_time_code(frames[k], stripe)
+        if isinstance(c, list):
+            return [f"picture {k}: bands show different times: {c}"], 0, 0
         if previous is not None and c < previous:
             return [f"picture {k}: {c} ms after {previous} ms"], 0, 0
-        low, high = time_code_window(k, fps)
+        low, high = time_code_window(k, fps, holes)
         if not low < c <= high:
             return [f"picture {k} (slot {k * (1000 // fps)} ms): shows {c} ms, outside ({low}, {high}]"], 0, 0
         worst_lag = max(worst_lag, k * (1000 // fps) - c)
@@ -244,13 +269,14 @@ CASES = {
 }
 
 
-def main():
+def run_cases(cases, names):
+    """Runs the named cases (all when none), each in a temporary folder of its own, and prints a
+    line for each; returns the exit code."""
     bin_dir, runner = sys.argv[1], sys.argv[2]
-    names = sys.argv[3:] or list(CASES)
     failures = []
-    for name in names:
+    for name in names or list(cases):
         with tempfile.TemporaryDirectory() as tmp:
-            f, summary = CASES[name](bin_dir, runner, tmp)
+            f, summary = cases[name](bin_dir, runner, tmp)
         print(f"{name}: {summary}" if not f else f"{name}: FAILED")
         failures += [f"{name}: {x}" for x in f]
     for f in failures:
@@ -259,4 +285,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES, sys.argv[3:]))

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/options.h"
+#include "host/player_timeline.h"
 #include "host/scene.h"
 
 TEST(Scene, TimeLineRepeatsEvery20Seconds) {
@@ -45,10 +47,73 @@ TEST(HostOptions, ParsesAndRefuses) {
     EXPECT_EQ(320, o.width);
     EXPECT_EQ(240, o.height);
     EXPECT_EQ(L"a.264", o.out);
+    ASSERT_TRUE(ParseHostOptions({L"--pause-at", L"1000", L"--pause-for", L"3000", L"--seek-at", L"2000", L"--seek-by", L"-3000",
+                                  L"--report-every", L"500", L"--report-jitter", L"200", L"--poll-every", L"1",
+                                  L"--window-action", L"cover", L"--action-at", L"700", L"--action-for", L"900"},
+                                 o, err));
+    EXPECT_EQ(1000u, o.script.pauseAt);
+    EXPECT_EQ(3000u, o.script.pauseFor);
+    EXPECT_EQ(2000u, o.script.seekAt);
+    EXPECT_EQ(-3000, o.script.seekBy);
+    EXPECT_EQ(500u, o.script.reportEvery);
+    EXPECT_EQ(200u, o.script.reportJitter);
+    EXPECT_EQ(1u, o.pollEvery);
+    EXPECT_EQ(L"cover", o.windowAction);
+    EXPECT_EQ(700u, o.actionAt);
+    EXPECT_EQ(900u, o.actionFor);
+    EXPECT_FALSE(o.captureScreen);
+    ASSERT_TRUE(ParseHostOptions({L"--size", L"1x1", L"--capture", L"screen", L"--twin-out", L"b.264"}, o, err));
+    EXPECT_EQ(L"b.264", o.twinOut);
+    EXPECT_EQ(1, o.width);
+    EXPECT_EQ(1, o.height);
+    EXPECT_TRUE(o.captureScreen);
     const std::vector<std::vector<std::wstring>> bad = {
-        {L"--seconds"}, {L"--seconds", L"0"}, {L"--fps", L"x"}, {L"--size", L"10x10"}, {L"--size", L"640"}, {L"--bogus", L"1"}};
+        {L"--seconds"}, {L"--seconds", L"0"}, {L"--fps", L"x"}, {L"--size", L"0x10"}, {L"--size", L"640"}, {L"--bogus", L"1"},
+        {L"--seek-by", L"-"}, {L"--seek-by", L"x5"}, {L"--pause-for", L"-5"}, {L"--window-action", L"shake"}, {L"--capture", L"desk"}};
     for (const auto& args : bad) {
         HostOptions p;
         EXPECT_FALSE(ParseHostOptions(args, p, err));
     }
+}
+
+TEST(PlayerTimeline, PauseHoldsAndSeekJumps) {
+    struct Case {
+        uint32_t pauseAt, pauseFor, seekAt;
+        int32_t seekBy;
+        uint32_t elapsed, position;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 1234, 1234},                                     // plain playing
+        {1000, 3000, 0, 0, 999, 999},      {1000, 3000, 0, 0, 2500, 1000},  // before and in the pause
+        {1000, 3000, 0, 0, 4000, 1000},    {1000, 3000, 0, 0, 4500, 1500},  // its end and after it
+        {0, 0, 2000, 5000, 1999, 1999},    {0, 0, 2000, 5000, 2000, 7000},  // seek forward
+        {0, 0, 2000, -3000, 2100, 0},      {0, 0, 4000, -3000, 4100, 1100}, // seek back, never below 0
+    };
+    for (const Case& c : cases) {
+        PlayerScript s;
+        s.pauseAt = c.pauseAt, s.pauseFor = c.pauseFor, s.seekAt = c.seekAt, s.seekBy = c.seekBy;
+        EXPECT_EQ(c.position, PlayerPosition(s, c.elapsed)) << c.elapsed;
+    }
+}
+
+TEST(PlayerTimeline, ReportsFollowTheirInterval) {
+    PlayerScript s;
+    ReportSchedule every(s);
+    for (uint32_t t = 0; t < 400; t += 40) EXPECT_TRUE(every.Due(t)) << t;  // 0: at every render
+    s.reportEvery = 500;
+    ReportSchedule late(s);
+    std::vector<uint32_t> due;
+    for (uint32_t t = 0; t <= 2000; t += 40)
+        if (late.Due(t)) due.push_back(t);
+    EXPECT_EQ((std::vector<uint32_t>{0, 520, 1040, 1560}), due);
+    s.reportEvery = 40, s.reportJitter = 200;
+    ReportSchedule jittered(s);
+    uint32_t last = 0, shortest = 10000, longest = 0;
+    for (uint32_t t = 0; t <= 20000; t += 40)
+        if (jittered.Due(t)) {
+            if (t) shortest = std::min(shortest, t - last), longest = std::max(longest, t - last);
+            last = t;
+        }
+    EXPECT_EQ(40u, shortest);
+    EXPECT_EQ(240u, longest);  // 40 + 200: renders fall on multiples of 40 ms
 }
