@@ -32,6 +32,17 @@ with_display() {  # runs "$@" with one Xvfb for the whole run
   return $rc
 }
 
+# The portable tests that run threads, once more under ThreadSanitizer (a build of their own).
+tsan_tests() {
+  local names=(instance_play_clock_test)
+  echo "== tests: native under ThreadSanitizer"
+  cmake -S "$root" -B "$build/native-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_SANITIZE=thread >/dev/null
+  cmake --build "$build/native-tsan" -j "$jobs" --target "${names[@]}" | grep -v -E '^\[[0-9]+/[0-9]+\] ' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+  local pattern; pattern="^($(IFS='|'; echo "${names[*]}"))\$"
+  ctest --test-dir "$build/native-tsan" -R "$pattern" --timeout 900 --output-on-failure
+}
+
 do_test() {
   local targets=()
   while [ $# -gt 0 ] && { [ "$1" = native ] || [ "$1" = win32 ]; }; do targets+=("$1"); shift; done
@@ -46,6 +57,7 @@ do_test() {
       WINEPREFIX=$build/win32/wineprefix wineserver -k 2>/dev/null || true
     else
       ctest --test-dir "$build/$t" -j "$jobs" --timeout 900 --output-on-failure "$@" || rc=1
+      tsan_tests || rc=1
     fi
   done
   return $rc
