@@ -7,6 +7,7 @@
 #include "module/trace.h"
 #include "spool/convert_rules.h"
 #include "spool/frame_rate.h"
+#include "spool/stream_end.h"
 
 namespace {
 
@@ -60,14 +61,16 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
     RECT rc = {0, 0, 0, 0};
     int got = ReadFrameRecord(file, frame, ts, key, rc, headerRead);
     if (!headerRead) return;
-    // The stop's own record ends the stream at the stop position. When an earlier record already
-    // took its slot, it would add a picture past the stop: the stream ends with that slot instead,
-    // and the progress still reaches the stop.
-    if (got && IsLastRecord(file) && m_dwFrameCount > ts / FramePeriod(m_dwFPS)) {
-        TraceWarning(L"last record at %d falls in a slot already filled, not pushed", ts);
-        m_dwLastConvertedTime = ts;
+    // The stream ends at the stop position or at the length to convert, whichever came first: a
+    // record past it adds no picture, and the stop's own record fills the slots up to it.
+    const EndPlan end = PlanAgainstEnd(ts, got && IsLastRecord(file), m_dwTotalTimer, m_dwFrameCount,
+                                       FramePeriod(m_dwFPS));
+    if (!end.push) {
+        TraceWarning(L"record at %d lies past the end of the stream, not pushed", ts);
+        m_dwLastConvertedTime = end.progress;
         return;
     }
+    ts = end.paceAt;
     if (IsExceedFrame(ts, m_dwFrameCount, 2)) {
         m_bSkip = 1;
         TraceWarning(L"SET SKIP timestamp %d, m_bSkip=%d", ts, 1);
@@ -76,7 +79,7 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
     if (!got) return;
     m_bCompress = GetFileSize(file, nullptr) > kCompressAbove ? 1 : 0;
     if (!m_pEncoder) {
-        m_dwLastConvertedTime = ts;
+        m_dwLastConvertedTime = end.progress;
         return;
     }
 
@@ -120,7 +123,7 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
 
     while (IsMissingFrame(ts, m_dwFrameCount)) PushRepeat(frame, corner.h, ts);
     m_pLastFrame.swap(m_pReadFrame);
-    m_dwLastConvertedTime = ts;
+    m_dwLastConvertedTime = end.progress;
 }
 
 bool CScreenCapture::IsLastRecord(HANDLE hFile) const {

@@ -100,15 +100,18 @@ def decode(out, size):
 
 
 def check_length(n, fps, stop, percent, total):
-    """The stream ends within one frame period of the stop position, and the final percentage is
-    that position over the total. The play clock runs on from the player's last report, which it
-    makes after rendering: at the stop it may trail the host's own count by a render (SLACK)."""
+    """The stream ends at the stop position or at the total, whichever the player reached first:
+    picture k stands for [k p, (k + 1) p), so it holds ceil(end / p) pictures, and the final
+    percentage is end over the total. The play clock runs on from the player's last report, which
+    it makes after rendering: at the stop it may trail the player's own position by a render
+    (SLACK)."""
     period = 1000 // fps
+    end = min(stop, total)
     failures = []
-    if not stop - SLACK - period < n * period <= stop + period:
-        failures.append(f"{n} pictures ({n * period} ms) for a stop at {stop} ms")
-    if percent < (stop - SLACK) * 100 // total:
-        failures.append(f"final percentage {percent} for a stop at {stop} ms of {total}")
+    if not end - SLACK <= n * period < end + period:
+        failures.append(f"{n} pictures ({n * period} ms) for an end at {end} ms (stop {stop} ms)")
+    if percent < (end - SLACK) * 100 // total:
+        failures.append(f"final percentage {percent} for an end at {end} ms of {total}")
     return failures
 
 

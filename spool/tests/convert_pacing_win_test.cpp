@@ -31,12 +31,14 @@ struct Written {
 
 // Writes the records into spool file 1, converts it as the converter thread would after a hand-over
 // (with or without the stop having come), and returns the canvas hash of every encode, repeats
-// included, and the progress time the conversion ends with.
+// included, and the progress time the conversion ends with. The length to convert is 2000 ms.
 std::vector<uint64_t> Convert(const std::vector<Written>& records, bool stopped, uint32_t& lastConverted) {
+    const uint32_t kTotal = 2000;  // the length to convert
     StageFolder stage;
     CTestWindow wnd(0, 0, kW, kH);
     CScreenCapture cap(wnd.Handle(), stage.File(L"out.264").c_str());
     cap.m_dwFPS = 5;
+    cap.m_dwTotalTimer = kTotal;
     cap.CreateEncoderStage();
     for (const Written& w : records) {
         std::memset(cap.m_pFrame, w.value, kFrameBytes);
@@ -79,6 +81,8 @@ TEST(ConvertPacing, SlotsBeforeARecordRepeatThePreviousFrame) {
          {{0, 1, 10}, {150, 0, 20}, {900, 0, 30}, {950, 1, 40}}, true, {a, b, b, b, c}, 950},
         {"the stop's last record in a slot of its own ends the stream there",
          {{0, 1, 10}, {150, 0, 20}, {1010, 1, 40}}, true, {a, b, b, b, b, d}, 1010},
+        {"records past the total add nothing; the stop's record ends the stream at the total",
+         {{0, 1, 10}, {150, 0, 20}, {2000, 0, 30}, {2150, 1, 40}}, true, {a, b, b, b, b, b, b, b, b, d}, 2000},
     };
     for (const auto& c : cases) {
         uint32_t last = 0;

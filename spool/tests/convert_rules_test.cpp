@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "spool/convert_rules.h"
+#include "spool/stream_end.h"
 
 TEST(ConvertRules, LagsBehind) {
     const struct {
@@ -40,4 +41,35 @@ TEST(ConvertRules, RegionChoice) {
     EXPECT_EQ(RegionChoice::WholeAreaAfterSkip, ChooseRegion(10, 20, 30, 40, 0, 1));
     EXPECT_EQ(RegionChoice::OwnRectangle, ChooseRegion(10, 20, 30, 40, 0, 0));
     EXPECT_EQ(RegionChoice::OwnRectangle, ChooseRegion(0, 0, 0, 1, 0, 0));
+}
+
+TEST(StreamEnd, TheStreamEndsAtTheStopOrTheTotalWhicheverCameFirst) {
+    // Period 200 ms. Picture k stands for [200 k, 200 k + 200).
+    const struct {
+        const char* name;
+        uint32_t t;
+        bool last;
+        uint32_t total, count;
+        EndPlan expect;
+    } cases[] = {
+        {"a record before the total", 3900, false, 4000, 19, {true, 3900, 3900}},
+        {"no total: no end but the stop", 9000, false, 0, 44, {true, 9000, 9000}},
+        {"a record at or past the total adds no picture", 4000, false, 4000, 20, {false, 4000, 4000}},
+        {"nor does one before it once the stream holds the total's pictures", 3950, false, 4000, 20,
+         {false, 3950, 3950}},
+        {"a total between slots counts its last part slot", 3950, false, 3900, 19, {false, 3950, 3900}},
+        {"... which a record before it may fill", 3850, false, 3900, 19, {true, 3850, 3850}},
+        {"the stop past the total ends the stream at the total", 4017, true, 4000, 19, {true, 3999, 4000}},
+        {"... and adds nothing when the total's last slot is taken", 4017, true, 4000, 20, {false, 3999, 4000}},
+        {"a stop before the total ends the stream in the stop's slot", 3010, true, 4000, 15, {true, 3009, 3010}},
+        {"... unless that slot is taken", 3010, true, 4000, 16, {false, 3009, 3010}},
+        {"a stop on a slot's start ends with the slot before it", 3000, true, 4000, 14, {true, 2999, 3000}},
+        {"a stop before any play time gives one picture at most", 0, true, 4000, 0, {true, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const EndPlan p = PlanAgainstEnd(c.t, c.last, c.total, c.count, 200);
+        EXPECT_EQ(c.expect.push, p.push) << c.name;
+        EXPECT_EQ(c.expect.paceAt, p.paceAt) << c.name;
+        EXPECT_EQ(c.expect.progress, p.progress) << c.name;
+    }
 }
