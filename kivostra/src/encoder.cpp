@@ -532,7 +532,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 if (m_changed[i] != kKeep) m_recQp[i] = m_changed[i] == kRefresh ? m_refreshQp[i] : static_cast<uint8_t>(MbQp(i, qp));
         }
     }
-    if (m_nonRef) m_rc.Spent(idr, rcMbs, bits);
+    if (m_nonRef) m_rc.Spent(bits);
     else m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
     EmitFrame(idr, skipPps, slice, out);
     out.qp = static_cast<uint8_t>(qpSum / mbCount);
