@@ -33,9 +33,7 @@ public:
 
     void Paint(Canvas& c) const override {
         Rect keep = c.Clip();
-        DrawDesktop(c, keep, "09:41");
-        c.SetClip(Intersect(keep, win));
-        DrawWindow(c, win, "release-notes.txt - Reader", Rgb(40, 90, 60), Rgb(252, 252, 250));
+        DrawDesktopWindow(c, keep, "09:41", win, "release-notes.txt - Reader", Rgb(40, 90, 60), Rgb(252, 252, 250));
         c.SetClip(Intersect(keep, view));
         c.Fill(view, Rgb(252, 252, 250));
         const int chars = int((view.Width() - L.P(40)) / (6 * body.scale));
