@@ -264,6 +264,13 @@ def summary(corpus, rows, seqs, runs):
     rss = [o["rss"] for o in rows if o["rss"] is not None and o["height"] >= 1080]
     if rss:
         print(f"   kivostra-encode peak memory at 1920x1080: {max(rss) / 1024:.1f} MB (max resident set)")
+        by_target = {}
+        for o in rows:
+            if o["height"] >= 1080:
+                for r in runs.get(o["seq"], {}).get("kivostra", []):
+                    if ok(r):
+                        by_target[r["target"]] = max(by_target.get(r["target"], 0), r["rss_kb"])
+        print("     by target (kbit/s: MB): " + ", ".join(f"{t}: {v / 1024:.1f}" for t, v in sorted(by_target.items())))
     points = [(o["seq"], r) for o in rows for r in runs.get(o["seq"], {}).get("kivostra", []) if ok(r)]
     bad = [(name, r, spend_verdict(seqs[name], r)) for name, r in points]
     bad = [b for b in bad if b[2] != "ok"]
