@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# ./dev bench encode: kivostra-encode against x264 (Debian's ffmpeg) on a generated screen-content corpus.
-# Prints figures, asserts nothing. KIVOSTRA_BENCH_QUICK=1 (or --quick) runs a short 720p-only corpus.
+# ./dev bench encode: kivostra-encode against x264 (Debian's ffmpeg) on two screen-content corpora,
+# each reported on its own: one generated here (kivostra-corpus), and recordings of real programs from
+# Debian packages (tools/record-corpus.sh: made on first use, cached outside the repository).
+# Prints figures, asserts nothing (about 4 minutes on 15 cores, after the first recording). KIVOSTRA_BENCH_QUICK=1
+# (or --quick) runs a short 720p-only corpus.
 # KIVOSTRA_ENCODE / KIVOSTRA_CORPUS name other binaries to measure instead of the release build.
 #
 # Both encoders get the same frames. x264 reads yuv420p made once by ffmpeg's accurate conversion
@@ -152,10 +155,17 @@ quiet_cpu() {
 }
 
 # ---- per sequence: the corpus, both conversions, the ceilings, ffmpeg's reading cost ----
+# (a sixth argument names a recording: its frames are read in place, its changes found by changes.py)
 prepare_seq() {
-  local seq=$1 scene=$2 w=$3 h=$4 frames=$5
+  local seq=$1 scene=$2 w=$3 h=$4 frames=$5 recording=${6:-} corpus=generated
   local src=$work/corpus/$seq
-  "$KV_CORPUS" --scene "$scene" --size "${w}x$h" --frames "$frames" --out "$src"
+  if [ -n "$recording" ]; then
+    corpus=recorded
+    ln -sf "$recording" "$src.bgr"
+    /usr/bin/python3 "$bench/changes.py" --size "${w}x$h" --fps $fps "$src.bgr" "$src"
+  else
+    "$KV_CORPUS" --scene "$scene" --size "${w}x$h" --frames "$frames" --out "$src"
+  fi
   echo "$w $h $frames" > "$work/results/$seq.meta"
   ffmpeg -nostdin -v error -f rawvideo -pix_fmt bgr24 -s "${w}x$h" -framerate $fps -i "$src.bgr" \
     -vf "scale=flags=$sws:out_color_matrix=bt709:out_range=tv,format=yuv420p" -sws_flags $sws \
@@ -167,20 +177,21 @@ prepare_seq() {
   local ffread bgrread
   ffread=$(median_cpu ffmpeg -nostdin -v error -f rawvideo -pix_fmt yuv420p -s "${w}x$h" -framerate $fps -i "$src.yuv" -f null -)
   bgrread=$(median_cpu cat "$src.bgr")
-  printf '{"seq":"%s","scene":"%s","width":%d,"height":%d,"frames":%d,"rects":"%s","read_cpu":%s,"read_bgr_cpu":%s,"bd_rates":[%s],"ceiling_ffmpeg":%s,"ceiling_ours":%s}\n' \
-    "$seq" "$scene" "$w" "$h" "$frames" "$src.rects" "$ffread" "$bgrread" "$(bd_rates "$scene" "$h" | tr ' ' ',')" \
+  printf '{"seq":"%s","corpus":"%s","scene":"%s","width":%d,"height":%d,"frames":%d,"rects":"%s","read_cpu":%s,"read_bgr_cpu":%s,"bd_rates":[%s],"ceiling_ffmpeg":%s,"ceiling_ours":%s}\n' \
+    "$seq" "$corpus" "$scene" "$w" "$h" "$frames" "$src.rects" "$ffread" "$bgrread" "$(bd_rates "$scene" "$h" | tr ' ' ',')" \
     "$cf" "$co" > "$work/results/$seq.seq.json"
 }
 
 # Four rates (kbit/s) per sequence for the BD-rate, a factor of 8 apart, ending at about half the rate
 # where x264 veryfast saturates (its PSNR within about 1 dB of the ceiling); 1080p twice 720p's.
+# Recordings take the rates of the generated scene of their kind.
 bd_rates() {
   local k=1; [ "$2" -gt 720 ] && k=2
   local r
   case "$1" in
-    typing|slides|desktop) r="50 100 200 400" ;;
-    scroll|drag) r="200 400 800 1600" ;;
-    video) r="500 1000 2000 4000" ;;
+    typing|slides|desktop|editor|images) r="50 100 200 400" ;;
+    scroll|drag|browser|terminal) r="200 400 800 1600" ;;
+    video|split|pagephoto) r="500 1000 2000 4000" ;;
   esac
   local out=()
   for v in $r; do out+=($((v * k))); done
@@ -189,11 +200,12 @@ bd_rates() {
 
 # Rates of kivostra and of x264 ultrafast/veryfast: the BD rates, more, and the nominal 4 Mbit/s. At equal bit
 # rate kivostra (at 4 Mbit/s) is compared with x264 interpolated on these and on CRF runs capped at 4 Mbit/s
-# (x264 choosing its own rate under the same cap, as kivostra does).
+# (x264 choosing its own rate under the same cap, as kivostra does). Mostly still text starts at 25 kbit/s.
 ladder() {
-  local r; r=$(bd_rates "$1" "$2")
+  local r low=""; r=$(bd_rates "$1" "$2")
   local top=${r##* }
-  echo "$r" $((top * 2)) $((top * 5)) 4000 | tr ' ' '\n' | awk '$1 <= 4000 || NR <= 4' | sort -n -u | tr '\n' ' '
+  case "$1" in typing|slides|desktop|editor) low=25 ;; esac
+  echo $low "$r" $((top * 2)) $((top * 5)) 4000 | tr ' ' '\n' | awk '$1 <= 4000 || NR <= 5' | sort -n -u | tr '\n' ' '
 }
 
 if [ "${1:-}" = --job ]; then shift; run_job "$@"; exit 0; fi
@@ -240,18 +252,29 @@ fi
 
 sizes=("1280 720" "1920 1080"); frames=30
 [ "$quick" = 1 ] && { sizes=("1280 720"); frames=15; }
-scenes=(typing scroll drag slides video desktop)
-rm -rf "$work/results" "$work/jobs"
+scenes=(typing scroll drag slides video desktop split)
+rm -rf "$work/results" "$work/jobs" "$work/corpus"
 mkdir -p "$work/corpus" "$work/results" "$work/jobs"
 start=$(date +%s)
 
-plan=$work/jobs/plan
-: > "$plan"
+# The sequences: "SEQ SCENE W H FRAMES [RECORDING]", the generated ones, then the recordings.
+seqs=()
 for s in "${sizes[@]}"; do
   read -r w h <<< "$s"
-  for scene in "${scenes[@]}"; do
-    seq=$scene-${h}p
-    echo "--prepare $seq $scene $w $h $frames" >> "$work/jobs/prepare"
+  for scene in "${scenes[@]}"; do seqs+=("$scene-${h}p $scene $w $h $frames"); done
+done
+recorded=$(bash "$here/record-corpus.sh") || echo "bench encode: some recordings failed (their sequences are missing)" >&2
+while read -r name w h n path; do
+  [ -n "$name" ] || continue
+  [ "$quick" = 1 ] && [ "$h" -gt 720 ] && continue
+  seqs+=("rec-$name ${name%-*} $w $h $n $path")
+done <<< "$recorded"
+
+plan=$work/jobs/plan
+: > "$plan"
+for line in "${seqs[@]}"; do
+    read -r seq scene w h _ <<< "$line"
+    echo "--prepare $line" >> "$work/jobs/prepare"
     for enc in "${encoders[@]}"; do
       case "$enc" in
         x264-medium*) rates=$(bd_rates "$scene" "$h") ;;
@@ -261,9 +284,9 @@ for s in "${sizes[@]}"; do
       esac
       for r in $rates; do echo "--job $enc $seq $r" >> "$plan"; done
     done
-  done
 done
-echo "corpus: ${#scenes[@]} scenes x ${#sizes[@]} sizes, $frames frames at $fps fps; $(wc -l < "$plan") encodes on $jobs cores"
+echo "corpora: generated ${#scenes[@]} scenes x ${#sizes[@]} sizes, $frames frames; recorded $(grep -c . <<< "$recorded") programs;" \
+  "at $fps fps; $(wc -l < "$plan") encodes on $jobs cores"
 xargs -P "$jobs" -L 1 bash "$0" < "$work/jobs/prepare" || { echo "bench encode: preparing the corpus failed" >&2; exit 1; }
 # Longest encodes first, so that the parallel run ends together.
 grep -E 'medium|kivostra' "$plan" > "$plan.sorted" || true

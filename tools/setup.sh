@@ -6,7 +6,8 @@ pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 xvfb xauth x1
   libxfixes3:i386 libxinerama1:i386 libxcomposite1:i386 libfreetype6:i386 libfontconfig1:i386
   cmake ninja-build g++ pkg-config ffmpeg googletest libopenh264-dev zlib1g-dev libzstd-dev
   python3-numpy python3-pil imagemagick fonts-dejavu-core llvm binutils-mingw-w64-i686
-  clang lld)
+  clang lld
+  chromium xterm mousepad feh xdotool gnome-backgrounds debian-reference-en)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")

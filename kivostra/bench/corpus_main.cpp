@@ -20,7 +20,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: kivostra-corpus --scene typing|scroll|drag|slides|video|desktop --size WxH --frames N --out PREFIX [--check]\n");
+                 "usage: kivostra-corpus --scene typing|scroll|drag|slides|video|desktop|split --size WxH --frames N --out PREFIX [--check]\n");
     return 2;
 }
 

@@ -3,8 +3,9 @@
 
   report.py RESULTS_DIR --fps N
 
-RESULTS_DIR holds SEQ.seq.json (one per sequence: size, frames, BD rates, ceilings, ffmpeg's reading
-cost) and SEQ.ENCODER.RATE.json (one per encode: bytes, CPU seconds, peak memory, metrics).
+RESULTS_DIR holds SEQ.seq.json (one per sequence: its corpus, size, frames, BD rates, ceilings,
+ffmpeg's reading cost) and SEQ.ENCODER.RATE.json (one per encode: bytes, CPU seconds, peak memory,
+metrics). Each corpus (generated, recorded) gets its own tables and summary.
 """
 import argparse
 import glob
@@ -17,7 +18,13 @@ import bdrate  # noqa: E402
 
 ENCODERS = ["kivostra", "kivostra-norects", "x264-ultrafast", "x264-veryfast", "x264-medium", "x264-medium-still",
             "x264-ultrafast-crf", "x264-veryfast-crf"]
-STATIC_SCENES = ("desktop", "slides")
+STATIC_SCENES = ("desktop", "slides", "images")
+SCENES = ["typing", "scroll", "drag", "slides", "video", "desktop", "split",
+          "editor", "browser", "terminal", "images", "pagephoto"]
+CORPORA = ["generated", "recorded"]
+# A rate-controlled point may spend less than SPEND_LOW of its target only when its pictures are at
+# their ceiling: within CEILING_DB of the ceiling of the encoder's own conversion, or above HIGH_DB.
+SPEND_LOW, SPEND_HIGH, CEILING_DB, HIGH_DB = 0.7, 1.1, 0.3, 50.0
 NOMINAL = 4000  # kbit/s: the rate the encoding stage asks for
 # Summary columns: kivostra's rate and PSNR at the nominal target, its distance to its ceiling, the luma PSNR
 # of its text areas (against its own conversion's luma), its PSNR minus x264's at the same rate, the CPU
@@ -83,7 +90,7 @@ def at_nominal(lst):
 
 def sequence_table(seq, runs, fps):
     c_ff, c_kv = seq["ceiling_ffmpeg"], seq["ceiling_ours"]
-    print(f"\n== {seq['seq']}: {seq['width']}x{seq['height']}, {seq['frames']} frames at {fps} fps; "
+    print(f"\n== {seq['seq']} ({seq['corpus']} corpus): {seq['width']}x{seq['height']}, {seq['frames']} frames at {fps} fps; "
           f"BD rates {'/'.join(str(v) for v in seq['bd_rates'])} kbit/s")
     print(f"   4:2:0 round trip ceiling, RGB PSNR (text areas): ffmpeg conversion {fmt(c_ff['psnr'])} "
           f"({fmt(c_ff['text_psnr'])}) dB, kivostra conversion {fmt(c_kv['psnr'])} ({fmt(c_kv['text_psnr'])}) dB")
@@ -91,7 +98,7 @@ def sequence_table(seq, runs, fps):
     if kn:
         print(f"   kivostra-encode at {NOMINAL} kbit/s says: {kn['summary'] or '(no summary line)'}; "
               f"stream colour description (range,space,transfer,primaries): {kn.get('vui') or 'none'}")
-    print("   encoder            target   kbit/s  ms/frame   RGB dB  text dB Ytext dB  worst dB  note")
+    print("   encoder            target   kbit/s  spent  ms/frame   RGB dB  text dB Ytext dB  worst dB  peak MB  note")
     for enc in ENCODERS:
         for r in runs.get(enc, []):
             target = f"crf{r['target']}" if enc.endswith("-crf") else str(r["target"])
@@ -108,8 +115,26 @@ def sequence_table(seq, runs, fps):
                 notes.append("RECON DIFFERS FROM DECODE")
             if r.get("repeat") == "differs":
                 notes.append("SECOND RUN GAVE OTHER BYTES")
-            print(f"   {enc:18s} {target:>6s} {r['kbps']:8.1f} {r['ms']:9.2f} {fmt(m['psnr'], '8.2f')} "
-                  f"{fmt(m['text_psnr'], '8.2f')} {fmt(m['y_text_psnr'], '8.2f')} {fmt(m['worst'], '9.2f')}  {'; '.join(notes)}")
+            spent = "" if enc.endswith("-crf") else f"{r['kbps'] / r['target']:.2f}"
+            if enc == "kivostra":
+                verdict = spend_verdict(seq, r)
+                if verdict != "ok":
+                    notes.append(verdict)
+            print(f"   {enc:18s} {target:>6s} {r['kbps']:8.1f} {spent:>6s} {r['ms']:9.2f} {fmt(m['psnr'], '8.2f')} "
+                  f"{fmt(m['text_psnr'], '8.2f')} {fmt(m['y_text_psnr'], '8.2f')} {fmt(m['worst'], '9.2f')} "
+                  f"{r['rss_kb'] / 1024:8.1f}  {'; '.join(notes)}")
+
+
+def spend_verdict(seq, r):
+    """'ok' when a kivostra point spends 0.7-1.1x its target or sits at its ceiling, else what is wrong."""
+    ratio = r["kbps"] / r["target"]
+    psnr = r["m"]["psnr"]
+    at_ceiling = psnr is not None and (psnr >= HIGH_DB or psnr >= seq["ceiling_ours"]["psnr"] - CEILING_DB)
+    if ratio > SPEND_HIGH:
+        return f"OVER TARGET {ratio:.2f}x"
+    if ratio < SPEND_LOW and not at_ceiling:
+        return f"UNDER-SPENT {ratio:.2f}x, {psnr:.2f} dB not at ceiling"
+    return "ok"
 
 
 def still_frames(seq, fps):
@@ -183,8 +208,8 @@ def compare(seq, runs, fps):
     return out
 
 
-def summary(rows):
-    print("\n== corpus summary (kivostra at the 4 Mbit/s target; x264 PSNR interpolated at kivostra's rate;"
+def summary(corpus, rows, seqs, runs):
+    print(f"\n== {corpus} corpus summary (kivostra at the 4 Mbit/s target; x264 PSNR interpolated at kivostra's rate;"
           " BD-rate: kivostra's rate change at equal RGB PSNR, negative = kivostra smaller)")
     print("   " + " ".join(h.ljust(wd) if i == 0 else h.rjust(wd) for i, (h, wd) in enumerate(COLUMNS)))
     for o in rows:
@@ -239,6 +264,22 @@ def summary(rows):
     rss = [o["rss"] for o in rows if o["rss"] is not None and o["height"] >= 1080]
     if rss:
         print(f"   kivostra-encode peak memory at 1920x1080: {max(rss) / 1024:.1f} MB (max resident set)")
+        by_target = {}
+        for o in rows:
+            if o["height"] >= 1080:
+                for r in runs.get(o["seq"], {}).get("kivostra", []):
+                    if ok(r):
+                        by_target[r["target"]] = max(by_target.get(r["target"], 0), r["rss_kb"])
+        print("     by target (kbit/s: MB): " + ", ".join(f"{t}: {v / 1024:.1f}" for t, v in sorted(by_target.items())))
+    points = [(o["seq"], r) for o in rows for r in runs.get(o["seq"], {}).get("kivostra", []) if ok(r)]
+    bad = [(name, r, spend_verdict(seqs[name], r)) for name, r in points]
+    bad = [b for b in bad if b[2] != "ok"]
+    ratios = [r["kbps"] / r["target"] for _, r in points]
+    if ratios:
+        print(f"   rate spent / target at kivostra's ladder points: {len(points) - len(bad)} of {len(points)} within "
+              f"{SPEND_LOW}-{SPEND_HIGH}x or at the ceiling; lowest {min(ratios):.2f}x, highest {max(ratios):.2f}x")
+        for name, r, verdict in bad:
+            print(f"     {name} at {r['target']} kbit/s: {verdict}")
 
 
 def main():
@@ -247,19 +288,21 @@ def main():
     ap.add_argument("--fps", type=int, required=True)
     a = ap.parse_args()
     seqs, runs = load(a.results)
-    rows = []
-    order = ["typing", "scroll", "drag", "slides", "video", "desktop"]
-    for name, seq in sorted(seqs.items(), key=lambda kv: (kv[1]["height"], order.index(kv[1]["scene"]))):
+    rows = {c: [] for c in CORPORA}
+    key = lambda kv: (CORPORA.index(kv[1]["corpus"]), kv[1]["height"], SCENES.index(kv[1]["scene"]))
+    for name, seq in sorted(seqs.items(), key=key):
         r = runs.get(name, {})
         for lst in r.values():
             for run in lst:
                 enrich(seq, run, a.fps)
         sequence_table(seq, r, a.fps)
         still_line(seq, r, a.fps)
-        rows.append(compare(seq, r, a.fps))
+        rows[seq["corpus"]].append(compare(seq, r, a.fps))
     if "kivostra" not in {e for r in runs.values() for e in r}:
         print("\n(kivostra did not run: no comparison figures)")
-    summary(rows)
+    for corpus in CORPORA:
+        if rows[corpus]:
+            summary(corpus, rows[corpus], seqs, runs)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ public:
     virtual void Paint(Canvas& c) const = 0;
 };
 
-// Names: typing, scroll, drag, slides, video, desktop. Null for an unknown name.
+// Names: typing, scroll, drag, slides, video, desktop, split. Null for an unknown name.
 std::unique_ptr<Scene> MakeScene(const std::string& name, int width, int height);
 
 std::unique_ptr<Scene> MakeTypingScene(int width, int height);
@@ -25,6 +25,7 @@ std::unique_ptr<Scene> MakeDragScene(int width, int height);
 std::unique_ptr<Scene> MakeSlidesScene(int width, int height);
 std::unique_ptr<Scene> MakeVideoScene(int width, int height);
 std::unique_ptr<Scene> MakeDesktopScene(int width, int height);
+std::unique_ptr<Scene> MakeSplitScene(int width, int height);
 
 // Layout helper: sizes given for 720 rows, scaled to the picture height.
 struct Layout {

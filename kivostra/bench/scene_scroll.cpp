@@ -59,9 +59,7 @@ public:
 
     void Paint(Canvas& c) const override {
         Rect keep = c.Clip();
-        DrawDesktop(c, keep, "14:05");
-        c.SetClip(Intersect(keep, win));
-        DrawWindow(c, win, "Annual report 2026 - Viewer", Rgb(150, 40, 40), Rgb(236, 236, 238));
+        DrawDesktopWindow(c, keep, "14:05", win, "Annual report 2026 - Viewer", Rgb(150, 40, 40), Rgb(236, 236, 238));
         c.Fill(toolbar, Rgb(246, 246, 248));
         TextStyle tool{1.5f * L.u, Rgb(60, 60, 70), false};
         static const char* const tools[] = {"File", "Edit", "View", "Go", "Help", "|", "100%", "Page 3 of 41"};

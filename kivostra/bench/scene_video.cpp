@@ -31,9 +31,7 @@ public:
 
     void Paint(Canvas& c) const override {
         Rect keep = c.Clip();
-        DrawDesktop(c, keep, "20:15");
-        c.SetClip(Intersect(keep, win));
-        DrawWindow(c, win, "Coastline.mp4 - Player", Rgb(30, 30, 36), Rgb(24, 24, 28));
+        DrawDesktopWindow(c, keep, "20:15", win, "Coastline.mp4 - Player", Rgb(30, 30, 36), Rgb(24, 24, 28));
         c.SetClip(Intersect(keep, video));
         DrawNature(c, video, 31, frame * 2.7f * L.u, frame * 0.9f * L.u, uint32_t(frame));
         PaintBall(c);

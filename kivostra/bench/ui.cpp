@@ -85,3 +85,10 @@ Rect DrawWindow(Canvas& c, const Rect& r, const std::string& title, Color accent
     c.Fill(cl, client);
     return cl;
 }
+
+Rect DrawDesktopWindow(Canvas& c, const Rect& keep, const std::string& clock, const Rect& r, const std::string& title,
+                       Color accent, Color client) {
+    DrawDesktop(c, keep, clock);
+    c.SetClip(Intersect(keep, r));
+    return DrawWindow(c, r, title, accent, client);
+}

@@ -14,6 +14,10 @@ inline int Px(const Canvas& c, float v) { return int(v * UiScale(c) + 0.5f); }
 void DrawDesktop(Canvas& c, const Rect& area, const std::string& clock);
 // A window frame with title bar; fills the client area with client and returns it.
 Rect DrawWindow(Canvas& c, const Rect& r, const std::string& title, Color accent, Color client);
+// The desktop (showing clock) inside keep, then the window r over it, clipped to both: the first
+// steps of a scene with one window. Returns the window's client area.
+Rect DrawDesktopWindow(Canvas& c, const Rect& keep, const std::string& clock, const Rect& r, const std::string& title,
+                       Color accent, Color client);
 
 // Deterministic filler text: count words picked by seed.
 std::string Words(uint32_t seed, int count);

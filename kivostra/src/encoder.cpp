@@ -108,6 +108,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
         m_changed.assign(n, 0);
         m_reach.assign(n, 0);
         m_pending.assign(n, 0);
+        m_scrollArea.assign(n, 0);
         m_qpOffset.assign(n, 0);
         m_recQp.assign(n, 51);
         m_refreshQp.assign(n, 51);
@@ -227,6 +228,20 @@ void Encoder::UpdateMaskOffsets(const FrameInput& in, bool all) {
             const int marked = CountMarked(bottom, in.width, x1 - x0, y1 - y0);
             if (marked * 4 >= (x1 - x0) * (y1 - y0)) m_qpOffset[idx] = kMaskQpOffset;
         }
+}
+
+// Where the scroll is looked for. A page or a terminal that scrolls is text and UI, which the
+// mask marks synthetic; natural content changing beside it (a video, a panning photo) moves on its
+// own and would hide the shift. So with both changed, the changed synthetic macroblocks; else
+// every changed one.
+const uint8_t* Encoder::ScrollArea(int natural) {
+    if (natural == 0) return m_changed.data();
+    int synthetic = 0;
+    for (size_t i = 0; i < m_changed.size(); ++i) {
+        m_scrollArea[i] = m_changed[i] == kChanged && m_qpOffset[i] < 0 ? 1 : 0;
+        synthetic += m_scrollArea[i];
+    }
+    return synthetic ? m_scrollArea.data() : m_changed.data();
 }
 
 int Encoder::MbQp(size_t idx, int qp) const {
@@ -461,7 +476,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     if (m_nonRef) qp = std::min(51, qp + (qp > minQp ? kNonRefQpOffset : kNonRefQpOffsetAmple));
     Mv global[2];
     if (!idr && m_changedCount > 0) {
-        global[0] = EstimateScroll(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh);
+        global[0] = EstimateScroll(m_src.y, m_ref.y, ScrollArea(natural), m_mbw, m_mbh);
         global[1] = EstimateDrag(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh, global[0]);
     }
     for (int i = 0; i < mbCount; ++i)
@@ -517,7 +532,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 if (m_changed[i] != kKeep) m_recQp[i] = m_changed[i] == kRefresh ? m_refreshQp[i] : static_cast<uint8_t>(MbQp(i, qp));
         }
     }
-    if (m_nonRef) m_rc.Spent(idr, rcMbs, bits);
+    if (m_nonRef) m_rc.Spent(bits);
     else m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
     EmitFrame(idr, skipPps, slice, out);
     out.qp = static_cast<uint8_t>(qpSum / mbCount);

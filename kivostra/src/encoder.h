@@ -72,6 +72,7 @@ private:
     bool CanvasBlock(const Canvas& c, int mx, int my, bool store);
     void UpdateMaskOffsets(const FrameInput& in, bool all);
     int MbQp(size_t idx, int qp) const;
+    const uint8_t* ScrollArea(int natural);
     int RefreshTarget(size_t idx, int rq, int changeQp) const;
     int PlanRefresh(int64_t budget, int changeQp, int& refreshQp);
     void DropRefresh();
@@ -101,6 +102,7 @@ private:
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)
     int m_changedCount = 0;
     std::vector<uint8_t> m_pending;  // coded in the last picture, a non-reference one: the reference lacks them
+    std::vector<uint8_t> m_scrollArea;  // the changed synthetic macroblocks, where a scroll is looked for
     bool m_nonRef = false;      // this picture is not a reference
     int m_nonRefRun = 0;            // non-reference pictures since the last reference
     bool m_lastWideChange = false;  // the last picture changed more than a quarter

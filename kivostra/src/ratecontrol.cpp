@@ -67,21 +67,24 @@ int64_t RateControl::FrameCap() const {
         int64_t r = WindowRemaining();
         return r > perFrame / 2 ? r : perFrame / 2;
     }
-    return m_bitrate / 2 > perFrame ? m_bitrate / 2 : perFrame;
+    // What the window has left beyond a quarter share for each frame still to come in it (they
+    // cost about that at the coarsest QPs), and at least half a window: a new page or a whole
+    // screen of new text after still frames comes in one picture as fine as the window allows,
+    // instead of coarse first and then again, refreshed (a cap of half a window made every page of
+    // a pager and every new screen be paid for about twice).
+    const int64_t r = WindowRemaining() - (m_fps - 1) * perFrame / 4;
+    const int64_t half = m_bitrate / 2 > perFrame ? m_bitrate / 2 : perFrame;
+    return r > half ? r : half;
 }
 
-bool RateControl::NewPicture(MbCost kind) const {
-    return kind != MbCost::Inter && !m_lastWide;
-}
-
-int64_t RateControl::FrameTarget(MbCost kind) const {
-    // A frame's share, plus part of what the window has left beyond it (a leaky bucket that
-    // settles at one share per frame under steady load): a new picture (a slide, a page) after
-    // frames that changed little takes three quarters of what they saved, as the picture it makes
-    // may well stand as long as they did; other frames take half.
+int64_t RateControl::FrameTarget() const {
+    // A frame's share, plus half of what the window has left beyond it (a leaky bucket that
+    // settles at one share per frame under steady load). The same half for a new picture after
+    // still frames: with the window's rest as the cap, more would leave the next new picture (a
+    // slide shown for less than a second) with nothing.
     const int64_t perFrame = m_bitrate / m_fps;
     const int64_t saved = WindowRemaining() - perFrame;
-    int64_t target = perFrame + (NewPicture(kind) ? saved * 3 / 4 : saved / 2);
+    int64_t target = perFrame + saved / 2;
     if (target < perFrame / 4) target = perFrame / 4;
     const int64_t cap = FrameCap();
     return target > cap ? cap : target;
@@ -91,7 +94,7 @@ int RateControl::FrameQp(bool idr, int changedMbs, int minQp) const {
     if (m_mode == 0) return kConstantQp;
     if (changedMbs == 0) return m_lastQp;
     const MbCost kind = Kind(idr, changedMbs);
-    const int64_t target = FrameTarget(kind);
+    const int64_t target = FrameTarget();
     // Past kMaxQp only when even kMaxQp would overspend the window: then the rate wins.
     const int maxQp = EstimateBits(kind, changedMbs, kMaxQp) > WindowRemaining() ? 51 : kMaxQp;
     int qp = minQp > kMinQp ? minQp : kMinQp;
@@ -105,7 +108,7 @@ int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
     // less the fewer bits a macroblock gets: at low rates a refresh costs about what coding the
     // macroblock afresh would and buys little, while the next changes need every bit.
     const int64_t perFrame = m_bitrate / m_fps;
-    const int64_t target = FrameTarget(Kind(idr, changedMbs));
+    const int64_t target = FrameTarget();
     const int64_t perMb = perFrame / m_mbCount;
     const int64_t share = perMb >= kFullRefreshBitsPerMb ? perFrame : perFrame * perMb / kFullRefreshBitsPerMb;
     const int64_t left = (target < share ? target : share) - (changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0);
@@ -126,7 +129,7 @@ int RateControl::RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool al
     }
     // Far below the target: spend the bits on quality, aiming at 70 % of the target, at most 6
     // steps down.
-    const int64_t target = FrameTarget(kind);
+    const int64_t target = FrameTarget();
     if (!allowLower || qp <= kMinQp || bits * 4 > target) return -1;
     int next = qp;
     while (next > kMinQp && next > qp - 6 && ((bits * Pow2((qp - next + 1) * 256 / slope)) >> 8) * 10 <= target * 7) --next;
@@ -205,11 +208,10 @@ void RateControl::Update(bool idr, int changedMbs, int qp, int refreshMbs, int r
         }
         if (refreshMbs) Learn(MbCost::Refresh, refreshMbs, refreshQp, bits - bc);
     }
-    Spent(idr, changedMbs, bits);
+    Spent(bits);
 }
 
-void RateControl::Spent(bool idr, int changedMbs, int64_t bits) {
-    m_lastWide = Kind(idr, changedMbs) != MbCost::Inter;
+void RateControl::Spent(int64_t bits) {
     m_history.push_back(bits);
     while (static_cast<int>(m_history.size()) > m_fps - 1 && !m_history.empty()) m_history.erase(m_history.begin());
 }

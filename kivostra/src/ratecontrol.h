@@ -44,7 +44,7 @@ public:
     void Update(bool idr, int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
     // Counts a frame's bits in the window without learning from them: a non-reference picture,
     // whose cost does not tell what the reference pictures cost.
-    void Spent(bool idr, int changedMbs, int64_t bits);
+    void Spent(int64_t bits);
     // After an attempt whose refresh is dropped (over the cap): learns what the refresh cost.
     void LearnRefresh(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
 
@@ -61,8 +61,7 @@ public:
 
 private:
     int64_t WindowRemaining() const;
-    bool NewPicture(MbCost kind) const;
-    int64_t FrameTarget(MbCost kind) const;
+    int64_t FrameTarget() const;
     void Learn(MbCost kind, int mbs, int qp, int64_t bits);
     void LearnSlope(MbCost kind, int qp, int64_t perMb, bool sameFrame);
     int64_t ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;
@@ -78,7 +77,6 @@ private:
     int64_t m_lastPerMb[4] = {};  // the last measurement per MbCost (0: none), at m_lastQpOf[]
     int m_lastQpOf[4] = {};
     int m_lastQp = 26;
-    bool m_lastWide = false;  // the last frame was an IDR picture or changed more than a quarter
     bool m_measured[4] = {};
 };
 

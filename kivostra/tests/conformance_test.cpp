@@ -200,11 +200,12 @@ double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, in
     return sse == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 * w * (bottom - top) / sse);
 }
 
-// A still picture first coded coarse (its first frame takes a third of a second's bits) is
+// A still picture first coded coarse (at this rate its first frame, of noise, takes about three
+// fifths of a second's bits: the frame's share and half of what the window saves) is
 // refreshed, once it has stood still for a second, while the rate allows, until it stands close
 // to its source; then the frames are all-skip again.
 TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
-    const Case c{"still", 96, 64, 20, 300, Content::StillNoise, RectStyle::Exact, true, 60000};
+    const Case c{"still", 96, 64, 20, 300, Content::StillNoise, RectStyle::Exact, true, 48000};
     kvtest::Scene scene(c.width, c.height, c.content, c.style);
     const std::vector<uint8_t> source = scene.Next().bgr;
     for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
@@ -379,7 +380,7 @@ TEST(Screen, CheckingModeCountsChangesOutsideTheRectangles) {
 namespace {
 
 // Rate control: over one-second windows the stream stays near the target, no frame passes the
-// cap of half a second's bits, and QP stays in the readable range while the rate allows it.
+// cap (what the window has left, at least half a second's bits), and QP stays in the readable range while the rate allows it.
 // Pure noise is run with CAVLC only: with CABAC its pictures at the lowest QP exceed the bin limit
 // per byte and carry cabac_zero_words (a quarter of each picture), and the first second then
 // overshoots the window bound by a few percent (the rate model's first inter estimate is half the
@@ -399,7 +400,12 @@ TEST(RateControl, WindowsNearTargetAndFramesUnderTheCap) {
         int64_t window = 0;
         for (size_t i = 0; i < e.frames.size(); ++i) {
             const int64_t bits = static_cast<int64_t>(e.frames[i].data.size()) * 8;
-            EXPECT_LE(bits, r.bitrate / 2) << "frame " << i << " qp " << int(e.frames[i].qp);
+            // The cap: the rest of the frame's window (the bitrate less the four frames before it)
+            // beyond a quarter share for each of the four frames to come, at least half a window.
+            int64_t before = 0;
+            for (size_t k = i >= 4 ? i - 4 : 0; k < i; ++k) before += static_cast<int64_t>(e.frames[k].data.size()) * 8;
+            const int64_t cap = std::max<int64_t>(r.bitrate / 2, r.bitrate - before - r.bitrate / 5);
+            EXPECT_LE(bits, cap) << "frame " << i << " qp " << int(e.frames[i].qp);
             window += bits;
             if (i >= 5) window -= static_cast<int64_t>(e.frames[i - 5].data.size()) * 8;
             if (i >= 4) {
