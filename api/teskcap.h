@@ -95,8 +95,8 @@ TESK_API_HANDLE CreateScreenCapture(void* hCapWnd, const wchar_t* pszOutputPath,
  * is replaced by 5). Starts once: a repeated start is refused. Returns 0. */
 TESK_API StartScreenCapture(TESKHANDLE hInstance, uint32_t dwStartTimer, uint32_t dwTotalTimer, uint32_t dwFPS);
 /* Ordinal 3. Ends capture with a last grab of the whole window, stamped with the play position at
- * the call, so that the stream runs up to that position (within one frame period) even after a
- * still stretch. The conversion of what was captured goes on (IsTeskConverting is 1 from the
+ * the call, so that the stream runs up to that position, or up to dwTotalTimer if the player got
+ * there first, even after a still stretch: it holds ceil(end / (1000 / fps)) pictures. The conversion of what was captured goes on (IsTeskConverting is 1 from the
  * moment this returns until the last captured frame is encoded). Returns 0.
  * Timing: picture k of the stream stands for k x (1000 / fps) ms after dwStartTimer and shows the
  * last capture before the end of its slot; a change is in the stream at most a second and a frame
@@ -115,7 +115,8 @@ TESK_API SetTeskPlayTimer(TESKHANDLE hInstance, uint32_t dwPlayTimer);
 TESK_API DeleteScreenCapture(TESKHANDLE hInstance);
 /* Ordinal 6. 1 while frames captured so far are still being converted, else 0. */
 TESK_API IsTeskConverting(TESKHANDLE hInstance);
-/* Ordinal 7. Converted time / total time x 100 (truncated; may exceed 100). 0 before a start. */
+/* Ordinal 7. Converted time / total time x 100 (truncated; at most 100: nothing past the total is
+ * converted). 0 before a start and when the total is 0. */
 TESK_API GetTeskConvertPercentage(TESKHANDLE hInstance);
 /* Ordinal 8. The first error code of the instance (TESK_ERROR_*), 0 when none. */
 TESK_API GetTeskError(TESKHANDLE hInstance);
