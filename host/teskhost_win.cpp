@@ -130,10 +130,18 @@ int main() {
     std::unique_ptr<WindowAction> action(
         o.windowAction.empty() ? nullptr : new WindowAction(hwnd, o.windowAction, start, o.actionAt, o.actionFor));
     ReportSchedule reports(o.script);
+    uint32_t minutes = 0;
     for (;;) {
         const uint32_t elapsed = GetTickCount() - start;
         const uint32_t pos = PlayerPosition(o.script, elapsed);
         if (pos >= totalMs) break;
+        if (elapsed / 60000 != minutes) {  // for long runs: the process's handles once a minute
+            minutes = elapsed / 60000;
+            DWORD handles = 0;
+            GetProcessHandleCount(GetCurrentProcess(), &handles);
+            std::printf("teskhost: minute %u, handles %lu\n", minutes, static_cast<unsigned long>(handles));
+            std::fflush(stdout);
+        }
         if (canvas) {
             canvas->Render(pos, totalMs);
             canvas->Present(hwnd);
