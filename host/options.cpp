@@ -41,9 +41,17 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
         } else if (a == L"--out") {
             o.out = v;
         } else if (a == L"--scene") {
-            if (v != L"mixed" && v != L"typing" && v != L"busy" && v != L"clock" && v != L"counter" && v != L"scroll" && v != L"still")
-                return error = "--scene takes mixed, typing, busy, clock, counter, scroll or still", false;
+            static const wchar_t* const kScenes[] = {L"mixed", L"typing", L"busy", L"clock", L"counter", L"scroll",
+                                                     L"still", L"page", L"editor", L"video", L"wall"};
+            bool known = false;
+            for (const wchar_t* name : kScenes) known = known || v == name;
+            if (!known)
+                return error = "--scene takes mixed, typing, busy, clock, counter, scroll, still, page, editor, video or wall",
+                       false;
             o.scene = v;
+        } else if (a == L"--capture") {
+            if (v != L"on" && v != L"off") return error = "--capture takes on or off", false;
+            o.capture = v == L"on";
         } else if (a == L"--window") {
             o.window = v;
         } else {

@@ -11,7 +11,9 @@ struct HostOptions {
     int height = 720;
     std::wstring out = L"teskhost.264";
     std::wstring window;  // capture an existing window with this title instead of our own
-    std::wstring scene = L"mixed";  // mixed | typing | busy | clock | counter | scroll | still (see Programme)
+    std::wstring scene = L"mixed";  // mixed | typing | busy | clock | counter | scroll | still | page | editor |
+                                    // video | wall (see Programme)
+    bool capture = true;  // --capture off: the player plays without calling the library
 };
 
 // Parses the arguments after the program name. Returns false with a message in error on a bad

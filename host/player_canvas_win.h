@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
+#include "host/picture_clip_win.h"
 #include "host/scene.h"
 
 class PlayerCanvas {
@@ -28,6 +30,8 @@ private:
     // The Scroll programme's page in rows [top, bottom).
     void PaintPage(uint32_t ms, int top, int bottom);
     void PaintSeekBar(uint32_t ms, uint32_t totalMs);
+    // The Page kind: paragraphs of text, the typed text with its cursor, and perhaps a picture.
+    void PaintDocument(const Scene& s, int top, int bottom);
 
     int width_, height_, stride_;
     Programme programme_;
@@ -36,4 +40,7 @@ private:
     HGDIOBJ previous_ = nullptr;
     uint8_t* bits_ = nullptr;
     HFONT big_ = nullptr, body_ = nullptr, small_ = nullptr;
+    // The Video programme's picture, a quarter of the width; the Wall programme's, at half size
+    // and shown doubled over the whole content area.
+    std::unique_ptr<PictureClip> clip_;
 };

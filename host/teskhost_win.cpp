@@ -85,7 +85,8 @@ int main() {
     if (!ParseHostOptions(args, o, error)) {
         std::fprintf(stderr,
                      "teskhost: %s\nusage: teskhost [--seconds N] [--fps N] [--size WxH] [--out FILE] [--window TITLE]\n"
-                     "               [--scene mixed|typing|busy|clock|counter|scroll|still]\n",
+                     "               [--scene mixed|typing|busy|clock|counter|scroll|still|page|editor|video|wall]\n"
+                     "               [--capture on|off]\n",
                      error.c_str());
         return 64;
     }
@@ -111,6 +112,10 @@ int main() {
                               : o.scene == L"counter" ? Programme::Counter
                               : o.scene == L"scroll" ? Programme::Scroll
                               : o.scene == L"still"  ? Programme::Still
+                              : o.scene == L"page"   ? Programme::Page
+                              : o.scene == L"editor" ? Programme::Editor
+                              : o.scene == L"video"  ? Programme::Video
+                              : o.scene == L"wall"   ? Programme::Wall
                                                      : Programme::Mixed;
         canvas = new PlayerCanvas(o.width, o.height, programme);
         if (!hwnd || !canvas->ok()) {
@@ -123,8 +128,9 @@ int main() {
     }
 
     const uint32_t totalMs = o.seconds * 1000;
-    TESKHANDLE h = CreateScreenCapture(hwnd, out, 0, 0);
-    if (!h) {
+    // Without capture the handle stays null, which every export but CreateScreenCapture takes as a no-op.
+    TESKHANDLE h = o.capture ? CreateScreenCapture(hwnd, out, 0, 0) : nullptr;
+    if (!h && o.capture) {
         std::fprintf(stderr, "teskhost: CreateScreenCapture failed\n");
         return 67;
     }
@@ -132,12 +138,16 @@ int main() {
                 o.seconds, o.fps, out);
     StartScreenCapture(h, 0, totalMs, o.fps);
     DWORD start = GetTickCount();
+    // Player ticks that got their picture: the player's frame rate, with or without capture.
+    uint32_t rendered = 0, lastTick = UINT32_MAX;
     for (;;) {
         uint32_t pos = GetTickCount() - start;
         if (pos >= totalMs) break;
         if (canvas) {
             canvas->Render(pos, totalMs);
             canvas->Present(hwnd);
+            if (pos / kTick != lastTick) ++rendered;
+            lastTick = pos / kTick;
         }
         SetTeskPlayTimer(h, pos);
         Pump();
@@ -147,7 +157,8 @@ int main() {
     }
     const DWORD stopped = GetTickCount();
     StopScreenCapture(h);
-    std::printf("teskhost: stopped at %lu ms\n", static_cast<unsigned long>(stopped - start));
+    std::printf("teskhost: stopped at %lu ms, rendered %u of %lu player ticks\n", static_cast<unsigned long>(stopped - start),
+                rendered, static_cast<unsigned long>((stopped - start) / kTick));
     while (IsTeskConverting(h)) {
         PrintProgress(GetTeskConvertPercentage(h));
         Pump();
