@@ -11,6 +11,7 @@
 #include "encode/unit_writer.h"
 #include "encode/win_owner_win.h"
 #include "kivostra.h"
+#include "module/stage_clock.h"
 
 class CH264TeskEncode final : public IZylCSEncSink {
 public:
@@ -61,4 +62,6 @@ public:
     std::unique_ptr<uint8_t[]> m_pMaskPlane;  // width x height bytes, rows bottom-up
     CRegionOwner m_hDirtyRgn;                 // changed since the last encode, top-down
     CWriteErrorRecord m_WriteError;
+    // Where the copy, mask and encode times go (the instance's clock); none: not timed.
+    CStageClock* m_pStageClock = nullptr;
 };

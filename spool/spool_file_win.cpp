@@ -5,6 +5,7 @@
 #include <new>
 
 #include "instance/screen_capture_win.h"
+#include "module/stage_timer_win.h"
 #include "module/trace.h"
 #include "spool/frame_rate.h"
 #include "spool/pack_codec_win.h"
@@ -72,6 +73,7 @@ void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_
     const bool ahead = !bKeyFrame && IsExceedFrame(dwTimeStamp, m_dwTotalWrite, 1);
     SpoolRect rect = {left, top, right, bottom};
     if (!m_writeRule.Admit(ahead, bKeyFrame, bChanged, rect)) return;
+    CStageTimer timer(&m_StageClock, Stage::kWrites);
     ++m_dwTotalWrite;  // counted before writing: a record whose write fails still counts
 
     const uint32_t raw = static_cast<uint32_t>(m_nStride) * static_cast<uint32_t>(m_nHeight);
@@ -126,6 +128,7 @@ int CScreenCapture::LoseRecords(HANDLE hFile) {
 
 int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwTimeStamp, int32_t& bKeyFrame,
                                     RECT& rect, int32_t& bHeaderRead) {
+    CStageTimer timer(&m_StageClock, Stage::kReads);
     bHeaderRead = 0;
     uint8_t raw[kSpoolHeaderSize];
     const ReadOutcome header =

@@ -82,7 +82,9 @@ TEST(Scene, EverydayProgrammesChangeAtTheirOwnPace) {
                  {Programme::Wall, 199, false, 100},  {Programme::Wall, 2050, false, 2000}};
     for (const auto& c : cases) {
         const Scene s = SceneAt(c.ms, c.programme);
-        if (c.programme != Programme::Wall) EXPECT_EQ(c.cursor, s.cursorShown) << c.ms;
+        if (c.programme != Programme::Wall) {
+            EXPECT_EQ(c.cursor, s.cursorShown) << c.ms;
+        }
         EXPECT_EQ(c.photoTime, s.photoTime) << c.ms;
         EXPECT_EQ(c.programme == Programme::Video, s.picture) << c.ms;
         EXPECT_EQ(c.programme == Programme::Wall ? SceneKind::Wall : SceneKind::Page, s.kind) << c.ms;
