@@ -161,6 +161,10 @@ public:
     // The converter's frame buffers: the record being read, and the frame pushed last.
     std::unique_ptr<uint8_t[]> m_pReadFrame;
     std::unique_ptr<uint8_t[]> m_pLastFrame;
+    // Packed payloads, each made on first use and kept: the writer's room for the packer (capture
+    // thread) and the reader's packed record (converter thread). The frame size never changes.
+    std::unique_ptr<uint8_t[]> m_pPackRoom;
+    std::unique_ptr<uint8_t[]> m_pPackedRead;
     // Time spent in each stage (the encoder stage adds its own), traced when the instance goes.
     CStageClock m_StageClock;
     // Traces m_StageClock in microseconds; called once both worker threads have ended.
