@@ -20,20 +20,14 @@ HFONT MakeFont(int height, int weight) {
 }  // namespace
 
 PlayerCanvas::PlayerCanvas(int width, int height, Programme programme)
-    : width_(width), height_(height), stride_(((width * 24 + 31) / 32) * 4), programme_(programme) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    bi.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap_) return;
-    bits_ = static_cast<uint8_t*>(bits);
-    previous_ = SelectObject(dc_, bitmap_);
+    : width_(width),
+      height_(height),
+      programme_(programme),
+      picture_(width, height),
+      stride_(picture_.stride()),
+      dc_(picture_.dc()),
+      bits_(picture_.bits()) {
+    if (!bits_) return;
     SetBkMode(dc_, TRANSPARENT);
     big_ = MakeFont(30, FW_BOLD);
     body_ = MakeFont(19, FW_NORMAL);
@@ -46,11 +40,8 @@ PlayerCanvas::PlayerCanvas(int width, int height, Programme programme)
 }
 
 PlayerCanvas::~PlayerCanvas() {
-    if (previous_) SelectObject(dc_, previous_);
     for (HFONT f : {big_, body_, small_})
         if (f) DeleteObject(f);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
 }
 
 void PlayerCanvas::Text(int x, int y, HFONT font, COLORREF colour, const wchar_t* text, int count) {
