@@ -1,5 +1,5 @@
-// Frame composition: a pushed frame updates the canvas where it changed, the dirty rectangles get
-// their masks, and the whole canvas goes to the encoder.
+// Frame composition: a pushed frame updates the canvas where it differs from it, those parts get
+// new masks, and the whole canvas goes to the encoder with the pushed (dirty) rectangles.
 #include <windows.h>
 
 #include <algorithm>
