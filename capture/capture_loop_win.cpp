@@ -4,11 +4,13 @@
 // converter is idle. The stop adds one last step of its own.
 #include "capture/capture_schedule.h"
 #include "instance/screen_capture_win.h"
+#include "module/stage_timer_win.h"
 #include "module/trace.h"
 
 DWORD WINAPI CScreenCapture::CaptureThreadProc(LPVOID param) {
     CScreenCapture* self = static_cast<CScreenCapture*>(param);
     if (!self) return 0;
+    CThreadCpuNote note(&self->m_StageClock, Worker::kCapture);
     for (;;) {
         const DWORD r = WaitForMultipleObjects(2, self->m_hCaptureWaitEvents, FALSE, self->m_dwCaptureInterval);
         if (r == WAIT_OBJECT_0)
@@ -31,6 +33,7 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
         m_dwCaptureStart = t;
         m_bCaptureStarted = 1;
         rect = {0, 0, m_nWidth, m_nHeight};
+        CStageTimer timer(&m_StageClock, Stage::kGrabs);
         CaptureRect(&rect, m_pFrame);
         bKeyFrame = 1;
     } else {

@@ -6,6 +6,7 @@
 
 #include "capture/frame_diff.h"
 #include "instance/screen_capture_win.h"
+#include "module/stage_timer_win.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ int CScreenCapture::ProbeRow(int32_t row) {
 }
 
 int CScreenCapture::SearchForChange() {
+    CStageTimer timer(&m_StageClock, Stage::kProbes);
     for (int32_t i = 0; i < kSearchProbes; ++i)
         if (ProbeRow(GetNextProbeRow())) return 1;
     return 0;
@@ -33,7 +35,11 @@ int CScreenCapture::SearchForChange() {
 int CScreenCapture::GrabChangedRect(RECT* pRect) {
     const RECT whole = {0, 0, m_nWidth, m_nHeight};
     // A grab that did not deliver every line leaves the reference as it was.
-    if (CaptureRect(&whole, m_pRectBuffer) != m_nHeight) return 0;
+    {
+        CStageTimer timer(&m_StageClock, Stage::kGrabs);
+        if (CaptureRect(&whole, m_pRectBuffer) != m_nHeight) return 0;
+    }
+    CStageTimer timer(&m_StageClock, Stage::kDiff);
     const FrameGeometry g = {m_nWidth, m_nHeight, m_nStride};
     ChangeRect r;
     if (!FindFrameChange(g, m_pFrame, m_pRectBuffer, r)) return 0;

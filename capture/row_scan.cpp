@@ -1,9 +1,27 @@
 #include "capture/row_scan.h"
 
+#include <cstring>
+
+namespace {
+
+// Whether the 8 bytes at a and b are equal (unaligned loads).
+bool SameWord(const uint8_t* a, const uint8_t* b) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    return x == y;
+}
+
+}  // namespace
+
+// Both scanners skip equal 8-byte words first and look at single bytes only in the word where
+// the lines part (a changed picture beside a still page leaves long equal runs on each line).
 int32_t FindFirstDiff(const uint8_t* a, const uint8_t* b, int32_t c) {
     if (c <= 0) return 0;
     const int32_t n = 3 * c;
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+    while (i + 8 <= n && SameWord(a + i, b + i)) i += 8;
+    for (; i < n; ++i)
         if (a[i] != b[i]) return i / 3;
     return c;
 }
@@ -12,7 +30,9 @@ int32_t FindLastDiff(const uint8_t* aEnd, const uint8_t* bEnd, int32_t c) {
     if (c <= 0) return 0;
     const uint8_t* a = aEnd - 3 * c;
     const uint8_t* b = bEnd - 3 * c;
-    for (int32_t i = 3 * c - 1; i >= 0; --i)
+    int32_t i = 3 * c;
+    while (i >= 8 && SameWord(a + i - 8, b + i - 8)) i -= 8;
+    for (--i; i >= 0; --i)
         if (a[i] != b[i]) return i / 3;
     return 0;
 }

@@ -1,11 +1,15 @@
-// Frame composition: a pushed frame updates the canvas where it changed, the dirty rectangles get
-// their masks, and the whole canvas goes to the encoder.
+// Frame composition: a pushed frame updates the canvas where it differs from it, those parts get
+// new masks, and the whole canvas goes to the encoder with the pushed (dirty) rectangles.
 #include <windows.h>
 
+#include <algorithm>
+
+#include "capture/frame_diff.h"
 #include "encode/h264_tesk_encode_win.h"
 #include "encode/image_rect.h"
 #include "encode/lock_pumping_win.h"
 #include "encode/region_data_win.h"
+#include "module/stage_timer_win.h"
 #include "module/trace.h"
 
 namespace {
@@ -22,14 +26,32 @@ int32_t CH264TeskEncode::PushFrame(int32_t nWidth, int32_t nHeight, const uint8_
     RegionDataPtr pData = FetchRegionData(hRegion);
     if (!pData) return 0;
     const RECT* pRects = reinterpret_cast<const RECT*>(pData->Buffer);
-    for (DWORD i = 0; i < pData->rdh.nCount; ++i) {
-        const RECT& rc = pRects[i];
-        CopyImageRect(m_pCanvas.get(), m_nCanvasWidth, m_nCanvasHeight, rc.left, rc.top, 24, pPixels, nWidth,
-                      nHeight, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, 24, 1);
+    {
+        CStageTimer timer(m_pStageClock, Stage::kCopy);
+        for (DWORD i = 0; i < pData->rdh.nCount; ++i) CopyChangedPart(pRects[i], nWidth, nHeight, pPixels);
     }
     if (m_hDirtyRgn) CombineRgn(m_hDirtyRgn.get(), m_hDirtyRgn.get(), hRegion, RGN_OR);
     EncodeCanvas();
     return 1;
+}
+
+void CH264TeskEncode::CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels) {
+    if (!m_pCanvas || !pPixels) return;
+    // Outside the part found the frame equals the canvas already, so the copy may leave it out.
+    ChangeRect part = {std::max<int32_t>(rc.left, 0), std::max<int32_t>(rc.top, 0),
+                       std::min<int32_t>(rc.right, m_nCanvasWidth), std::min<int32_t>(rc.bottom, m_nCanvasHeight)};
+    if (nWidth == m_nCanvasWidth && nHeight == m_nCanvasHeight) {
+        const FrameGeometry g = {nWidth, nHeight, Stride24(nWidth)};
+        if (!FindChangeWithin(g, m_pCanvas.get(), pPixels, part, part)) return;
+    } else if (part.right <= part.left || part.bottom <= part.top) {
+        return;
+    }
+    CopyImageRect(m_pCanvas.get(), m_nCanvasWidth, m_nCanvasHeight, part.left, part.top, 24, pPixels, nWidth, nHeight,
+                  part.left, part.top, part.right - part.left, part.bottom - part.top, 24, 1);
+    if (!m_hChangedRgn) return;
+    CRegionOwner changed;
+    changed.reset(CreateRectRgn(part.left, part.top, part.right, part.bottom));
+    if (changed) CombineRgn(m_hChangedRgn.get(), m_hChangedRgn.get(), changed.get(), RGN_OR);
 }
 
 int32_t CH264TeskEncode::EncodeCanvas() {
@@ -42,21 +64,32 @@ int32_t CH264TeskEncode::EncodeCanvas() {
     if (bNoMemory) return 1;  // the dirty region stays, so the next frame encodes it
     if (!pDirty) {
         picture.pRects = &kNothingChanged.rect;
+        CStageTimer timer(m_pStageClock, Stage::kEncode);
         m_pCSEncoder->EncodeFrame(m_pCanvas.get(), &picture);
         return 1;
     }
 
-    const KvRect* pRects = reinterpret_cast<const KvRect*>(pDirty->Buffer);
-    for (DWORD i = 0; i < pDirty->rdh.nCount; ++i) {
-        if (!UpdateRectMask(m_pCanvas.get(), m_nCanvasWidth, m_nCanvasHeight, m_pMaskPlane.get(), pRects[i],
-                            m_pfnGetLosslessMask)) {
-            TraceWarning(L"EncodeCanvas: no memory for the mask of a %d x %d rectangle",
-                         pRects[i].right - pRects[i].left, pRects[i].bottom - pRects[i].top);
-            return 1;
+    RegionDataPtr pChanged = FetchRegionData(m_hChangedRgn.get(), &bNoMemory);
+    if (bNoMemory) return 1;  // both regions stay for the next frame
+    if (pChanged) {
+        CStageTimer timer(m_pStageClock, Stage::kMask);
+        const KvRect* pParts = reinterpret_cast<const KvRect*>(pChanged->Buffer);
+        for (DWORD i = 0; i < pChanged->rdh.nCount; ++i) {
+            if (!UpdateRectMask(m_pCanvas.get(), m_nCanvasWidth, m_nCanvasHeight, m_pMaskPlane.get(), pParts[i],
+                                m_pfnGetLosslessMask, m_MaskScratch)) {
+                TraceWarning(L"EncodeCanvas: no memory for the mask of a %d x %d rectangle",
+                             pParts[i].right - pParts[i].left, pParts[i].bottom - pParts[i].top);
+                return 1;
+            }
         }
     }
+    const KvRect* pRects = reinterpret_cast<const KvRect*>(pDirty->Buffer);
     picture.pRects = pRects;
-    m_pCSEncoder->EncodeFrame(m_pCanvas.get(), &picture);
+    {
+        CStageTimer timer(m_pStageClock, Stage::kEncode);
+        m_pCSEncoder->EncodeFrame(m_pCanvas.get(), &picture);
+    }
     SetRectRgn(m_hDirtyRgn.get(), 0, 0, 0, 0);
+    if (m_hChangedRgn) SetRectRgn(m_hChangedRgn.get(), 0, 0, 0, 0);
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "encode/unit_writer.h"
 #include "encode/win_owner_win.h"
 #include "kivostra.h"
+#include "module/stage_clock.h"
 
 class CH264TeskEncode final : public IZylCSEncSink {
 public:
@@ -32,8 +33,12 @@ public:
     // Copies the region's rectangles of the frame (a 24-bit bottom-up image) into the canvas and
     // encodes. 1 when the region held a rectangle, 0 when nothing happened. The caller keeps hRegion.
     int32_t PushFrame(int32_t nWidth, int32_t nHeight, const uint8_t* pPixels, HRGN hRegion);
-    // Masks the dirty rectangles and hands the canvas to the encoder; runs under m_csCanvas.
+    // Masks the rectangles of the canvas that changed since the last encode, hands the canvas with
+    // the dirty rectangles to the encoder; runs under m_csCanvas.
     int32_t EncodeCanvas();
+    // Copies the part of rc where the frame differs from the canvas into the canvas and adds that
+    // part to m_hChangedRgn (a frame of another size: the whole of rc). Runs under m_csCanvas.
+    void CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels);
     int32_t DestroyEncoder();
     int32_t Unload();
 
@@ -59,6 +64,12 @@ public:
     int32_t m_nCanvasHeight = 0;
     std::unique_ptr<uint8_t[]> m_pCanvas;     // height x stride + 8 bytes
     std::unique_ptr<uint8_t[]> m_pMaskPlane;  // width x height bytes, rows bottom-up
-    CRegionOwner m_hDirtyRgn;                 // changed since the last encode, top-down
+    CRegionOwner m_hDirtyRgn;                 // pushed since the last encode, top-down
+    // The parts of the pushed regions where the canvas really changed since the last encode: only
+    // they need new masks (a key frame pushes the whole area, of which little may have changed).
+    CRegionOwner m_hChangedRgn;
+    CMaskScratch m_MaskScratch;
     CWriteErrorRecord m_WriteError;
+    // Where the copy, mask and encode times go (the instance's clock); none: not timed.
+    CStageClock* m_pStageClock = nullptr;
 };

@@ -17,6 +17,24 @@ void ClipStart(int64_t& dst, int64_t& src, int64_t& length) {
     length -= skip;
 }
 
+// 24-bit pixels to 32-bit ones with a zero top byte, a word at a time: every pixel but the last is
+// read as a 4-byte word (its own three bytes and the next pixel's first; both targets are
+// little-endian, so the pixel is the word's low three bytes); the last one byte by byte, since
+// nothing may follow it.
+void WidenRow(uint8_t* d, const uint8_t* s, int64_t w) {
+    for (int64_t x = 0; x + 1 < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, s + 3 * x, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(d + 4 * x, &v, 4);
+    }
+    const int64_t x = w - 1;
+    d[4 * x] = s[3 * x];
+    d[4 * x + 1] = s[3 * x + 1];
+    d[4 * x + 2] = s[3 * x + 2];
+    d[4 * x + 3] = 0;
+}
+
 }  // namespace
 
 void CopyImageRect(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t dstX, int32_t dstY, int32_t dstBits,
@@ -44,11 +62,6 @@ void CopyImageRect(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t ds
             std::memcpy(d, s, static_cast<size_t>(w * dstPixel));
             continue;
         }
-        for (int64_t x = 0; x < w; ++x) {
-            d[4 * x] = s[3 * x];
-            d[4 * x + 1] = s[3 * x + 1];
-            d[4 * x + 2] = s[3 * x + 2];
-            d[4 * x + 3] = 0;
-        }
+        WidenRow(d, s, w);
     }
 }

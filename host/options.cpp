@@ -53,8 +53,13 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
         } else if (a == L"--out") {
             o.out = v;
         } else if (a == L"--scene") {
-            if (v != L"mixed" && v != L"typing" && v != L"busy" && v != L"clock" && v != L"counter" && v != L"scroll" && v != L"still")
-                return error = "--scene takes mixed, typing, busy, clock, counter, scroll or still", false;
+            static const wchar_t* const kScenes[] = {L"mixed", L"typing", L"busy", L"clock", L"counter", L"scroll",
+                                                     L"still", L"page", L"editor", L"video", L"wall"};
+            bool known = false;
+            for (const wchar_t* name : kScenes) known = known || v == name;
+            if (!known)
+                return error = "--scene takes mixed, typing, busy, clock, counter, scroll, still, page, editor, video or wall",
+                       false;
             o.scene = v;
         } else if (a == L"--pause-at" || a == L"--pause-for" || a == L"--seek-at" || a == L"--report-every" ||
                    a == L"--report-jitter" || a == L"--poll-every" || a == L"--action-at" || a == L"--action-for") {
@@ -73,8 +78,9 @@ bool ParseHostOptions(const std::vector<std::wstring>& args, HostOptions& o, std
         } else if (a == L"--twin-out") {
             o.twinOut = v;
         } else if (a == L"--capture") {
-            if (v != L"window" && v != L"screen") return error = "--capture takes window or screen", false;
+            if (v != L"window" && v != L"screen" && v != L"off") return error = "--capture takes window, screen or off", false;
             o.captureScreen = v == L"screen";
+            o.capture = v != L"off";
         } else if (a == L"--window-action") {
             if (v != L"move" && v != L"cover" && v != L"minimise" && v != L"resize")
                 return error = "--window-action takes move, cover, minimise or resize", false;

@@ -20,32 +20,28 @@ HFONT MakeFont(int height, int weight) {
 }  // namespace
 
 PlayerCanvas::PlayerCanvas(int width, int height, Programme programme)
-    : width_(width), height_(height), stride_(((width * 24 + 31) / 32) * 4), programme_(programme) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    bi.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap_) return;
-    bits_ = static_cast<uint8_t*>(bits);
-    previous_ = SelectObject(dc_, bitmap_);
+    : width_(width),
+      height_(height),
+      programme_(programme),
+      picture_(width, height),
+      stride_(picture_.stride()),
+      dc_(picture_.dc()),
+      bits_(picture_.bits()) {
+    if (!bits_) return;
     SetBkMode(dc_, TRANSPARENT);
     big_ = MakeFont(30, FW_BOLD);
     body_ = MakeFont(19, FW_NORMAL);
     small_ = MakeFont(14, FW_NORMAL);
+    // Two seconds of pictures, painted before the recording plays.
+    if (programme == Programme::Video)
+        clip_.reset(new PictureClip(width / 4, width / 4 * 9 / 16, 50, 40));
+    else if (programme == Programme::Wall)
+        clip_.reset(new PictureClip((width + 1) / 2, (height - kTitleBar - kSeekBar + 1) / 2, 20, 100));
 }
 
 PlayerCanvas::~PlayerCanvas() {
-    if (previous_) SelectObject(dc_, previous_);
     for (HFONT f : {big_, body_, small_})
         if (f) DeleteObject(f);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
 }
 
 void PlayerCanvas::Text(int x, int y, HFONT font, COLORREF colour, const wchar_t* text, int count) {
@@ -66,18 +62,21 @@ void PlayerCanvas::Render(uint32_t ms, uint32_t totalMs) {
     // The clock, the counter and the scrolled page change nothing but their code or their page.
     const bool still = programme_ == Programme::Clock || programme_ == Programme::Counter;
     const bool onlyContent = still || programme_ == Programme::Scroll;
+    // The everyday programmes carry no time code: their seek bar moves once a second.
+    const bool everyday = programme_ == Programme::Page || programme_ == Programme::Editor ||
+                          programme_ == Programme::Video || programme_ == Programme::Wall;
     Box(0, 0, width_, kTitleBar, RGB(32, 48, 96));
     Text(10, 6, small_, RGB(255, 255, 255), L"teskhost player - synthetic recording");
     if (programme_ == Programme::Scroll)
         PaintPage(ms, kTitleBar, height_ - kSeekBar);
     else
         PaintContent(still ? 0 : ms, kTitleBar, height_ - kSeekBar);
-    PaintSeekBar(onlyContent ? 0 : ms, totalMs);
+    PaintSeekBar(onlyContent ? 0 : everyday ? SeekBarTime(ms) : ms, totalMs);
     if (programme_ == Programme::Clock)
         PaintTimeCode(ms, ClockLabelTop(height_), ClockLabelTop(height_) + kClockRows, kTimeCodeStripe);
     else if (programme_ == Programme::Counter)
         PaintTimeCode(ms, 0, height_, kCounterStripe);
-    else if (programme_ != Programme::Scroll)
+    else if (programme_ != Programme::Scroll && !everyday)
         PaintTimeCode(ms, 0, height_, kTimeCodeStripe);
     GdiFlush();
 }
@@ -185,6 +184,12 @@ void PlayerCanvas::PaintContent(uint32_t ms, int top, int bottom) {
             Text(px, py + ph + 8, small_, RGB(220, 220, 220), L"photo-like clip, 10 pictures per second");
             break;
         }
+        case SceneKind::Page:
+            PaintDocument(s, top, bottom);
+            break;
+        case SceneKind::Wall:
+            if (clip_) clip_->Draw(dc_, 0, top, width_, h, s.photoTime);
+            break;
         case SceneKind::Typing: {
             Box(0, top, width_, bottom, RGB(255, 255, 255));
             Box(0, top, width_, top + 30, RGB(235, 235, 235));
@@ -200,6 +205,41 @@ void PlayerCanvas::PaintContent(uint32_t ms, int top, int bottom) {
             break;
         }
     }
+}
+
+void PlayerCanvas::PaintDocument(const Scene& s, int top, int bottom) {
+    Box(0, top, width_, bottom, RGB(255, 255, 255));
+    Box(0, top, width_, top + 30, RGB(235, 235, 235));
+    Text(10, top + 6, small_, RGB(60, 60, 60), L"File   Edit   View   Insert   Format   Help");
+    const int lineHeight = 26, left = 60;
+    int y = top + 50;
+    for (int i = 0; i < 24 && y + lineHeight < bottom; ++i, y += lineHeight) {
+        if (i % 6 == 5) continue;  // a blank line between paragraphs
+        Text(left, y, body_, RGB(25, 25, 25), Wide(DocumentLine(i)).c_str());
+    }
+    // The typed paragraph, 60 characters a line, and the cursor after its last character.
+    const std::string& text = TypingText();
+    const int n = std::min(s.typedChars, static_cast<int>(text.size()));
+    const std::wstring typed = Wide(text.substr(0, static_cast<size_t>(n)));
+    const int perLine = 60;
+    const int lines = std::max(1, (n + perLine - 1) / perLine);
+    for (int l = 0; l < lines; ++l) {
+        const int count = std::min(perLine, n - l * perLine);
+        if (count > 0) Text(left, y + l * lineHeight, body_, RGB(10, 10, 10), typed.c_str() + l * perLine, count);
+    }
+    const int last = (lines - 1) * perLine;
+    SIZE extent = {0, 0};
+    SelectObject(dc_, body_);
+    GetTextExtentPoint32W(dc_, typed.c_str() + last, n - last, &extent);
+    const int x = left + extent.cx;
+    y += (lines - 1) * lineHeight;
+    if (s.cursorShown) Box(x + 1, y + 1, x + 3, y + 22, RGB(0, 0, 0));
+    if (!s.picture || !clip_) return;
+    // A picture a quarter of the window wide, 16:9, right of the text, with a caption.
+    const int pw = width_ / 4, ph = pw * 9 / 16, px = width_ - pw - 60, py = top + 80;
+    if (py + ph + 30 > bottom) return;
+    clip_->Draw(dc_, px, py, pw, ph, s.photoTime);
+    Text(px, py + ph + 8, small_, RGB(60, 60, 60), L"clip - 25 pictures per second");
 }
 
 void PlayerCanvas::Present(HWND hwnd) const {

@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
+#include "host/dib_section_win.h"
+#include "host/picture_clip_win.h"
 #include "host/scene.h"
 
 class PlayerCanvas {
@@ -28,12 +31,18 @@ private:
     // The Scroll programme's page in rows [top, bottom).
     void PaintPage(uint32_t ms, int top, int bottom);
     void PaintSeekBar(uint32_t ms, uint32_t totalMs);
+    // The Page kind: paragraphs of text, the typed text with its cursor, and perhaps a picture.
+    void PaintDocument(const Scene& s, int top, int bottom);
 
-    int width_, height_, stride_;
+    int width_, height_;
     Programme programme_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    uint8_t* bits_ = nullptr;
+    DibSection picture_;
+    // picture_'s stride, device context and pixels.
+    int stride_;
+    HDC dc_;
+    uint8_t* bits_;
     HFONT big_ = nullptr, body_ = nullptr, small_ = nullptr;
+    // The Video programme's picture, a quarter of the width; the Wall programme's, at half size
+    // and shown doubled over the whole content area.
+    std::unique_ptr<PictureClip> clip_;
 };

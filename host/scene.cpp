@@ -8,6 +8,23 @@ const uint32_t kLoop = 20000;
 
 Scene SceneAt(uint32_t ms, Programme programme) {
     Scene s{SceneKind::Slides};
+    switch (programme) {
+        case Programme::Page:
+        case Programme::Editor:
+        case Programme::Video:
+            s.kind = SceneKind::Page;
+            s.typedChars = programme == Programme::Editor ? TypedAtPersonsPace(ms) : static_cast<int>(TypingText().size());
+            s.cursorShown = CursorOn(ms);
+            s.picture = programme == Programme::Video;
+            s.photoTime = s.picture ? ms / 40 * 40 : 0;
+            return s;
+        case Programme::Wall:
+            s.kind = SceneKind::Wall;
+            s.photoTime = ms / 100 * 100;
+            return s;
+        default:
+            break;
+    }
     if (programme == Programme::Typing) {
         s.kind = SceneKind::Typing;
         s.typedChars = static_cast<int>(ms % 60000 * 6 / 1000);  // 6 characters per second
@@ -52,6 +69,8 @@ const char* SceneName(SceneKind kind) {
         case SceneKind::MovingWindow: return "moving window";
         case SceneKind::Photo: return "photo";
         case SceneKind::Typing: return "typing";
+        case SceneKind::Page: return "page";
+        case SceneKind::Wall: return "wall";
     }
     return "";
 }
@@ -87,6 +106,21 @@ const std::string& TypingText() {
         "Dear team, the recording of the review is ready. Every frame of the player window was "
         "captured at the frame rate asked for, and the text stays readable.";
     return text;
+}
+
+int TypedAtPersonsPace(uint32_t ms) {
+    const std::string& text = TypingText();
+    const uint32_t at = ms % 60000;
+    uint32_t t = 0;
+    int n = 0;
+    while (n < static_cast<int>(text.size())) {
+        uint32_t gap = 150 + (static_cast<uint32_t>(n) * 2654435761u >> 16) % 201;
+        if (n > 0 && text[static_cast<size_t>(n) - 1] == '.') gap += 700;
+        if (t + gap > at) break;
+        t += gap;
+        ++n;
+    }
+    return n;
 }
 
 uint32_t TimeCodeValue(uint32_t ms) { return (ms / 100) & ((1u << kTimeCodeBits) - 1); }

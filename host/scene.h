@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class SceneKind { Slides, ScrollingDocument, MovingWindow, Photo, Typing };
+enum class SceneKind { Slides, ScrollingDocument, MovingWindow, Photo, Typing, Page, Wall };
 
 struct Scene {
     SceneKind kind;
@@ -14,7 +14,9 @@ struct Scene {
     double windowX = 0;    // MovingWindow: position of the moving window, 0..1 of the free room
     double windowY = 0;
     int typedChars = 0;    // Typing: characters typed so far
-    uint32_t photoTime = 0;  // Photo: ms into the clip
+    uint32_t photoTime = 0;  // Photo, Wall, Page with a picture: ms into the clip
+    bool cursorShown = false;  // Page: the text cursor is on
+    bool picture = false;      // Page: a playing picture sits beside the text
 };
 
 enum class Programme {
@@ -26,6 +28,12 @@ enum class Programme {
              // changes move between columns far apart
     Scroll,  // a page of numbered lines in paragraphs, scrolled in bursts of 1 to 5 lines
     Still,   // the mixed programme's first second, after which nothing changes
+    // A player showing everyday recordings, with no time code; the seek bar's clock label and fill
+    // move once a second.
+    Page,    // a still page of text with a blinking cursor
+    Editor,  // the same page, with text typed at a person's pace
+    Video,   // the page with a picture a quarter of the window wide, 25 pictures per second
+    Wall,    // a picture over the whole content area, 10 pictures per second: every step changes
 };
 Scene SceneAt(uint32_t ms, Programme programme = Programme::Mixed);
 const char* SceneName(SceneKind kind);
@@ -34,6 +42,13 @@ const char* SceneName(SceneKind kind);
 const std::vector<std::string>& SlideLines(int slide);
 std::string DocumentLine(int index);
 const std::string& TypingText();
+// Characters of TypingText typed after ms at a person's pace: a key every 150 to 350 ms, a pause
+// of 700 ms after a sentence; the text starts over every minute.
+int TypedAtPersonsPace(uint32_t ms);
+// The text cursor blinks: on for 500 ms, off for 500 ms.
+inline bool CursorOn(uint32_t ms) { return ms / 500 % 2 == 0; }
+// The play time the seek bar of the Page, Editor, Video and Wall programmes shows: whole seconds.
+inline uint32_t SeekBarTime(uint32_t ms) { return ms / 1000 * 1000; }
 
 // The burned-in time code: play time in tenths of a second as kTimeCodeBits vertical stripes at
 // the right edge of the window, most significant first, each white (1) or black (0), framed by a

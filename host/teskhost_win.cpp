@@ -68,11 +68,11 @@ int main() {
     if (!ParseHostOptions(args, o, error)) {
         std::fprintf(stderr,
                      "teskhost: %s\nusage: teskhost [--seconds N] [--fps N] [--size WxH] [--out FILE] [--window TITLE]\n"
-                     "               [--scene mixed|typing|busy|clock|counter|scroll|still]\n"
+                     "               [--scene mixed|typing|busy|clock|counter|scroll|still|page|editor|video|wall]\n"
                      "               [--pause-at MS --pause-for MS] [--seek-at MS --seek-by [-]MS]\n"
                      "               [--report-every MS] [--report-jitter MS] [--poll-every MS]\n"
                      "               [--window-action move|cover|minimise|resize --action-at MS --action-for MS]\n"
-                     "               [--capture window|screen] [--twin-out FILE]\n",
+                     "               [--capture window|screen|off] [--twin-out FILE]\n",
                      error.c_str());
         return 64;
     }
@@ -98,6 +98,10 @@ int main() {
                               : o.scene == L"counter" ? Programme::Counter
                               : o.scene == L"scroll" ? Programme::Scroll
                               : o.scene == L"still"  ? Programme::Still
+                              : o.scene == L"page"   ? Programme::Page
+                              : o.scene == L"editor" ? Programme::Editor
+                              : o.scene == L"video"  ? Programme::Video
+                              : o.scene == L"wall"   ? Programme::Wall
                                                      : Programme::Mixed;
         canvas = new PlayerCanvas(o.width, o.height, programme);
         if (!hwnd || !canvas->ok()) {
@@ -110,8 +114,9 @@ int main() {
     }
 
     const uint32_t totalMs = o.seconds * 1000;
-    TESKHANDLE h = CreateScreenCapture(o.captureScreen ? nullptr : hwnd, out, 0, 0);
-    if (!h) {
+    // Without capture the handle stays null, which every export but CreateScreenCapture takes as a no-op.
+    TESKHANDLE h = o.capture ? CreateScreenCapture(o.captureScreen ? nullptr : hwnd, out, 0, 0) : nullptr;
+    if (!h && o.capture) {
         std::fprintf(stderr, "teskhost: CreateScreenCapture failed\n");
         return 67;
     }
@@ -131,6 +136,8 @@ int main() {
         o.windowAction.empty() ? nullptr : new WindowAction(hwnd, o.windowAction, start, o.actionAt, o.actionFor));
     ReportSchedule reports(o.script);
     uint32_t minutes = 0;
+    // Player ticks that got their picture: the player's frame rate, with or without capture.
+    uint32_t rendered = 0, lastTick = UINT32_MAX;
     for (;;) {
         const uint32_t elapsed = GetTickCount() - start;
         const uint32_t pos = PlayerPosition(o.script, elapsed);
@@ -145,6 +152,8 @@ int main() {
         if (canvas) {
             canvas->Render(pos, totalMs);
             canvas->Present(hwnd);
+            if (pos / kTick != lastTick) ++rendered;
+            lastTick = pos / kTick;
         }
         const bool report = reports.Due(elapsed);
         if (report) SetTeskPlayTimer(h, pos);
@@ -158,7 +167,9 @@ int main() {
     StopScreenCapture(h);
     if (twin) twin->Stop();
     // The player's position at the stop, on its own time line (wall-clock time less pauses and seeks).
-    std::printf("teskhost: stopped at %lu ms\n", static_cast<unsigned long>(PlayerPosition(o.script, stopped - start)));
+    std::printf("teskhost: stopped at %lu ms, rendered %u of %lu player ticks\n",
+                static_cast<unsigned long>(PlayerPosition(o.script, stopped - start)), rendered,
+                static_cast<unsigned long>((stopped - start) / kTick));
     while (IsTeskConverting(h) || (twin && twin->Converting())) {
         PrintProgress(GetTeskConvertPercentage(h));
         Pump();

@@ -13,6 +13,7 @@
 
 #include "instance/play_clock.h"
 #include "module/errors.h"
+#include "module/stage_clock.h"
 #include "spool/write_rule.h"
 
 class CH264TeskEncode;
@@ -160,4 +161,12 @@ public:
     // The converter's frame buffers: the record being read, and the frame pushed last.
     std::unique_ptr<uint8_t[]> m_pReadFrame;
     std::unique_ptr<uint8_t[]> m_pLastFrame;
+    // Packed payloads, each made on first use and kept: the writer's room for the packer (capture
+    // thread) and the reader's packed record (converter thread). The frame size never changes.
+    std::unique_ptr<uint8_t[]> m_pPackRoom;
+    std::unique_ptr<uint8_t[]> m_pPackedRead;
+    // Time spent in each stage (the encoder stage adds its own), traced when the instance goes.
+    CStageClock m_StageClock;
+    // Traces m_StageClock in microseconds; called once both worker threads have ended.
+    void TraceStageTimes() const;
 };

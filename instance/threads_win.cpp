@@ -19,6 +19,7 @@ void WaitForThreadEnd(HANDLE hThread) {
     }
 }
 
+
 HANDLE NewAutoResetEvent() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
 
 }  // namespace
@@ -152,6 +153,7 @@ void CScreenCapture::CreateEncoderStage() {
         SetError(VELKOR_ERROR_MEMORY);
         return;  // the converter then consumes records without encoding them
     }
+    m_pEncoder->m_pStageClock = &m_StageClock;
     m_pEncoder->Load(m_szOutputPath);
     m_pEncoder->Configure(m_nWidth, m_nHeight, static_cast<int32_t>(m_dwFPS));
     m_pEncoder->SetupCanvas(m_nWidth, m_nHeight);
@@ -159,7 +161,19 @@ void CScreenCapture::CreateEncoderStage() {
 
 void CScreenCapture::Shutdown() {
     StopThreads();
+    TraceStageTimes();
     ReleaseResources();
+}
+
+void CScreenCapture::TraceStageTimes() const {
+    LARGE_INTEGER frequency = {};
+    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) return;
+    auto us = [&](Stage s) { return static_cast<int32_t>(m_StageClock.Ticks(s) * 1000000 / frequency.QuadPart); };
+    auto cpu = [&](Worker w) { return static_cast<int32_t>(m_StageClock.Cpu(w) / 10); };
+    TraceInfo(L"stage times in us: probes=%d, grabs=%d, diff=%d, writes=%d, reads=%d, copy=%d, mask=%d, encode=%d; "
+              L"thread cpu in us: capture=%d, convert=%d",
+              us(Stage::kProbes), us(Stage::kGrabs), us(Stage::kDiff), us(Stage::kWrites), us(Stage::kReads),
+              us(Stage::kCopy), us(Stage::kMask), us(Stage::kEncode), cpu(Worker::kCapture), cpu(Worker::kConvert));
 }
 
 bool CScreenCapture::HasUnconvertedRecords() const {

@@ -4,6 +4,7 @@
 
 #include "encode/h264_tesk_encode_win.h"
 #include "instance/screen_capture_win.h"
+#include "module/stage_timer_win.h"
 #include "module/trace.h"
 #include "spool/convert_rules.h"
 #include "spool/frame_rate.h"
@@ -26,6 +27,7 @@ struct RegionOwner {
 DWORD WINAPI CScreenCapture::ConvertThreadProc(LPVOID param) {
     auto* self = static_cast<CScreenCapture*>(param);
     if (!self) return 0;
+    CThreadCpuNote note(&self->m_StageClock, Worker::kConvert);
     for (;;) {
         DWORD r = WaitForMultipleObjects(2, self->m_hConvertWaitEvents, FALSE, kConvertWait);
         if (r == WAIT_OBJECT_0) {

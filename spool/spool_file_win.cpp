@@ -5,6 +5,7 @@
 #include <new>
 
 #include "instance/screen_capture_win.h"
+#include "module/stage_timer_win.h"
 #include "module/trace.h"
 #include "spool/frame_rate.h"
 #include "spool/pack_codec_win.h"
@@ -72,6 +73,7 @@ void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_
     const bool ahead = !bKeyFrame && IsExceedFrame(dwTimeStamp, m_dwTotalWrite, 1);
     SpoolRect rect = {left, top, right, bottom};
     if (!m_writeRule.Admit(ahead, bKeyFrame, bChanged, rect)) return;
+    CStageTimer timer(&m_StageClock, Stage::kWrites);
     ++m_dwTotalWrite;  // counted before writing: a record whose write fails still counts
 
     const uint32_t raw = static_cast<uint32_t>(m_nStride) * static_cast<uint32_t>(m_nHeight);
@@ -79,14 +81,14 @@ void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_
     const uint8_t* payload = m_pFrame;
 
     // Packed only when the packer succeeds with a result strictly smaller than the frame.
-    std::unique_ptr<uint8_t[]> packed;
     if (m_bCompress) {
-        packed.reset(new (std::nothrow) uint8_t[PackRoomSize(raw)]);
+        if (!m_pPackRoom) m_pPackRoom.reset(new (std::nothrow) uint8_t[PackRoomSize(raw)]);
         uint32_t len = raw;
-        if (packed && m_pPackCodec && m_pPackCodec->Compress(m_pFrame, packed.get(), raw, &len) == 0 && len < raw) {
+        if (m_pPackRoom && m_pPackCodec && m_pPackCodec->Compress(m_pFrame, m_pPackRoom.get(), raw, &len) == 0 &&
+            len < raw) {
             h.bCompressed = 1;
             h.dwDataSize = len;
-            payload = packed.get();
+            payload = m_pPackRoom.get();
         }
     }
 
@@ -108,7 +110,6 @@ void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_
         }
         m_writeRule.Keep(rect);
     }
-    packed.reset();
 
     if (m_dwTotalWrite < 300 || m_dwTotalWrite % 300 == 0)
         TraceInfo(L"m_dwTotalWrite= %d,timestamp=%d,hFile=%d, TotalSize = %d,left = %d,top = %d,right = %d,bottom=%d, "
@@ -126,6 +127,7 @@ int CScreenCapture::LoseRecords(HANDLE hFile) {
 
 int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwTimeStamp, int32_t& bKeyFrame,
                                     RECT& rect, int32_t& bHeaderRead) {
+    CStageTimer timer(&m_StageClock, Stage::kReads);
     bHeaderRead = 0;
     uint8_t raw[kSpoolHeaderSize];
     const ReadOutcome header =
@@ -151,11 +153,11 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
     // A packed payload is read into a zeroed buffer of the frame's size plus 512 bytes of slack:
     // the unpacker finds the end of its data itself and may read up to that much, also when a
     // damaged header under-states the packed size.
-    std::unique_ptr<uint8_t[]> packed;
     uint8_t* dst = pFrame;
     if (h.bCompressed) {
-        const size_t room = static_cast<size_t>(h.dwRawSize) + kPackSlack;
-        packed.reset(new (std::nothrow) uint8_t[room]);
+        const size_t room = static_cast<size_t>(frameBytes) + kPackSlack;
+        if (!m_pPackedRead) m_pPackedRead.reset(new (std::nothrow) uint8_t[room]);
+        uint8_t* packed = m_pPackedRead.get();
         if (!packed) {
             // Back to the start of the record, reported as no header read: the next step retries.
             SetError(VELKOR_ERROR_MEMORY);
@@ -164,8 +166,8 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
             bHeaderRead = 0;
             return 0;
         }
-        std::fill(packed.get() + h.dwDataSize, packed.get() + room, uint8_t{0});
-        dst = packed.get();
+        std::fill(packed + h.dwDataSize, packed + room, uint8_t{0});
+        dst = packed;
     }
     const ReadOutcome payload =
         ReadExact(*this, hFile, dst, h.dwDataSize, L"m_dwError = VELKOR_ERROR_READFILE;,dwError=%d");
@@ -176,7 +178,7 @@ int CScreenCapture::ReadFrameRecord(HANDLE hFile, uint8_t* pFrame, uint32_t& dwT
     if (payload != ReadOutcome::kWhole) return LoseRecords(hFile);
     if (h.bCompressed) {
         uint32_t len = h.dwRawSize;
-        const int r = m_pPackCodec ? m_pPackCodec->Decompress(packed.get(), pFrame, h.dwRawSize, &len) : -1;
+        const int r = m_pPackCodec ? m_pPackCodec->Decompress(m_pPackedRead.get(), pFrame, h.dwRawSize, &len) : -1;
         if (r != 0 || len < h.dwRawSize) return LoseRecords(hFile);
     }
 

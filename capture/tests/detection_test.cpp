@@ -151,6 +151,50 @@ TEST(FindFrameChange, AgreesWithAPixelOracleOnRandomChanges) {
     }
 }
 
+TEST(FindChangeWithin, SeesOnlyTheChangesInsideItsRectangle) {
+    // Random changes over the whole frame; the rectangle found within a random part of it bounds
+    // exactly the changed pixels of that part, and a part without any finds nothing.
+    std::mt19937 rng(23);
+    int found = 0, none = 0;
+    for (int32_t w : {1, 3, 16, 17, 64}) {
+        for (int trial = 0; trial < 80; ++trial) {
+            const int32_t h = 1 + static_cast<int32_t>(rng() % 24);
+            FramePair p(w, h, 0);
+            for (auto& v : p.frame) v = static_cast<uint8_t>(rng());
+            p.grab = p.frame;
+            for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) {
+                const int32_t x = static_cast<int32_t>(rng() % w), row = static_cast<int32_t>(rng() % h);
+                p.Pixel(p.grab, x, row)[rng() % 3] ^= static_cast<uint8_t>(1 + rng() % 255);
+            }
+            const int32_t l = static_cast<int32_t>(rng() % w), t = static_cast<int32_t>(rng() % h);
+            const ChangeRect within{l, t, l + 1 + static_cast<int32_t>(rng() % (w - l)),
+                                    t + 1 + static_cast<int32_t>(rng() % (h - t))};
+            ChangeRect want{w, h, -1, -1};
+            for (int32_t row = within.top; row < within.bottom; ++row)
+                for (int32_t x = within.left; x < within.right; ++x)
+                    if (std::memcmp(p.Pixel(p.frame, x, row), p.Pixel(p.grab, x, row), 3) != 0) {
+                        want = {std::min(want.left, x), std::min(want.top, row), std::max(want.right, x + 1),
+                                std::max(want.bottom, row + 1)};
+                    }
+            ChangeRect r{-7, -7, -7, -7};
+            const int got = FindChangeWithin(p.g, p.frame.data(), p.grab.data(), within, r);
+            if (want.right < 0) {
+                ++none;
+                ASSERT_EQ(0, got) << "w " << w << " h " << h;
+                ASSERT_TRUE(r.left == -7 && r.top == -7 && r.right == -7 && r.bottom == -7) << "rect untouched";
+                continue;
+            }
+            ++found;
+            ASSERT_EQ(1, got) << "w " << w << " h " << h;
+            ASSERT_TRUE(r.left == want.left && r.top == want.top && r.right == want.right && r.bottom == want.bottom)
+                << "w " << w << " h " << h << ": " << r.left << " " << r.top << " " << r.right << " " << r.bottom
+                << " want " << want.left << " " << want.top << " " << want.right << " " << want.bottom;
+        }
+    }
+    EXPECT_LT(20, found) << "the trials cover parts with changes";
+    EXPECT_LT(20, none) << "and parts without";
+}
+
 TEST(FindFrameChange, EqualFramesAndPaddingOnlyChangesFindNothing) {
     FramePair p(5, 7, 0x33);  // 15 pixel bytes and one padding byte a line
     for (int32_t line = 0; line < 7; ++line) p.grab[static_cast<size_t>(line) * p.g.stride + 15] ^= 0xFF;

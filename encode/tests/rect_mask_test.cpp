@@ -27,6 +27,7 @@ struct Canvas {
     int32_t w, h;
     size_t stride;
     std::vector<uint8_t> pixels, plane;
+    CMaskScratch scratch;
     Canvas(int32_t w_, int32_t h_) : w(w_), h(h_), stride((w_ * 24 + 31) / 32 * 4), pixels(stride * h_ + 8), plane(w_ * h_, 0) {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -38,7 +39,7 @@ struct Canvas {
     }
     uint8_t* Pixel(int32_t x, int32_t y) { return &pixels[(h - 1 - y) * stride + 3 * x]; }
     uint8_t& Mask(int32_t x, int32_t y) { return plane[(h - 1 - y) * w + x]; }
-    int32_t Update(const KvRect& rc) { return UpdateRectMask(pixels.data(), w, h, plane.data(), rc, FakeMask); }
+    int32_t Update(const KvRect& rc) { return UpdateRectMask(pixels.data(), w, h, plane.data(), rc, FakeMask, scratch); }
 };
 
 }  // namespace
@@ -106,5 +107,25 @@ TEST(RectMask, RectangleIsClippedToTheCanvas) {
         EXPECT_EQ(k.h, g_calls[0].h);
         const int32_t left = std::max(k.rc.left, 0), top = std::max(k.rc.top, 0);
         EXPECT_EQ(static_cast<uint8_t>(c.Pixel(left, top)[0] ^ 0x5A), c.Mask(left, top));
+    }
+}
+
+TEST(RectMask, ScratchKeptAcrossRectanglesOfAnySize) {
+    // One scratch block serves a small, a large and a small rectangle again: each mask is that of
+    // its own pixels, whatever a larger one left in the block before it.
+    Canvas c(23, 17);
+    g_answer = 1;
+    const KvRect rects[] = {{1, 1, 4, 3}, {0, 0, 23, 17}, {5, 2, 19, 9}, {2, 12, 3, 16}};
+    for (const KvRect& rc : rects) {
+        for (auto& m : c.plane) m = 0xC3;
+        g_calls.clear();
+        ASSERT_EQ(1, c.Update(rc));
+        ASSERT_EQ(1u, g_calls.size());
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x) {
+                const bool inside = x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
+                ASSERT_EQ(inside ? static_cast<uint8_t>(c.Pixel(x, y)[0] ^ 0x5A) : 0xC3, c.Mask(x, y))
+                    << rc.left << "," << rc.top << " at " << x << "," << y;
+            }
     }
 }

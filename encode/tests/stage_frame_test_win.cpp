@@ -125,6 +125,45 @@ TEST(StageFrames, MaskPlaneTakesOnlyTheMasksAnsweredNonZero) {
         }
 }
 
+TEST(StageFrames, WholeAreaPushMasksOnlyWhatChangedAndEncodesTheWholeArea) {
+    // A key frame pushes the whole area: the encoder still gets the whole rectangle as dirty, but
+    // only the part where the canvas changed gets a new mask; elsewhere the plane keeps its bytes.
+    const int32_t w = 40, h = 24;
+    ReadyStage s(w, h);
+    s.folder.SetMaskAnswers({{1, 0x11}, {1, 0x22}, {1, 0x33}});
+    Picture first = Picture::Pattern(w, h, 9);
+    ASSERT_EQ(1, s.Push(first, {{0, 0, w, h}}));
+    Picture next = first;
+    next.Pixel(7, 5)[1] ^= 0x40;   // two pixels far apart: the part is the rectangle around both
+    next.Pixel(12, 9)[0] ^= 0x08;
+    ASSERT_EQ(1, s.Push(next, {{0, 0, w, h}}));
+    ASSERT_EQ(1, s.Push(next, {{0, 0, w, h}}));  // nothing changed: no mask call at all
+
+    const auto encodes = Encodes(s.folder);
+    ASSERT_EQ(3u, encodes.size());
+    for (const auto& e : encodes) {
+        ASSERT_EQ(1u, e.rects.size());
+        EXPECT_TRUE(e.rects[0] == (KvRect{0, 0, w, h})) << "the encoder is told the whole area";
+    }
+    const RECT part = {7, 5, 13, 10};
+    const auto calls = s.folder.MaskRecords();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(w, calls[0].As<MaskCallRecord>().nWidth);
+    EXPECT_EQ(part.right - part.left, calls[1].As<MaskCallRecord>().nWidth);
+    EXPECT_EQ(part.bottom - part.top, calls[1].As<MaskCallRecord>().nHeight);
+    Picture expect = next;
+    EXPECT_EQ(expect.RectHash32(part), calls[1].As<MaskCallRecord>().pixelHash);
+    EXPECT_EQ(next.Hash(), encodes[1].head.canvasHash);
+    EXPECT_EQ(encodes[1].mask, encodes[2].mask) << "the plane is left as it was";
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool inPart = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+            const uint8_t before = static_cast<uint8_t>(encodes[0].mask[(h - 1 - y) * w + x]);
+            const uint8_t after = static_cast<uint8_t>(encodes[1].mask[(h - 1 - y) * w + x]);
+            ASSERT_EQ(inPart ? static_cast<uint8_t>(next.Pixel(x, y)[0] ^ 0x22) : before, after) << x << "," << y;
+        }
+}
+
 TEST(StageFrames, RegionWithoutRectanglesDoesNothing) {
     ReadyStage s(16, 8);
     Picture frame = Picture::Pattern(16, 8, 5);

@@ -117,3 +117,60 @@ TEST(PlayerTimeline, ReportsFollowTheirInterval) {
     EXPECT_EQ(40u, shortest);
     EXPECT_EQ(240u, longest);  // 40 + 200: renders fall on multiples of 40 ms
 }
+
+TEST(Scene, EverydayProgrammesChangeAtTheirOwnPace) {
+    // The page and the video show the whole text; the editor types it at a person's pace, never
+    // faster than a key every 150 ms, and starts over every minute.
+    const int whole = static_cast<int>(TypingText().size());
+    EXPECT_EQ(whole, SceneAt(0, Programme::Page).typedChars);
+    EXPECT_EQ(whole, SceneAt(0, Programme::Video).typedChars);
+    const struct {
+        uint32_t ms;
+        int atLeast, atMost;
+    } typed[] = {{0, 0, 0}, {149, 0, 0}, {1000, 2, 6}, {10000, 25, 66}, {60000, 0, 0}, {61000, 2, 6}};
+    for (const auto& c : typed) {
+        const int n = SceneAt(c.ms, Programme::Editor).typedChars;
+        EXPECT_LE(c.atLeast, n) << c.ms;
+        EXPECT_GE(c.atMost, n) << c.ms;
+    }
+    for (uint32_t ms = 0; ms < 59000; ms += 40)
+        EXPECT_LE(SceneAt(ms, Programme::Editor).typedChars, SceneAt(ms + 40, Programme::Editor).typedChars) << ms;
+    // The cursor blinks every 500 ms; the pictures move on every 40 ms (video) or 100 ms (wall).
+    const struct {
+        Programme programme;
+        uint32_t ms;
+        bool cursor;
+        uint32_t photoTime;
+    } cases[] = {{Programme::Page, 0, true, 0},       {Programme::Page, 499, true, 0},
+                 {Programme::Page, 500, false, 0},    {Programme::Editor, 1000, true, 0},
+                 {Programme::Video, 79, true, 40},    {Programme::Video, 1500, false, 1480},
+                 {Programme::Wall, 199, false, 100},  {Programme::Wall, 2050, false, 2000}};
+    for (const auto& c : cases) {
+        const Scene s = SceneAt(c.ms, c.programme);
+        if (c.programme != Programme::Wall) {
+            EXPECT_EQ(c.cursor, s.cursorShown) << c.ms;
+        }
+        EXPECT_EQ(c.photoTime, s.photoTime) << c.ms;
+        EXPECT_EQ(c.programme == Programme::Video, s.picture) << c.ms;
+        EXPECT_EQ(c.programme == Programme::Wall ? SceneKind::Wall : SceneKind::Page, s.kind) << c.ms;
+    }
+    EXPECT_EQ(3000u, SeekBarTime(3999));  // the seek bar's clock label moves once a second
+}
+
+TEST(HostOptions, NamesTheEverydayScenesAndCaptureOff) {
+    for (const wchar_t* name : {L"page", L"editor", L"video", L"wall"}) {
+        HostOptions o;
+        std::string err;
+        ASSERT_TRUE(ParseHostOptions({L"--scene", name}, o, err)) << err;
+        EXPECT_EQ(name, o.scene);
+        EXPECT_TRUE(o.capture);
+    }
+    HostOptions o;
+    std::string err;
+    ASSERT_TRUE(ParseHostOptions({L"--capture", L"off"}, o, err));
+    EXPECT_FALSE(o.capture);
+    EXPECT_FALSE(ParseHostOptions({L"--capture", L"no"}, o, err));
+    ASSERT_TRUE(ParseHostOptions({L"--capture", L"screen"}, o, err));
+    EXPECT_TRUE(o.capture && o.captureScreen);
+    EXPECT_FALSE(ParseHostOptions({L"--scene", L"movie"}, o, err));
+}
