@@ -142,12 +142,15 @@ int main() {
         const uint32_t elapsed = GetTickCount() - start;
         const uint32_t pos = PlayerPosition(o.script, elapsed);
         if (pos >= totalMs) break;
-        if (elapsed / 60000 != minutes) {  // for long runs: the process's handles once a minute
+        if (elapsed / 60000 != minutes) {
+            // For long runs, once a minute: handles are handed out lowest-free-first, so the value of
+            // a fresh one grows when handles leak (Wine counts no handles for GetProcessHandleCount).
             minutes = elapsed / 60000;
-            DWORD handles = 0;
-            GetProcessHandleCount(GetCurrentProcess(), &handles);
-            std::printf("teskhost: minute %u, handles %lu\n", minutes, static_cast<unsigned long>(handles));
+            HANDLE probe = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+            std::printf("teskhost: minute %u, fresh handle %lu\n", minutes,
+                        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(probe)));
             std::fflush(stdout);
+            if (probe) CloseHandle(probe);
         }
         if (canvas) {
             canvas->Render(pos, totalMs);

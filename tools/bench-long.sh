@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ./dev bench long: a 10-minute conversion of teskhost's busy programme at 1920x1080 and 8 fps
 # (LONG_SECONDS to change the length). Prints the frame count against length x rate, the largest
-# size either spool file reached, the growth per minute of the process's resident memory and
-# handles (from minute 1 on, after warm-up), and the drain after the stop.
+# size either spool file reached, the growth per minute of the process's resident memory and of
+# the value of a fresh handle (from minute 1 on, after warm-up), and the drain after the stop.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${TESK_BUILD:-$here/../build}
@@ -42,7 +42,7 @@ def per_minute(points):
     sxx = sum((p[0] - mx) ** 2 for p in points)
     return 60 * sum((p[0] - mx) * (p[1] - my) for p in points) / sxx if sxx else 0.0
 rss = [(r[0], r[1]) for r in rows if r[0] >= 60]
-handles = [(int(m) * 60, int(h)) for m, h in re.findall(r"minute (\d+), handles (\d+)", log)]
+handles = [(int(m) * 60, int(h)) for m, h in re.findall(r"minute (\d+), fresh handle (\d+)", log)]
 spool = max((max(r[2], r[3]) for r in rows), default=0)
 drain = re.search(r"drained (\d+) ms after stop", log)
 print(f"long run: {seconds} s at {fps} fps, 1920x1080, busy programme")
@@ -50,7 +50,7 @@ print(f"  pictures           {frames} (length x rate = {seconds * fps})")
 print(f"  largest spool file {spool / 1e6:.1f} MB")
 print(f"  resident memory    {rss[0][1] / 1024 if rss else 0:.1f} MB at minute 1, {rss[-1][1] / 1024 if rss else 0:.1f} MB "
       f"at the end, growth {per_minute(rss):+.1f} KB per minute")
-print(f"  handles            {handles[0][1] if handles else '?'} at minute 1, {handles[-1][1] if handles else '?'} "
-      f"at the last minute, growth {per_minute(handles[1:] if len(handles) > 2 else handles):+.2f} per minute")
+print(f"  fresh handle value {handles[0][1] if handles else '?'} at minute 1, {handles[-1][1] if handles else '?'} "
+      f"at the last minute, growth {per_minute(handles):+.2f} per minute (it grows by 4 per leaked handle)")
 print(f"  drain after stop   {drain.group(1) if drain else '?'} ms")
 PY
