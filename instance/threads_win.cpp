@@ -19,7 +19,6 @@ void WaitForThreadEnd(HANDLE hThread) {
     }
 }
 
-
 HANDLE NewAutoResetEvent() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
 
 }  // namespace

@@ -69,7 +69,9 @@ void CScreenCapture::ConvertFrame(int32_t bNewFile) {
                                        FramePeriod(m_dwFPS));
     if (!end.push) {
         TraceWarning(L"record at %d lies past the end of the stream, not pushed", ts);
-        m_dwLastConvertedTime = end.progress;
+        // Progress never goes back: the stop's record may be stamped a little before the last step's
+        // when the player's last report lagged the clock.
+        if (end.progress > m_dwLastConvertedTime) m_dwLastConvertedTime = end.progress;
         return;
     }
     ts = end.paceAt;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-bool IsEmpty(const SpoolRect& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+bool IsEmptyRect(const SpoolRect& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 bool CWriteRule::Admit(bool ahead, int32_t bKeyFrame, int32_t bChanged, SpoolRect& rect) {
     if (!bKeyFrame && (ahead || !bChanged)) {
@@ -16,8 +16,8 @@ bool CWriteRule::Admit(bool ahead, int32_t bKeyFrame, int32_t bChanged, SpoolRec
 }
 
 void CWriteRule::Keep(const SpoolRect& rect) {
-    if (IsEmpty(rect)) return;
-    if (IsEmpty(m_kept)) {
+    if (IsEmptyRect(rect)) return;
+    if (IsEmptyRect(m_kept)) {
         m_kept = rect;
         return;
     }

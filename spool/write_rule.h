@@ -14,7 +14,7 @@ struct SpoolRect {
     int32_t bottom;
 };
 
-bool IsEmpty(const SpoolRect& r);
+bool IsEmptyRect(const SpoolRect& r);
 
 class CWriteRule {
 public:
