@@ -50,6 +50,13 @@ struct Outcome {
     bool drained = false;
 };
 
+// A refused path: error 2 from the create on, and the conversion still ends.
+void ExpectRefused(const Outcome& r) {
+    EXPECT_EQ(2, r.errorAfterCreate);
+    EXPECT_TRUE(r.drained);
+    EXPECT_EQ(2, r.errorAfterDrain);
+}
+
 // A whole conversion on a small window: create, start, 1.5 s of play with the position reported
 // every 40 ms, stop, poll until the conversion ends, delete.
 Outcome Convert(const TeskcapLib& t, const std::wstring& out) {
@@ -108,9 +115,7 @@ TEST_F(LongPaths, AnOutputPathOf275CharactersIsRefused) {
     ASSERT_EQ(3u, before.size());
 
     Outcome r = Convert(t_, out);
-    EXPECT_EQ(2, r.errorAfterCreate);
-    EXPECT_TRUE(r.drained);
-    EXPECT_EQ(2, r.errorAfterDrain);
+    ExpectRefused(r);
     EXPECT_TRUE("an unrelated file" == CTempFolder::Read(cut)) << "changed";
     EXPECT_TRUE("spool 1 of another run" == CTempFolder::Read(dir_.File(L"output1.rgb"))) << "changed";
     EXPECT_TRUE("spool 2 of another run" == CTempFolder::Read(dir_.File(L"output2.rgb"))) << "changed";
@@ -134,9 +139,7 @@ TEST_F(LongPaths, AFolderWhoseSpoolPathsWouldNotFitIsRefused) {
     ASSERT_EQ(2u, before.size());
 
     Outcome r = Convert(t_, out);
-    EXPECT_EQ(2, r.errorAfterCreate);
-    EXPECT_TRUE(r.drained);
-    EXPECT_EQ(2, r.errorAfterDrain);
+    ExpectRefused(r);
     EXPECT_TRUE("cut name 1" == CTempFolder::Read(cut1)) << "changed";
     EXPECT_TRUE("cut name 2" == CTempFolder::Read(cut2)) << "changed";
     EXPECT_FALSE(Exists(out));
