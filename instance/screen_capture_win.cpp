@@ -134,6 +134,7 @@ void CScreenCapture::ReleaseResources() {
         DeleteObject(m_hScreenRgn);
         m_hScreenRgn = nullptr;
     }
+    m_GrabSurface.Release();
     FreeArray(m_pFrame);
     FreeArray(m_pRectBuffer);
     FreeArray(m_pRowBuffer);

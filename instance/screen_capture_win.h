@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "capture/grab_surface_win.h"
 #include "instance/play_clock.h"
 #include "module/errors.h"
 #include "module/stage_clock.h"
@@ -51,6 +52,8 @@ public:
 
     // Screen grabber and change detection.
     int CaptureRect(const RECT* pRect, uint8_t* pDest);
+    // Makes m_GrabSurface w x h for the source; 0 (and the memory error) when it cannot be made.
+    int MakeGrabSurface(HDC source, int w, int h);
     int ProbeRow(int32_t row);
     int CompareRow(int32_t row);
     // Five search probes in the probe order: 1 at the first changed row, 0 when all are unchanged.
@@ -130,6 +133,7 @@ public:
     uint8_t* m_pRowBuffer = nullptr;
     uint8_t* m_pFrame = nullptr;
     uint8_t* m_pRectBuffer = nullptr;
+    CGrabSurface m_GrabSurface;
     int32_t m_bCaptureStarted = 0;
     uint32_t m_dwCaptureStart = 0;
     uint32_t m_dwLastCaptureTime = 0;

@@ -47,7 +47,7 @@ def play(programme, capture, tmp):
     env = dict(os.environ, ZYLTRACE_FILE=wpath(trace))
     log = open(os.path.join(tmp, "host.log"), "w+")
     h = subprocess.Popen([runner, host, "--seconds", str(seconds), "--fps", "5", "--size", "1920x1080",
-                          "--scene", programme, "--out", wpath(out), "--capture", "on" if capture else "off"],
+                          "--scene", programme, "--out", wpath(out), "--capture", "window" if capture else "off"],
                          stdout=log, stderr=subprocess.STDOUT, env=env)
     # Playback starts when the player has painted its clips: with capture, when the spool file
     # appears; without, after the time that took with capture.

@@ -1,0 +1,31 @@
+#include "capture/grab_surface_win.h"
+
+int CGrabSurface::Make(HDC source, const BITMAPINFO& header) {
+    Release();
+    m_hDC = CreateCompatibleDC(source);
+    if (!m_hDC) return 0;
+    void* bits = nullptr;
+    m_hBitmap = CreateDIBSection(m_hDC, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!m_hBitmap || !bits) {
+        Release();
+        return 0;
+    }
+    m_hOld = SelectObject(m_hDC, m_hBitmap);
+    m_pBits = static_cast<uint8_t*>(bits);
+    m_nWidth = header.bmiHeader.biWidth;
+    m_nHeight = header.bmiHeader.biHeight;
+    m_nStride = 4 * m_nWidth;
+    return 1;
+}
+
+void CGrabSurface::Release() {
+    // The previous bitmap back into the context, the context, then the bitmap.
+    if (m_hDC && m_hOld) SelectObject(m_hDC, m_hOld);
+    if (m_hDC) DeleteDC(m_hDC);
+    if (m_hBitmap) DeleteObject(m_hBitmap);
+    m_hDC = nullptr;
+    m_hBitmap = nullptr;
+    m_hOld = nullptr;
+    m_pBits = nullptr;
+    m_nWidth = m_nHeight = m_nStride = 0;
+}
