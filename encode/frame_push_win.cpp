@@ -1,5 +1,5 @@
-// Frame composition: a pushed frame updates the canvas where it differs from it, those parts get
-// new masks, and the whole canvas goes to the encoder with the pushed (dirty) rectangles.
+// Frame composition: a pushed frame updates the canvas where it differs from it; those parts are
+// dirty, get new masks, and go to the encoder as its rectangles with the whole canvas.
 #include <windows.h>
 
 #include <algorithm>
@@ -28,14 +28,15 @@ int32_t CH264TeskEncode::PushFrame(int32_t nWidth, int32_t nHeight, const uint8_
     const RECT* pRects = reinterpret_cast<const RECT*>(pData->Buffer);
     {
         CStageTimer timer(m_pStageClock, Stage::kCopy);
-        for (DWORD i = 0; i < pData->rdh.nCount; ++i) CopyChangedPart(pRects[i], nWidth, nHeight, pPixels);
+        for (DWORD i = 0; i < pData->rdh.nCount; ++i)
+            CopyChangedPart(pRects[i], nWidth, nHeight, pPixels, hRegion);
     }
-    if (m_hDirtyRgn) CombineRgn(m_hDirtyRgn.get(), m_hDirtyRgn.get(), hRegion, RGN_OR);
     EncodeCanvas();
     return 1;
 }
 
-void CH264TeskEncode::CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels) {
+void CH264TeskEncode::CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels,
+                                      HRGN hPushed) {
     if (!m_pCanvas || !pPixels) return;
     // Outside the part found the frame equals the canvas already, so the copy may leave it out.
     ChangeRect part = {std::max<int32_t>(rc.left, 0), std::max<int32_t>(rc.top, 0),
@@ -48,10 +49,11 @@ void CH264TeskEncode::CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nH
     }
     CopyImageRect(m_pCanvas.get(), m_nCanvasWidth, m_nCanvasHeight, part.left, part.top, 24, pPixels, nWidth, nHeight,
                   part.left, part.top, part.right - part.left, part.bottom - part.top, 24, 1);
-    if (!m_hChangedRgn) return;
+    if (!m_hDirtyRgn) return;
     CRegionOwner changed;
     changed.reset(CreateRectRgn(part.left, part.top, part.right, part.bottom));
-    if (changed) CombineRgn(m_hChangedRgn.get(), m_hChangedRgn.get(), changed.get(), RGN_OR);
+    // Without a region for the part, the whole pushed region covers it.
+    CombineRgn(m_hDirtyRgn.get(), m_hDirtyRgn.get(), changed ? changed.get() : hPushed, RGN_OR);
 }
 
 int32_t CH264TeskEncode::EncodeCanvas() {
@@ -69,27 +71,23 @@ int32_t CH264TeskEncode::EncodeCanvas() {
         return 1;
     }
 
-    RegionDataPtr pChanged = FetchRegionData(m_hChangedRgn.get(), &bNoMemory);
-    if (bNoMemory) return 1;  // both regions stay for the next frame
-    if (pChanged) {
+    const KvRect* pRects = reinterpret_cast<const KvRect*>(pDirty->Buffer);
+    {
         CStageTimer timer(m_pStageClock, Stage::kMask);
-        const KvRect* pParts = reinterpret_cast<const KvRect*>(pChanged->Buffer);
-        for (DWORD i = 0; i < pChanged->rdh.nCount; ++i) {
-            if (!UpdateRectMask(m_pCanvas.get(), m_nCanvasWidth, m_nCanvasHeight, m_pMaskPlane.get(), pParts[i],
+        for (DWORD i = 0; i < pDirty->rdh.nCount; ++i) {
+            if (!UpdateRectMask(m_pCanvas.get(), m_nCanvasWidth, m_nCanvasHeight, m_pMaskPlane.get(), pRects[i],
                                 m_pfnGetLosslessMask, m_MaskScratch)) {
                 TraceWarning(L"EncodeCanvas: no memory for the mask of a %d x %d rectangle",
-                             pParts[i].right - pParts[i].left, pParts[i].bottom - pParts[i].top);
-                return 1;
+                             pRects[i].right - pRects[i].left, pRects[i].bottom - pRects[i].top);
+                return 1;  // the dirty region stays for the next frame
             }
         }
     }
-    const KvRect* pRects = reinterpret_cast<const KvRect*>(pDirty->Buffer);
     picture.pRects = pRects;
     {
         CStageTimer timer(m_pStageClock, Stage::kEncode);
         m_pCSEncoder->EncodeFrame(m_pCanvas.get(), &picture);
     }
     SetRectRgn(m_hDirtyRgn.get(), 0, 0, 0, 0);
-    if (m_hChangedRgn) SetRectRgn(m_hChangedRgn.get(), 0, 0, 0, 0);
     return 1;
 }

@@ -64,7 +64,6 @@ int32_t CH264TeskEncode::Configure(int32_t nWidth, int32_t nHeight, int32_t nFPS
     m_EncoderParams = MakeEncoderParams(nWidth, nHeight, nFPS);
     const int32_t nResult = m_pCSEncoder->Initialize(&m_EncoderParams);
     m_hDirtyRgn.reset(CreateRectRgn(0, 0, 0, 0));
-    m_hChangedRgn.reset(CreateRectRgn(0, 0, 0, 0));
     return nResult == 0 ? 1 : 0;
 }
 
@@ -84,7 +83,6 @@ int32_t CH264TeskEncode::SetupCanvas(int32_t nWidth, int32_t nHeight) {
         TraceWarning(L"SetupCanvas: no memory for a canvas of %d x %d pixels", nWidth, nHeight);
     FillCanvas(m_pCanvas.get(), nWidth, nHeight);
     if (m_hDirtyRgn) SetRectRgn(m_hDirtyRgn.get(), 0, 0, nWidth, nHeight);
-    if (m_hChangedRgn) SetRectRgn(m_hChangedRgn.get(), 0, 0, nWidth, nHeight);
     return m_pCanvas && m_pMaskPlane ? 1 : 0;
 }
 
@@ -95,7 +93,6 @@ int32_t CH264TeskEncode::DestroyEncoder() {
         m_EncoderParams = {};
     }
     m_hDirtyRgn.reset();
-    m_hChangedRgn.reset();
     return 1;
 }
 

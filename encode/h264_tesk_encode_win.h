@@ -37,8 +37,9 @@ public:
     // the dirty rectangles to the encoder; runs under m_csCanvas.
     int32_t EncodeCanvas();
     // Copies the part of rc where the frame differs from the canvas into the canvas and adds that
-    // part to m_hChangedRgn (a frame of another size: the whole of rc). Runs under m_csCanvas.
-    void CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels);
+    // part to m_hDirtyRgn (a frame of another size: the whole of rc; no region for the part: the
+    // whole pushed region). Runs under m_csCanvas.
+    void CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels, HRGN hPushed);
     int32_t DestroyEncoder();
     int32_t Unload();
 
@@ -64,10 +65,10 @@ public:
     int32_t m_nCanvasHeight = 0;
     std::unique_ptr<uint8_t[]> m_pCanvas;     // height x stride + 8 bytes
     std::unique_ptr<uint8_t[]> m_pMaskPlane;  // width x height bytes, rows bottom-up
-    CRegionOwner m_hDirtyRgn;                 // pushed since the last encode, top-down
-    // The parts of the pushed regions where the canvas really changed since the last encode: only
-    // they need new masks (a key frame pushes the whole area, of which little may have changed).
-    CRegionOwner m_hChangedRgn;
+    // The parts of the pushed regions where the canvas changed since the last encode, top-down: only
+    // they need new masks and only they are the encoder's to look at (a key frame pushes the whole
+    // area, of which little may have changed).
+    CRegionOwner m_hDirtyRgn;
     CMaskScratch m_MaskScratch;
     CWriteErrorRecord m_WriteError;
     // Where the copy, mask and encode times go (the instance's clock); none: not timed.

@@ -125,9 +125,9 @@ TEST(StageFrames, MaskPlaneTakesOnlyTheMasksAnsweredNonZero) {
         }
 }
 
-TEST(StageFrames, WholeAreaPushMasksOnlyWhatChangedAndEncodesTheWholeArea) {
-    // A key frame pushes the whole area: the encoder still gets the whole rectangle as dirty, but
-    // only the part where the canvas changed gets a new mask; elsewhere the plane keeps its bytes.
+TEST(StageFrames, WholeAreaPushMasksAndEncodesOnlyWhatChanged) {
+    // A key frame pushes the whole area: only the part where the canvas changed is dirty. It alone
+    // gets a new mask (elsewhere the plane keeps its bytes), and it alone is the encoder's rectangle.
     const int32_t w = 40, h = 24;
     ReadyStage s(w, h);
     s.folder.SetMaskAnswers({{1, 0x11}, {1, 0x22}, {1, 0x33}});
@@ -137,13 +137,14 @@ TEST(StageFrames, WholeAreaPushMasksOnlyWhatChangedAndEncodesTheWholeArea) {
     next.Pixel(7, 5)[1] ^= 0x40;   // two pixels far apart: the part is the rectangle around both
     next.Pixel(12, 9)[0] ^= 0x08;
     ASSERT_EQ(1, s.Push(next, {{0, 0, w, h}}));
-    ASSERT_EQ(1, s.Push(next, {{0, 0, w, h}}));  // nothing changed: no mask call at all
+    ASSERT_EQ(1, s.Push(next, {{0, 0, w, h}}));  // nothing changed: no mask call, nothing dirty
 
     const auto encodes = Encodes(s.folder);
     ASSERT_EQ(3u, encodes.size());
-    for (const auto& e : encodes) {
-        ASSERT_EQ(1u, e.rects.size());
-        EXPECT_TRUE(e.rects[0] == (KvRect{0, 0, w, h})) << "the encoder is told the whole area";
+    const KvRect told[] = {{0, 0, w, h}, {7, 5, 13, 10}, {0, 0, 0, 0}};
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(1u, encodes[i].rects.size()) << "encode " << i;
+        EXPECT_TRUE(encodes[i].rects[0] == told[i]) << "encode " << i;
     }
     const RECT part = {7, 5, 13, 10};
     const auto calls = s.folder.MaskRecords();
