@@ -1,5 +1,7 @@
 #include "capture/grab_surface_win.h"
 
+#include <cstring>
+
 int CGrabSurface::Make(HDC source, const BITMAPINFO& header) {
     Release();
     m_hDC = CreateCompatibleDC(source);
@@ -28,4 +30,9 @@ void CGrabSurface::Release() {
     m_hOld = nullptr;
     m_pBits = nullptr;
     m_nWidth = m_nHeight = m_nStride = 0;
+}
+
+void CGrabSurface::ClearTop(int h) {
+    if (h <= 0 || h > m_nHeight) return;
+    std::memset(m_pBits + static_cast<size_t>(m_nHeight - h) * m_nStride, 0, static_cast<size_t>(h) * m_nStride);
 }

@@ -22,6 +22,9 @@ public:
     void Release();
 
     HDC DC() const { return m_hDC; }
+    // Blackens the top h rows: what a transfer does not deliver (a minimised window, the part of a
+    // shrunk window beyond its new size) reads black, as from a fresh bitmap, not from an old grab.
+    void ClearTop(int h);
     // Line k of the bottom-up DIB (4 bytes a pixel), k = 0 being the surface's bottom row.
     const uint8_t* Line(int k) const { return m_pBits + static_cast<size_t>(k) * m_nStride; }
     int Height() const { return m_nHeight; }

@@ -44,6 +44,7 @@ int CScreenCapture::CaptureRect(const RECT* pRect, uint8_t* pDest) {
     if (!source.Get()) return 0;  // a destroyed window
     if (!m_GrabSurface.Fits(w, h) && !MakeGrabSurface(source.Get(), std::max(w, m_nWidth), std::max(h, m_nHeight)))
         return 0;
+    m_GrabSurface.ClearTop(h);
     const BOOL copied = BitBlt(m_GrabSurface.DC(), 0, 0, w, h, source.Get(), pRect->left, pRect->top,
                                SRCCOPY | CAPTUREBLT);
     source.Release();

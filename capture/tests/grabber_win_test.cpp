@@ -175,3 +175,23 @@ TEST(Grabber, DestroyedWindowReadsNothing) {
     cap.CaptureFrame(300);
     cap.ReleaseResources();
 }
+
+TEST(Grabber, WhatTheWindowNoLongerCoversReadsBlackNotAnEarlierGrab) {
+    // The grab keeps its surface from grab to grab; after the window shrinks, the columns and rows
+    // beyond its new size are not delivered and must read black, as they did before the first grab.
+    CCaptureOnWindow f(64, 48);
+    PaintPattern(f.window);
+    const RECT all = {0, 0, 64, 48};
+    std::vector<uint8_t> buf(static_cast<size_t>(f.cap->m_nStride) * 48);
+    ASSERT_EQ(48, f.cap->CaptureRect(&all, buf.data()));
+    ASSERT_EQ(ExpectedBand(f.window, all, 0), PixelsOnly(buf, 64, 48, 0));
+    ASSERT_TRUE(SetWindowPos(f.window.Handle(), nullptr, 0, 0, 32, 24, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    CTestWindow::Pump();
+    f.cap->CaptureRect(&all, buf.data());
+    for (int row = 0; row < 48; ++row)
+        for (int x = 0; x < 64; ++x) {
+            if (row < 24 && x < 32) continue;
+            const uint8_t* p = &buf[static_cast<size_t>(47 - row) * f.cap->m_nStride + 3 * x];
+            ASSERT_EQ(0, p[0] | p[1] | p[2]) << "pixel " << x << "," << row << " beyond the window";
+        }
+}
