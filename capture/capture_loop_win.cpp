@@ -4,6 +4,7 @@
 // converter is idle. The stop adds one last step of its own.
 #include "capture/capture_schedule.h"
 #include "instance/screen_capture_win.h"
+#include "spool/frame_rate.h"
 #include "module/stage_timer_win.h"
 #include "module/trace.h"
 
@@ -49,8 +50,11 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
             break;
         }
         // A key-frame step grabs the whole window, so that a change no probe has reached yet is in
-        // the reference within a second; any other step grabs it when a search probe finds change.
-        if (bKeyFrame || SearchForChange()) bChanged = GrabChangedRect(&rect);
+        // the reference within a second; any other step grabs it when a search probe finds change,
+        // unless the writer is to drop its record for running ahead of the frame rate: then the
+        // reference stays, and the next step written finds this change with its own.
+        const bool ahead = !bKeyFrame && ExceedsFrameRate(t, m_dwTotalWrite, m_dwFPS);
+        if (!ahead && (bKeyFrame || SearchForChange())) bChanged = GrabChangedRect(&rect);
     }
 
     const int32_t index = m_nWriteFileIndex;

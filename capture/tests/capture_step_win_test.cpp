@@ -204,6 +204,32 @@ TEST(CaptureStep, ADroppedRecordsRectangleReachesTheNextRecordAcrossASwitch) {
     EXPECT_EQ(f.window.Image(), r.frame);
 }
 
+TEST(CaptureStep, AStepWhoseRecordRunsAheadGrabsNothingAndTheNextRecordHoldsItsChange) {
+    CStepFixture f;
+    f.cap->CaptureFrame(0);
+    const std::vector<uint8_t> before = f.Reference();
+    const int32_t cursor = f.cap->m_nProbeCursor;
+    f.window.Fill({0, 0, kW, kH}, RGB(9, 9, 9));  // every row changed: any probe would find it
+    f.window.Show();
+    const uint32_t written = f.cap->m_dwTotalWrite;
+    f.cap->m_dwTotalWrite = 100;  // far ahead of the frame rate: the record would be dropped
+    TakeTraceLines();
+    f.cap->CaptureFrame(100);
+    EXPECT_EQ(before, f.Reference()) << "nothing grabbed";
+    EXPECT_EQ(cursor, f.cap->m_nProbeCursor) << "nothing probed";
+    EXPECT_EQ(1u, f.File(1).size());
+    EXPECT_EQ(1u, TracesStartingWith(TakeTraceLines(), TRACE_WARNING, L"IsExceedFrame = TRUE").size());
+    f.cap->m_dwTotalWrite = written;
+    f.cap->CaptureFrame(200);
+    const std::vector<Record> records = f.File(1);
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(f.window.Image(), records[1].frame);
+    EXPECT_EQ(0, records[1].header.left);
+    EXPECT_EQ(0, records[1].header.top);
+    EXPECT_EQ(kW, records[1].header.right);
+    EXPECT_EQ(kH, records[1].header.bottom);
+}
+
 TEST(CaptureStep, TheLastStepIsAWholeWindowKeyFrameAtTheStopTime) {
     const struct {
         const char* name;
