@@ -26,7 +26,7 @@ DWORD WINAPI CScreenCapture::CaptureThreadProc(LPVOID param) {
 int CScreenCapture::CaptureFrame(uint32_t t) {
     RECT rect = {0, 0, 0, 0};
     int32_t bKeyFrame = 0, bChanged = 0;
-    if (!m_pRectBuffer || !m_pFrame) return 0;
+    if (!m_pFrame) return 0;
 
     if (!m_bCaptureStarted) {
         m_dwLastKeyFrameTime = 0;
@@ -76,7 +76,7 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
 }
 
 void CScreenCapture::CaptureLastFrame(uint32_t t) {
-    if (!m_pRectBuffer || !m_pFrame) return;
+    if (!m_pFrame) return;
     if (!m_bCaptureStarted) {
         CaptureFrame(t);  // the first step is a whole-window key frame already
         return;

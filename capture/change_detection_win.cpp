@@ -2,8 +2,6 @@
 // reference frame m_pFrame) tell a quiet step from one with change; a step with change grabs the
 // whole window and takes the rectangle around every pixel that differs, so that the record's
 // rectangle holds the whole change however it is spread over the window.
-#include <utility>
-
 #include "capture/frame_diff.h"
 #include "instance/screen_capture_win.h"
 #include "module/stage_timer_win.h"
@@ -37,14 +35,15 @@ int CScreenCapture::GrabChangedRect(RECT* pRect) {
     // A grab that did not deliver every line leaves the reference as it was.
     {
         CStageTimer timer(&m_StageClock, Stage::kGrabs);
-        if (CaptureRect(&whole, m_pRectBuffer) != m_nHeight) return 0;
+        if (TransferRect(&whole) != m_nHeight) return 0;
     }
+    // The grab is compared where it stands, in the grab surface, and only the changed rectangle is
+    // taken into the reference: outside it the two are equal already.
     CStageTimer timer(&m_StageClock, Stage::kDiff);
     const FrameGeometry g = {m_nWidth, m_nHeight, m_nStride};
     ChangeRect r;
-    if (!FindFrameChange(g, m_pFrame, m_pRectBuffer, r)) return 0;
-    // Outside the rectangle the grab equals the reference, so the grab becomes the reference.
-    std::swap(m_pFrame, m_pRectBuffer);
+    if (!FindChangeAgainst32(g, m_pFrame, m_GrabSurface.Picture(m_nHeight), r)) return 0;
+    ReadTransferred(m_nWidth, m_nHeight, {r.left, r.top, r.right, r.bottom}, m_pFrame);
     *pRect = {r.left, r.top, r.right, r.bottom};
     return 1;
 }

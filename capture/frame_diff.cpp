@@ -1,11 +1,39 @@
 #include "capture/frame_diff.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 const uint8_t* Line(const FrameGeometry& g, const uint8_t* image, int32_t row) {
     return image + static_cast<int64_t>(g.height - 1 - row) * g.stride;
+}
+
+// Whether four 24-bit pixels at a equal the four 32-bit ones at b (their unused bytes aside).
+bool SameQuad(const uint8_t* a, const uint8_t* b) {
+    uint32_t p[4], q[3];
+    std::memcpy(p, b, 16);
+    std::memcpy(q, a, 12);
+    return q[0] == ((p[0] & 0x00FFFFFFu) | (p[1] << 24)) && q[1] == (((p[1] >> 8) & 0xFFFFu) | (p[2] << 16)) &&
+           q[2] == (((p[2] >> 16) & 0xFFu) | (p[3] << 8));
+}
+
+bool SamePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+// First column in [from, c) where the 24-bit line a and the 32-bit line b differ; c when none does.
+int32_t FirstDiff32(const uint8_t* a, const uint8_t* b, int32_t from, int32_t c) {
+    int32_t x = from;
+    while (x + 4 <= c && SameQuad(a + 3 * x, b + 4 * x)) x += 4;
+    while (x < c && SamePixel(a + 3 * x, b + 4 * x)) ++x;
+    return x;
+}
+
+// Last column in [from, c) where they differ; from - 1 when none does.
+int32_t LastDiff32(const uint8_t* a, const uint8_t* b, int32_t from, int32_t c) {
+    int32_t x = c;
+    while (x - 4 >= from && SameQuad(a + 3 * (x - 4), b + 4 * (x - 4))) x -= 4;
+    while (x > from && SamePixel(a + 3 * (x - 1), b + 4 * (x - 1))) --x;
+    return x - 1;
 }
 
 }  // namespace
@@ -41,5 +69,27 @@ int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t
         if (last > 0 || std::memcmp(a + 3 * from, b + 3 * from, 3) != 0) right = from + last;
     }
     rect = {x0 + left, top, x0 + right + 1, bottom};
+    return 1;
+}
+
+int FindChangeAgainst32(const FrameGeometry& g, const uint8_t* frame, const Picture32& grab, ChangeRect& rect) {
+    const int32_t c = g.width;
+    if (c <= 0 || g.height <= 0) return 0;
+    auto ours = [&](int32_t row) { return Line(g, frame, row); };
+    auto theirs = [&](int32_t row) { return grab.bits + static_cast<int64_t>(g.height - 1 - row) * grab.stride; };
+    auto same = [&](int32_t row) { return FirstDiff32(ours(row), theirs(row), 0, c) == c; };
+    int32_t top = 0;
+    while (top < g.height && same(top)) ++top;
+    if (top == g.height) return 0;
+    int32_t bottom = g.height;
+    while (same(bottom - 1)) --bottom;
+
+    // As above: each line is looked at only outside the columns already known to have changed.
+    int32_t left = c, right = -1;
+    for (int32_t row = top; row < bottom; ++row) {
+        left = std::min(left, FirstDiff32(ours(row), theirs(row), 0, left));
+        right = std::max(right, LastDiff32(ours(row), theirs(row), right + 1, c));
+    }
+    rect = {left, top, right + 1, bottom};
     return 1;
 }

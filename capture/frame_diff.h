@@ -20,3 +20,15 @@ int FindFrameChange(const FrameGeometry& g, const uint8_t* frame, const uint8_t*
 // holds every pixel of it that differs; 0, with rect untouched, when none does.
 int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t* grab, const ChangeRect& within,
                      ChangeRect& rect);
+
+// A whole-window grab as 32-bit pixels (blue, green, red, unused): bottom-up lines of 4 x width
+// bytes, `stride` bytes apart.
+struct Picture32 {
+    const uint8_t* bits;
+    int32_t stride;
+};
+
+// The same for a 32-bit grab of the frame's geometry: returns 1 and the smallest rectangle that
+// holds every pixel whose blue, green or red byte differs from the frame's; 0, with rect untouched,
+// when none does.
+int FindChangeAgainst32(const FrameGeometry& g, const uint8_t* frame, const Picture32& grab, ChangeRect& rect);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "capture/frame_diff.h"
+
 class CGrabSurface {
 public:
     CGrabSurface() = default;
@@ -27,7 +29,8 @@ public:
     void ClearTop(int h);
     // Line k of the bottom-up DIB (4 bytes a pixel), k = 0 being the surface's bottom row.
     const uint8_t* Line(int k) const { return m_pBits + static_cast<size_t>(k) * m_nStride; }
-    int Height() const { return m_nHeight; }
+    // The top h rows as a bottom-up 32-bit picture.
+    Picture32 Picture(int h) const { return {Line(m_nHeight - h), m_nStride}; }
 
 private:
     HDC m_hDC = nullptr;

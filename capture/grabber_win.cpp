@@ -36,9 +36,17 @@ static_assert(sizeof(BITMAPINFO) == 44, "the DIB header block is 44 bytes");
 }  // namespace
 
 int CScreenCapture::CaptureRect(const RECT* pRect, uint8_t* pDest) {
+    if (!pDest) return 0;
+    const int h = TransferRect(pRect);
+    const int w = pRect->right - pRect->left;
+    if (h) ReadTransferred(w, h, {0, 0, w, h}, pDest);
+    return h;
+}
+
+int CScreenCapture::TransferRect(const RECT* pRect) {
     const int w = pRect->right - pRect->left;
     const int h = pRect->bottom - pRect->top;
-    if (!pDest || w <= 0 || h <= 0) return 0;
+    if (w <= 0 || h <= 0) return 0;
 
     CWindowDC source(m_hCapWnd);
     if (!source.Get()) return 0;  // a destroyed window
@@ -50,15 +58,18 @@ int CScreenCapture::CaptureRect(const RECT* pRect, uint8_t* pDest) {
     source.Release();
     if (!copied) return 0;
     GdiFlush();  // the transfer is in the surface's bits before they are read
-
-    // The rectangle stands in the surface's top rows: its bottom row is surface line H - h.
-    const int stride = Stride24(w), base = m_GrabSurface.Height() - h;
-    for (int k = 0; k < h; ++k) {
-        uint8_t* line = pDest + static_cast<size_t>(k) * stride;
-        NarrowRow32To24(line, m_GrabSurface.Line(base + k), w);
-        std::fill(line + 3 * w, line + stride, uint8_t{0});
-    }
     return h;
+}
+
+void CScreenCapture::ReadTransferred(int w, int h, const RECT& part, uint8_t* pDest) {
+    const Picture32 grab = m_GrabSurface.Picture(h);
+    const int stride = Stride24(w), cols = part.right - part.left;
+    for (int row = part.top; row < part.bottom; ++row) {
+        uint8_t* line = pDest + static_cast<size_t>(h - 1 - row) * stride;
+        NarrowRow32To24(line + 3 * part.left, grab.bits + static_cast<size_t>(h - 1 - row) * grab.stride + 4 * part.left,
+                        cols);
+        if (part.right == w) std::fill(line + 3 * w, line + stride, uint8_t{0});
+    }
 }
 
 int CScreenCapture::MakeGrabSurface(HDC source, int w, int h) {

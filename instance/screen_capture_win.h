@@ -52,6 +52,12 @@ public:
 
     // Screen grabber and change detection.
     int CaptureRect(const RECT* pRect, uint8_t* pDest);
+    // The two halves of a grab: the block transfer of the rectangle into m_GrabSurface (the number
+    // of lines, 0 when nothing was transferred), and the copy of a part of the transferred w x h
+    // rectangle (in its own coordinates) into the same place of pDest, a 24-bit bottom-up image of
+    // w x h pixels.
+    int TransferRect(const RECT* pRect);
+    void ReadTransferred(int w, int h, const RECT& part, uint8_t* pDest);
     // Makes m_GrabSurface w x h for the source; 0 (and the memory error) when it cannot be made.
     int MakeGrabSurface(HDC source, int w, int h);
     int ProbeRow(int32_t row);
@@ -132,7 +138,6 @@ public:
     int32_t m_nChangedRight = 0;
     uint8_t* m_pRowBuffer = nullptr;
     uint8_t* m_pFrame = nullptr;
-    uint8_t* m_pRectBuffer = nullptr;
     CGrabSurface m_GrabSurface;
     int32_t m_bCaptureStarted = 0;
     uint32_t m_dwCaptureStart = 0;

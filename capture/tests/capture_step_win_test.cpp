@@ -350,10 +350,6 @@ TEST(CaptureStep, WithoutBuffersNothingHappens) {
     f.cap->m_pFrame = nullptr;
     f.cap->CaptureFrame(5000);
     f.cap->m_pFrame = frame;
-    uint8_t* band = f.cap->m_pRectBuffer;
-    f.cap->m_pRectBuffer = nullptr;
-    f.cap->CaptureFrame(5000);
-    f.cap->m_pRectBuffer = band;
     EXPECT_EQ(0, f.cap->m_bCaptureStarted);
     EXPECT_TRUE(f.File(1).empty());
     EXPECT_TRUE(TakeTraceLines().empty());

@@ -210,3 +210,44 @@ TEST(Stride24, FollowsTheWidth) {
     EXPECT_EQ(300, Stride24(100));
     EXPECT_EQ(304, Stride24(101));
 }
+
+TEST(FindChangeAgainst32, AgreesWithTheNarrowedGrabAndIgnoresTheUnusedByte) {
+    // A 32-bit grab of the frame with random unused bytes and random changes; the rectangle found
+    // equals the one found against the same grab narrowed to 24 bits.
+    std::mt19937 rng(31);
+    int equal = 0;
+    for (int32_t w : {1, 3, 4, 5, 8, 15, 17, 64}) {
+        for (int trial = 0; trial < 60; ++trial) {
+            const int32_t h = 1 + static_cast<int32_t>(rng() % 20);
+            FramePair p(w, h, 0);
+            for (auto& v : p.frame) v = static_cast<uint8_t>(rng());
+            const int32_t stride32 = 4 * w + 4 * static_cast<int32_t>(rng() % 3);
+            std::vector<uint8_t> grab32(static_cast<size_t>(stride32) * h, 0x5A);
+            for (int32_t row = 0; row < h; ++row)
+                for (int32_t x = 0; x < w; ++x) {
+                    uint8_t* q = &grab32[static_cast<size_t>(h - 1 - row) * stride32 + 4 * x];
+                    std::memcpy(q, p.Pixel(p.frame, x, row), 3);
+                    q[3] = static_cast<uint8_t>(rng());
+                }
+            const int changes = static_cast<int>(rng() % 5);
+            for (int k = 0; k < changes; ++k) {
+                const int32_t x = static_cast<int32_t>(rng() % w), row = static_cast<int32_t>(rng() % h);
+                grab32[static_cast<size_t>(h - 1 - row) * stride32 + 4 * x + rng() % 3] ^=
+                    static_cast<uint8_t>(1 + rng() % 255);
+            }
+            p.grab = p.frame;
+            for (int32_t row = 0; row < h; ++row)
+                for (int32_t x = 0; x < w; ++x)
+                    std::memcpy(p.Pixel(p.grab, x, row), &grab32[static_cast<size_t>(h - 1 - row) * stride32 + 4 * x], 3);
+            ChangeRect want{-1, -1, -1, -1}, got{-1, -1, -1, -1};
+            const int found = FindChangeWithin(p.g, p.frame.data(), p.grab.data(), {0, 0, w, h}, want);
+            ASSERT_EQ(found, FindChangeAgainst32(p.g, p.frame.data(), {grab32.data(), stride32}, got)) << "w " << w;
+            equal += !found;
+            ASSERT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
+                        got.bottom == want.bottom)
+                << "w " << w << " h " << h << ": " << got.left << " " << got.top << " " << got.right << " "
+                << got.bottom << " want " << want.left << " " << want.top << " " << want.right << " " << want.bottom;
+        }
+    }
+    EXPECT_GT(equal, 0) << "some grabs equal the frame";
+}
