@@ -36,60 +36,54 @@ int32_t LastDiff32(const uint8_t* a, const uint8_t* b, int32_t from, int32_t c) 
     return x - 1;
 }
 
-}  // namespace
-
-int FindFrameChange(const FrameGeometry& g, const uint8_t* frame, const uint8_t* grab, ChangeRect& rect) {
-    return FindChangeWithin(g, frame, grab, {0, 0, g.width, g.height}, rect);
+// The rectangle around the change of rows [top, end) and columns [0, columns): same(row) tells
+// whether a row is unchanged; first(row, upto) gives its first changed column below upto (upto when
+// none), last(row, from) its last changed column from `from` on (from - 1 when none). Each changed
+// line is looked at only outside the columns already known to have changed.
+template <class Same, class First, class Last>
+int BoundChange(int32_t top, int32_t end, int32_t columns, Same same, First first, Last last, ChangeRect& rect) {
+    if (columns <= 0 || end <= top) return 0;
+    while (top < end && same(top)) ++top;
+    if (top == end) return 0;
+    int32_t bottom = end;
+    while (same(bottom - 1)) --bottom;
+    int32_t left = columns, right = -1;
+    for (int32_t row = top; row < bottom; ++row) {
+        left = first(row, left);
+        if (right + 1 < columns) right = std::max(right, last(row, right + 1));
+    }
+    rect = {left, top, right + 1, bottom};
+    return 1;
 }
+
+}  // namespace
 
 int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t* grab, const ChangeRect& within,
                      ChangeRect& rect) {
     const int32_t x0 = within.left, columns = within.right - within.left;
-    if (columns <= 0 || within.bottom <= within.top) return 0;
-    const size_t bytes = 3 * static_cast<size_t>(columns);
+    const size_t bytes = 3 * static_cast<size_t>(std::max(columns, 0));
     auto line = [&](const uint8_t* image, int32_t row) { return Line(g, image, row) + 3 * static_cast<size_t>(x0); };
     auto same = [&](int32_t row) { return std::memcmp(line(frame, row), line(grab, row), bytes) == 0; };
-    int32_t top = within.top;
-    while (top < within.bottom && same(top)) ++top;
-    if (top == within.bottom) return 0;
-    int32_t bottom = within.bottom;
-    while (same(bottom - 1)) --bottom;
-
-    // Each line is looked at only outside the columns already known to have changed: left of the
-    // leftmost and right of the rightmost (inclusive) changed column so far, counted from x0.
-    int32_t left = columns, right = -1;
-    for (int32_t row = top; row < bottom; ++row) {
+    auto first = [&](int32_t row, int32_t upto) { return FindFirstDiff(line(frame, row), line(grab, row), upto); };
+    auto last = [&](int32_t row, int32_t from) {
         const uint8_t* a = line(frame, row);
         const uint8_t* b = line(grab, row);
-        left = FindFirstDiff(a, b, left);
-        const int32_t from = right + 1, count = columns - from;
-        if (count <= 0) continue;
-        const int32_t last = FindLastDiff(a + bytes, b + bytes, count);
+        const int32_t found = FindLastDiff(a + bytes, b + bytes, columns - from);
         // FindLastDiff gives 0 both for "none" and for the first pixel of its span.
-        if (last > 0 || std::memcmp(a + 3 * from, b + 3 * from, 3) != 0) right = from + last;
-    }
-    rect = {x0 + left, top, x0 + right + 1, bottom};
+        return found > 0 || std::memcmp(a + 3 * from, b + 3 * from, 3) != 0 ? from + found : from - 1;
+    };
+    if (!BoundChange(within.top, within.bottom, columns, same, first, last, rect)) return 0;
+    rect.left += x0;
+    rect.right += x0;
     return 1;
 }
 
 int FindChangeAgainst32(const FrameGeometry& g, const uint8_t* frame, const Picture32& grab, ChangeRect& rect) {
     const int32_t c = g.width;
-    if (c <= 0 || g.height <= 0) return 0;
     auto ours = [&](int32_t row) { return Line(g, frame, row); };
     auto theirs = [&](int32_t row) { return grab.bits + static_cast<int64_t>(g.height - 1 - row) * grab.stride; };
     auto same = [&](int32_t row) { return FirstDiff32(ours(row), theirs(row), 0, c) == c; };
-    int32_t top = 0;
-    while (top < g.height && same(top)) ++top;
-    if (top == g.height) return 0;
-    int32_t bottom = g.height;
-    while (same(bottom - 1)) --bottom;
-
-    // As above: each line is looked at only outside the columns already known to have changed.
-    int32_t left = c, right = -1;
-    for (int32_t row = top; row < bottom; ++row) {
-        left = std::min(left, FirstDiff32(ours(row), theirs(row), 0, left));
-        right = std::max(right, LastDiff32(ours(row), theirs(row), right + 1, c));
-    }
-    rect = {left, top, right + 1, bottom};
-    return 1;
+    auto first = [&](int32_t row, int32_t upto) { return FirstDiff32(ours(row), theirs(row), 0, upto); };
+    auto last = [&](int32_t row, int32_t from) { return LastDiff32(ours(row), theirs(row), from, c); };
+    return BoundChange(0, g.height, c, same, first, last, rect);
 }

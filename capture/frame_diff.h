@@ -13,11 +13,9 @@ struct ChangeRect {
     int32_t bottom;
 };
 
-// Returns 1 and the smallest rectangle that holds every differing pixel; 0, with rect untouched,
-// when the two frames are equal. The alignment bytes at the end of a line are never looked at.
-int FindFrameChange(const FrameGeometry& g, const uint8_t* frame, const uint8_t* grab, ChangeRect& rect);
-// The same within one rectangle of the frames (inside both): the smallest rectangle inside it that
-// holds every pixel of it that differs; 0, with rect untouched, when none does.
+// Within one rectangle of the frames (inside both): returns 1 and the smallest rectangle inside it
+// that holds every pixel of it that differs; 0, with rect untouched, when none does. The alignment
+// bytes at the end of a line are never looked at.
 int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t* grab, const ChangeRect& within,
                      ChangeRect& rect);
 

@@ -73,6 +73,8 @@ struct FramePair {
     }
 };
 
+ChangeRect Whole(const FrameGeometry& g) { return {0, 0, g.width, g.height}; }
+
 }  // namespace
 
 TEST(CompareFrameRow, ColumnsOnlyOnChangeAndPaddingIgnored) {
@@ -94,7 +96,7 @@ TEST(CompareFrameRow, ColumnsOnlyOnChangeAndPaddingIgnored) {
     EXPECT_EQ(0, CompareFrameRow(win.g, win.frame.data(), win.line.data(), 0, l, r));
 }
 
-TEST(FindFrameChange, BoundsEveryChangedPixel) {
+TEST(FindChangeWithin, WholeFrameBoundsEveryChangedPixel) {
     // Changes spread the way a scrolled page's are: rows far apart, other columns in each, blank
     // rows between them that are equal before and after.
     const struct {
@@ -114,7 +116,7 @@ TEST(FindFrameChange, BoundsEveryChangedPixel) {
         FramePair p(c.w, c.h, 0x40);
         for (const auto& px : c.pixels) p.Pixel(p.grab, px.first, px.second)[(px.first + px.second) % 3] ^= 0x21;
         ChangeRect r{-1, -1, -1, -1};
-        ASSERT_EQ(1, FindFrameChange(p.g, p.frame.data(), p.grab.data(), r)) << c.name;
+        ASSERT_EQ(1, FindChangeWithin(p.g, p.frame.data(), p.grab.data(), Whole(p.g), r)) << c.name;
         EXPECT_EQ(c.expect.left, r.left) << c.name;
         EXPECT_EQ(c.expect.top, r.top) << c.name;
         EXPECT_EQ(c.expect.right, r.right) << c.name;
@@ -122,7 +124,7 @@ TEST(FindFrameChange, BoundsEveryChangedPixel) {
     }
 }
 
-TEST(FindFrameChange, AgreesWithAPixelOracleOnRandomChanges) {
+TEST(FindChangeWithin, WholeFrameAgreesWithAPixelOracleOnRandomChanges) {
     std::mt19937 rng(11);
     for (int32_t w : {1, 2, 5, 15, 16, 17, 101}) {
         for (int trial = 0; trial < 60; ++trial) {
@@ -143,7 +145,7 @@ TEST(FindFrameChange, AgreesWithAPixelOracleOnRandomChanges) {
                                 std::max(want.bottom, row + 1)};
                     }
             ChangeRect r{};
-            ASSERT_EQ(1, FindFrameChange(p.g, p.frame.data(), p.grab.data(), r)) << "w " << w;
+            ASSERT_EQ(1, FindChangeWithin(p.g, p.frame.data(), p.grab.data(), Whole(p.g), r)) << "w " << w;
             ASSERT_TRUE(r.left == want.left && r.top == want.top && r.right == want.right && r.bottom == want.bottom)
                 << "w " << w << " h " << h << ": " << r.left << " " << r.top << " " << r.right << " " << r.bottom
                 << " want " << want.left << " " << want.top << " " << want.right << " " << want.bottom;
@@ -195,11 +197,11 @@ TEST(FindChangeWithin, SeesOnlyTheChangesInsideItsRectangle) {
     EXPECT_LT(20, none) << "and parts without";
 }
 
-TEST(FindFrameChange, EqualFramesAndPaddingOnlyChangesFindNothing) {
+TEST(FindChangeWithin, EqualFramesAndPaddingOnlyChangesFindNothing) {
     FramePair p(5, 7, 0x33);  // 15 pixel bytes and one padding byte a line
     for (int32_t line = 0; line < 7; ++line) p.grab[static_cast<size_t>(line) * p.g.stride + 15] ^= 0xFF;
     ChangeRect r{1, 2, 3, 4};
-    EXPECT_EQ(0, FindFrameChange(p.g, p.frame.data(), p.grab.data(), r));
+    EXPECT_EQ(0, FindChangeWithin(p.g, p.frame.data(), p.grab.data(), Whole(p.g), r));
     EXPECT_TRUE(r.left == 1 && r.top == 2 && r.right == 3 && r.bottom == 4) << "rect untouched";
 }
 
@@ -240,7 +242,7 @@ TEST(FindChangeAgainst32, AgreesWithTheNarrowedGrabAndIgnoresTheUnusedByte) {
                 for (int32_t x = 0; x < w; ++x)
                     std::memcpy(p.Pixel(p.grab, x, row), &grab32[static_cast<size_t>(h - 1 - row) * stride32 + 4 * x], 3);
             ChangeRect want{-1, -1, -1, -1}, got{-1, -1, -1, -1};
-            const int found = FindChangeWithin(p.g, p.frame.data(), p.grab.data(), {0, 0, w, h}, want);
+            const int found = FindChangeWithin(p.g, p.frame.data(), p.grab.data(), Whole(p.g), want);
             ASSERT_EQ(found, FindChangeAgainst32(p.g, p.frame.data(), {grab32.data(), stride32}, got)) << "w " << w;
             equal += !found;
             ASSERT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
