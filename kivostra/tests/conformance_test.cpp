@@ -155,6 +155,7 @@ const Case kCases[] = {
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
     {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
+    {"redrawn_photo", 320, 192, 6, 300, Content::Redrawn, RectStyle::Full, true, 300000},
     {"moving_natural", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, -1},
     {"paused_video", 320, 192, 14, 300, Content::Pause, RectStyle::Exact, true, 300000, true, KV_RATE_AVERAGE, -1},
     {"masked_text", 250, 150, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000, true},
@@ -184,6 +185,19 @@ TEST(Screen, UnchangedFramesAreTinyAllSkipPictures) {
         }
         EXPECT_GE(tiny, 6) << EntropyName(entropy);
         EXPECT_LE(e.frames.back().data.size(), 16u) << EntropyName(entropy);
+    }
+}
+
+// A picture redrawn with changes below the quantiser's step (every macroblock changed) leaves
+// nothing to code: its P pictures are all P_Skip, a few bytes each.
+TEST(Screen, ChangesBelowTheQuantiserStepAreSkipped) {
+    const Case c{"redrawn", 320, 192, 6, 300, Content::Redrawn, RectStyle::Full, true, 300000, false, KV_RATE_CONSTANT_QP};
+    for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
+        const Encoded e = EncodeCase(c, entropy);
+        for (size_t i = 1; i < e.frames.size(); ++i) {
+            EXPECT_EQ(20 * 12, e.frames[i].changedMbs) << "frame " << i;
+            EXPECT_LE(e.frames[i].unitLengths.back(), 16u) << "frame " << i << " " << EntropyName(entropy);
+        }
     }
 }
 
