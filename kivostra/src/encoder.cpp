@@ -164,16 +164,30 @@ void Encoder::MarkTouched(const FrameInput& in, bool all) {
 }
 
 // Compares (store: copies) the canvas pixels of a macroblock with (to) m_canvas, which holds those
-// its source was last converted from.
+// its source was last converted from. A whole macroblock's rows (48 bytes) are compared as 8-byte
+// words whose differences collect in one word, tested once: without rectangles every macroblock
+// of every frame is compared, and a call per row would cost more than the comparison.
 bool Encoder::CanvasBlock(const Canvas& c, int mx, int my, bool store) {
     const int x0 = mx * 16, bytes = (std::min(c.width, x0 + 16) - x0) * 3;
-    for (int y = my * 16; y < std::min(c.height, my * 16 + 16); ++y) {
+    const int y1 = std::min(c.height, my * 16 + 16);
+    uint64_t differ = 0;
+    for (int y = my * 16; y < y1; ++y) {
         uint8_t* kept = &m_canvas[(static_cast<size_t>(y) * m_cfg.codedWidth + x0) * 3];
         const uint8_t* now = c.TopDownRow(y) + x0 * 3;
-        if (store) std::memcpy(kept, now, static_cast<size_t>(bytes));
-        else if (std::memcmp(kept, now, static_cast<size_t>(bytes)) != 0) return false;
+        if (store) {
+            std::memcpy(kept, now, static_cast<size_t>(bytes));
+        } else if (bytes == 48) {
+            for (int k = 0; k < 48; k += 8) {
+                uint64_t a, b;
+                std::memcpy(&a, kept + k, 8);
+                std::memcpy(&b, now + k, 8);
+                differ |= a ^ b;
+            }
+        } else if (std::memcmp(kept, now, static_cast<size_t>(bytes)) != 0) {
+            return false;
+        }
     }
-    return true;
+    return differ == 0;
 }
 
 void Encoder::ConvertTouched(const Canvas& c) {
