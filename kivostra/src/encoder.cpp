@@ -228,12 +228,14 @@ void Encoder::ConvertTouched(const Canvas& c) {
 }
 
 // Macroblocks at least a quarter marked synthetic get kMaskQpOffset. Only those the frame's
-// rectangles touch (all: every one) are looked at: elsewhere the mask plane did not change.
-void Encoder::UpdateMaskOffsets(const FrameInput& in, bool all) {
+// rectangles touch (first: every one) are looked at: elsewhere the mask plane did not change.
+// Without rectangles, those whose source changed: the mask is made from the canvas pixels, which
+// elsewhere stand as they were.
+void Encoder::UpdateMaskOffsets(const FrameInput& in, bool first) {
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
             const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
-            if (!all && !m_touched[idx]) continue;
+            if (!first && !(m_cfg.exactRects ? m_touched[idx] : m_changed[idx] == kChanged)) continue;
             m_qpOffset[idx] = 0;
             if (!in.mask) continue;
             const int x0 = mx * 16, x1 = std::min(in.width, x0 + 16);
@@ -443,7 +445,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const bool idr = m_sinceIdr == 0;
     if (idr) m_frameNum = 0;
     const int mbCount = m_mbw * m_mbh;
-    UpdateMaskOffsets(in, first || !m_cfg.exactRects);
+    UpdateMaskOffsets(in, first);
     // What changed since the last frame decides the picture's kind. Natural: what the mask leaves
     // unmarked (without a mask nothing is known to be natural).
     const int fresh = idr ? mbCount : m_changedCount;

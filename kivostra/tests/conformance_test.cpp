@@ -248,13 +248,17 @@ TEST(Screen, WithoutRectanglesUnchangedMacroblocksAreFound) {
 }
 
 // Macroblocks the mask marks as synthetic are coded with a lower QP (at a constant QP, where the
-// rate control does not even out the bits of the two streams).
+// rate control does not even out the bits of the two streams), with rectangles and without (where
+// the encoder reads the mask of the macroblocks it finds changed).
 TEST(Screen, MaskedMacroblocksAreCodedFiner) {
-    Case c{"p", 160, 96, 3, 300, Content::Full, RectStyle::Full, true, 200000, false, KV_RATE_CONSTANT_QP};
-    Encoded plain = EncodeCase(c);
-    c.mask = true;
-    Encoded masked = EncodeCase(c);
-    for (size_t i = 0; i < plain.frames.size(); ++i) EXPECT_LT(masked.frames[i].qp, plain.frames[i].qp) << "frame " << i;
+    for (bool exactRects : {true, false}) {
+        Case c{"p", 160, 96, 3, 300, Content::Full, RectStyle::Full, exactRects, 200000, false, KV_RATE_CONSTANT_QP};
+        Encoded plain = EncodeCase(c);
+        c.mask = true;
+        Encoded masked = EncodeCase(c);
+        for (size_t i = 0; i < plain.frames.size(); ++i)
+            EXPECT_LT(masked.frames[i].qp, plain.frames[i].qp) << "frame " << i << (exactRects ? "" : " without rectangles");
+    }
 }
 
 // A scrolled page or a dragged window is predicted from the reference moved by the shift: the
