@@ -344,10 +344,11 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // one predicts exactly nothing can beat it (every other cost is at least 0), so there is nothing
     // to search. A fractional one is predicted from the reference's interpolation (whose tiles
     // the search mostly reads as well: the skip vector is mostly the predicted one, where the
-    // search ends up near). Where its prediction stands within about one sample value of the
-    // source (a picture redrawn, noise) and leaves no level to code, P_Skip is taken without a
-    // search. Farther off, at coarse quantisers content that moved leaves no level either, but a
-    // search finds where it went.
+    // search ends up near). Natural content whose skip prediction stands within about one sample
+    // value of the source (a photo redrawn, noise) and leaves no level to code is P_Skip without
+    // a search. Farther off, at coarse quantisers content that moved leaves no level either, but
+    // a search finds where it went; synthetic content (text, UI: sharp edges at fine quantisers)
+    // keeps the search and the decisions after it.
     uint8_t skipPred[256];
     const bool wholeSkip = !((skip.x | skip.y) & 3);
     if (wholeSkip) {
@@ -363,7 +364,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         if (p != skipPred)
             for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
     }
-    if (SadBelow(s, ctx.src->y.width, skipPred, 16, 16, 16, kRedrawnSad) < kRedrawnSad &&
+    if (ctx.maskQpOffset[mby * ctx.mbw + mbx] == 0 && SadBelow(s, ctx.src->y.width, skipPred, 16, 16, 16, kRedrawnSad) < kRedrawnSad &&
         SkipLeavesNoResidual(ctx, mbx, mby, qp, skip, skipPred)) {
         CodeSkip(ctx, mbx, mby, qp, skip, &mvp, skipPred, info, r, syn);
         return;

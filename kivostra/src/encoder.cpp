@@ -366,6 +366,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     ctx.global[0] = global[0];
     ctx.global[1] = global[1];
     ctx.chromaQpOffset = m_layout.chromaQpOffset;
+    ctx.maskQpOffset = m_qpOffset.data();
     qpSum = 0;
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
