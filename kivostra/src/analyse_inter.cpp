@@ -202,8 +202,8 @@ bool SkipLeavesNoResidual(const SliceContext& ctx, int mbx, int mby, int qp, Mv 
     const Plane& sy = ctx.src->y;
     for (int b = 0; b < 16; b += 2) {
         const int x = (b & 3) * 4, y = (b >> 2) * 4;
-        ForwardQuant4x4Pair(sy.Row(mby * 16 + y) + mbx * 16 + x, sy.width, skipLuma + y * 16 + x, 16, qp, false, false, levels,
-                            dc, n);
+        const uint8_t* src = sy.Row(mby * 16 + y) + mbx * 16 + x;
+        ForwardQuant4x4Pair(src, sy.width, skipLuma + y * 16 + x, 16, qp, false, false, levels, dc, n);
         if (n[0] | n[1]) return false;
     }
     const int qpc = ChromaQp(qp, ctx.chromaQpOffset);
@@ -212,7 +212,8 @@ bool SkipLeavesNoResidual(const SliceContext& ctx, int mbx, int mby, int qp, Mv 
         PredictChromaMc(ctx.ref->Chroma(c), mbx * 8, mby * 8, skip.x, skip.y, 8, 8, pred, 8);
         const Plane& sc = ctx.src->Chroma(c);
         for (int b = 0; b < 4; b += 2) {
-            ForwardQuant4x4Pair(sc.Row(mby * 8 + b * 2) + mbx * 8, sc.width, pred + b * 16, 8, qpc, false, true, levels, dc + b, n);
+            const uint8_t* src = sc.Row(mby * 8 + b * 2) + mbx * 8;
+            ForwardQuant4x4Pair(src, sc.width, pred + b * 16, 8, qpc, false, true, levels, dc + b, n);
             if (n[0] | n[1]) return false;
         }
         int32_t dcLevels[4];
@@ -364,7 +365,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         if (p != skipPred)
             for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
     }
-    if (ctx.maskQpOffset[mby * ctx.mbw + mbx] == 0 && SadBelow(s, ctx.src->y.width, skipPred, 16, 16, 16, kRedrawnSad) < kRedrawnSad &&
+    const bool natural = ctx.maskQpOffset[mby * ctx.mbw + mbx] == 0;
+    if (natural && SadBelow(s, ctx.src->y.width, skipPred, 16, 16, 16, kRedrawnSad) < kRedrawnSad &&
         SkipLeavesNoResidual(ctx, mbx, mby, qp, skip, skipPred)) {
         CodeSkip(ctx, mbx, mby, qp, skip, &mvp, skipPred, info, r, syn);
         return;
