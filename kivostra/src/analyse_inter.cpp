@@ -177,6 +177,51 @@ bool SkipIsBetter(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, co
     return skipped <= coded + lambda * lambda * (SeBits(mvd.x) + SeBits(mvd.y) + 1 + residualBits);
 }
 
+// The luma SAD of a macroblock below which its change counts as a redraw: one per sample.
+constexpr int kRedrawnSad = 256;
+
+// Codes the macroblock as P_Skip: the skip vector's prediction (skipLuma: its luma) without residual.
+void CodeSkip(SliceContext& ctx, int mbx, int mby, int qp, Mv skip, const Mv* mvp16, const uint8_t* skipLuma, MbInfo& info,
+              MbResidual& r, MbSyntax& syn) {
+    InterPlan skipped;
+    skipped.mv[0] = skip;
+    skipped.mvp16 = mvp16;
+    PredictPlan(ctx, mbx, mby, skipped, info, syn, true, skipLuma);
+    r.cbpLuma = r.cbpChroma = 0;
+    std::memset(info.nzLuma, 0, sizeof(info.nzLuma));
+    std::memset(info.nzChroma, 0, sizeof(info.nzChroma));
+    info.kind = MbKind::Skip;
+    syn.qp = qp;
+}
+
+// Whether every luma and chroma level of the residual against the skip vector's prediction
+// (skipLuma: its luma) quantises to zero at qp: coding that vector then gives P_Skip.
+bool SkipLeavesNoResidual(const SliceContext& ctx, int mbx, int mby, int qp, Mv skip, const uint8_t* skipLuma) {
+    int32_t levels[2][16], dc[4];
+    int n[2];
+    const Plane& sy = ctx.src->y;
+    for (int b = 0; b < 16; b += 2) {
+        const int x = (b & 3) * 4, y = (b >> 2) * 4;
+        const uint8_t* src = sy.Row(mby * 16 + y) + mbx * 16 + x;
+        ForwardQuant4x4Pair(src, sy.width, skipLuma + y * 16 + x, 16, qp, false, false, levels, dc, n);
+        if (n[0] | n[1]) return false;
+    }
+    const int qpc = ChromaQp(qp, ctx.chromaQpOffset);
+    for (int c = 0; c < 2; ++c) {
+        uint8_t pred[64];
+        PredictChromaMc(ctx.ref->Chroma(c), mbx * 8, mby * 8, skip.x, skip.y, 8, 8, pred, 8);
+        const Plane& sc = ctx.src->Chroma(c);
+        for (int b = 0; b < 4; b += 2) {
+            const uint8_t* src = sc.Row(mby * 8 + b * 2) + mbx * 8;
+            ForwardQuant4x4Pair(src, sc.width, pred + b * 16, 8, qpc, false, true, levels, dc + b, n);
+            if (n[0] | n[1]) return false;
+        }
+        int32_t dcLevels[4];
+        if (QuantChromaDc(dc, qpc, false, dcLevels)) return false;
+    }
+    return true;
+}
+
 // Codes an inter macroblock with the plan (luma16 as in PredictPlan); turns it into P_Skip (skip:
 // the skip vector) when that is equivalent, or (given skipLuma) when a 16x16 coding is worth less
 // than skip.
@@ -206,14 +251,7 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
         for (int b = 0; b < 4; ++b) levels += info.nzChroma[c][b] + (r.cbpChroma && r.chromaDc[c][b] != 0);
     if (residual && qp < kDropFromQp) return;
     if (!skipLuma || !SkipIsBetter(ctx, mbx, mby, qp, skip, skipLuma, syn.mvd[0], residual ? 2 + 5 * levels : 0)) return;
-    InterPlan skipped;
-    skipped.mv[0] = skip;
-    skipped.mvp16 = plan.mvp16;
-    PredictPlan(ctx, mbx, mby, skipped, info, syn, true, skipLuma);
-    r.cbpLuma = r.cbpChroma = 0;
-    std::memset(info.nzLuma, 0, sizeof(info.nzLuma));
-    std::memset(info.nzChroma, 0, sizeof(info.nzChroma));
-    info.kind = MbKind::Skip;
+    CodeSkip(ctx, mbx, mby, qp, skip, plan.mvp16, skipLuma, info, r, syn);
 }
 
 // Bits of a vector difference.
@@ -305,9 +343,13 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     plan.mvp16 = &mvp;
     // The skip vector costs no bits at all: prefer it when it predicts as well. When a whole-sample
     // one predicts exactly nothing can beat it (every other cost is at least 0), so there is nothing
-    // to search. A fractional one is predicted after the search, from the reference's
-    // interpolation (which the search mostly interpolated there already: the skip vector is mostly
-    // the predicted one, where the search ends up near).
+    // to search. A fractional one is predicted from the reference's interpolation (whose tiles
+    // the search mostly reads as well: the skip vector is mostly the predicted one, where the
+    // search ends up near). Natural content whose skip prediction stands within about one sample
+    // value of the source (a photo redrawn, noise) and leaves no level to code is P_Skip without
+    // a search. Farther off, at coarse quantisers content that moved leaves no level either, but
+    // a search finds where it went; synthetic content (text, UI: sharp edges at fine quantisers)
+    // keeps the search and the decisions after it.
     uint8_t skipPred[256];
     const bool wholeSkip = !((skip.x | skip.y) & 3);
     if (wholeSkip) {
@@ -317,6 +359,17 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
             CodeInter(ctx, mbx, mby, qp, plan, skipPred, skip, info, r, syn);
             return;
         }
+    } else {
+        int stride = 16;
+        const uint8_t* p = ctx.refPlanes->Predict(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, &stride);
+        if (p != skipPred)
+            for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
+    }
+    const bool natural = ctx.maskQpOffset[mby * ctx.mbw + mbx] == 0;
+    if (natural && SadBelow(s, ctx.src->y.width, skipPred, 16, 16, 16, kRedrawnSad) < kRedrawnSad &&
+        SkipLeavesNoResidual(ctx, mbx, mby, qp, skip, skipPred)) {
+        CodeSkip(ctx, mbx, mby, qp, skip, &mvp, skipPred, info, r, syn);
+        return;
     }
     // Where no start vector comes near what intra prediction gives (a new slide, content that
     // scrolled in), the reference cannot predict the block: intra without a search.
@@ -328,12 +381,6 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16);
         return;
-    }
-    if (!wholeSkip) {
-        int stride = 16;
-        const uint8_t* p = ctx.refPlanes->Predict(ctx.ref->y, x, y, skip.x, skip.y, 16, 16, skipPred, &stride);
-        if (p != skipPred)
-            for (int j = 0; j < 16; ++j) std::memcpy(skipPred + j * 16, p + j * stride, 16);
     }
     // The skip vector's SATD is the search result's when they are the same vector (the same samples).
     const int skipCost = (skip == me.mv ? me.cost - lambda * MvdBits(skip, mvp)

@@ -164,16 +164,30 @@ void Encoder::MarkTouched(const FrameInput& in, bool all) {
 }
 
 // Compares (store: copies) the canvas pixels of a macroblock with (to) m_canvas, which holds those
-// its source was last converted from.
+// its source was last converted from. A whole macroblock's rows (48 bytes) are compared as 8-byte
+// words whose differences collect in one word, tested once: without rectangles every macroblock
+// of every frame is compared, and a call per row would cost more than the comparison.
 bool Encoder::CanvasBlock(const Canvas& c, int mx, int my, bool store) {
     const int x0 = mx * 16, bytes = (std::min(c.width, x0 + 16) - x0) * 3;
-    for (int y = my * 16; y < std::min(c.height, my * 16 + 16); ++y) {
+    const int y1 = std::min(c.height, my * 16 + 16);
+    uint64_t differ = 0;
+    for (int y = my * 16; y < y1; ++y) {
         uint8_t* kept = &m_canvas[(static_cast<size_t>(y) * m_cfg.codedWidth + x0) * 3];
         const uint8_t* now = c.TopDownRow(y) + x0 * 3;
-        if (store) std::memcpy(kept, now, static_cast<size_t>(bytes));
-        else if (std::memcmp(kept, now, static_cast<size_t>(bytes)) != 0) return false;
+        if (store) {
+            std::memcpy(kept, now, static_cast<size_t>(bytes));
+        } else if (bytes == 48) {
+            for (int k = 0; k < 48; k += 8) {
+                uint64_t a, b;
+                std::memcpy(&a, kept + k, 8);
+                std::memcpy(&b, now + k, 8);
+                differ |= a ^ b;
+            }
+        } else if (std::memcmp(kept, now, static_cast<size_t>(bytes)) != 0) {
+            return false;
+        }
     }
-    return true;
+    return differ == 0;
 }
 
 void Encoder::ConvertTouched(const Canvas& c) {
@@ -214,12 +228,14 @@ void Encoder::ConvertTouched(const Canvas& c) {
 }
 
 // Macroblocks at least a quarter marked synthetic get kMaskQpOffset. Only those the frame's
-// rectangles touch (all: every one) are looked at: elsewhere the mask plane did not change.
-void Encoder::UpdateMaskOffsets(const FrameInput& in, bool all) {
+// rectangles touch (first: every one) are looked at: elsewhere the mask plane did not change.
+// Without rectangles, those whose source changed: the mask is made from the canvas pixels, which
+// elsewhere stand as they were.
+void Encoder::UpdateMaskOffsets(const FrameInput& in, bool first) {
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
             const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
-            if (!all && !m_touched[idx]) continue;
+            if (!first && !(m_cfg.exactRects ? m_touched[idx] : m_changed[idx] == kChanged)) continue;
             m_qpOffset[idx] = 0;
             if (!in.mask) continue;
             const int x0 = mx * 16, x1 = std::min(in.width, x0 + 16);
@@ -350,6 +366,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     ctx.global[0] = global[0];
     ctx.global[1] = global[1];
     ctx.chromaQpOffset = m_layout.chromaQpOffset;
+    ctx.maskQpOffset = m_qpOffset.data();
     qpSum = 0;
     for (int my = 0; my < m_mbh; ++my)
         for (int mx = 0; mx < m_mbw; ++mx) {
@@ -429,7 +446,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const bool idr = m_sinceIdr == 0;
     if (idr) m_frameNum = 0;
     const int mbCount = m_mbw * m_mbh;
-    UpdateMaskOffsets(in, first || !m_cfg.exactRects);
+    UpdateMaskOffsets(in, first);
     // What changed since the last frame decides the picture's kind. Natural: what the mask leaves
     // unmarked (without a mask nothing is known to be natural).
     const int fresh = idr ? mbCount : m_changedCount;

@@ -70,7 +70,7 @@ private:
     void MarkTouched(const FrameInput& in, bool all);
     void ConvertTouched(const Canvas& c);
     bool CanvasBlock(const Canvas& c, int mx, int my, bool store);
-    void UpdateMaskOffsets(const FrameInput& in, bool all);
+    void UpdateMaskOffsets(const FrameInput& in, bool first);
     int MbQp(size_t idx, int qp) const;
     const uint8_t* ScrollArea(int natural);
     int RefreshTarget(size_t idx, int rq, int changeQp) const;

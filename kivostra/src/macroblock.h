@@ -21,6 +21,7 @@ struct SliceContext {
     int mbw = 0, mbh = 0;
     Mv global[2];  // the picture's estimated scroll and drag shifts: start vectors for the search
     int chromaQpOffset = 0;  // the picture parameter set's chroma_qp_index_offset
+    const int8_t* maskQpOffset = nullptr;  // per macroblock: the mask's QP offset (negative: synthetic content)
     const MbInfo* At(int x, int y) const { return x >= 0 && y >= 0 && x < mbw && y < mbh ? &mbs[y * mbw + x] : nullptr; }
 };
 

@@ -155,6 +155,7 @@ const Case kCases[] = {
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
     {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
+    {"redrawn_photo", 320, 192, 6, 300, Content::Redrawn, RectStyle::Full, true, 300000},
     {"moving_natural", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, -1},
     {"paused_video", 320, 192, 14, 300, Content::Pause, RectStyle::Exact, true, 300000, true, KV_RATE_AVERAGE, -1},
     {"masked_text", 250, 150, 8, 4, Content::Ui, RectStyle::Exact, true, 4000000, true},
@@ -184,6 +185,19 @@ TEST(Screen, UnchangedFramesAreTinyAllSkipPictures) {
         }
         EXPECT_GE(tiny, 6) << EntropyName(entropy);
         EXPECT_LE(e.frames.back().data.size(), 16u) << EntropyName(entropy);
+    }
+}
+
+// A picture redrawn with changes below the quantiser's step (every macroblock changed) leaves
+// nothing to code: its P pictures are all P_Skip, a few bytes each.
+TEST(Screen, ChangesBelowTheQuantiserStepAreSkipped) {
+    const Case c{"redrawn", 320, 192, 6, 300, Content::Redrawn, RectStyle::Full, true, 300000, false, KV_RATE_CONSTANT_QP};
+    for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc}) {
+        const Encoded e = EncodeCase(c, entropy);
+        for (size_t i = 1; i < e.frames.size(); ++i) {
+            EXPECT_EQ(20 * 12, e.frames[i].changedMbs) << "frame " << i;
+            EXPECT_LE(e.frames[i].unitLengths.back(), 16u) << "frame " << i << " " << EntropyName(entropy);
+        }
     }
 }
 
@@ -234,13 +248,17 @@ TEST(Screen, WithoutRectanglesUnchangedMacroblocksAreFound) {
 }
 
 // Macroblocks the mask marks as synthetic are coded with a lower QP (at a constant QP, where the
-// rate control does not even out the bits of the two streams).
+// rate control does not even out the bits of the two streams), with rectangles and without (where
+// the encoder reads the mask of the macroblocks it finds changed).
 TEST(Screen, MaskedMacroblocksAreCodedFiner) {
-    Case c{"p", 160, 96, 3, 300, Content::Full, RectStyle::Full, true, 200000, false, KV_RATE_CONSTANT_QP};
-    Encoded plain = EncodeCase(c);
-    c.mask = true;
-    Encoded masked = EncodeCase(c);
-    for (size_t i = 0; i < plain.frames.size(); ++i) EXPECT_LT(masked.frames[i].qp, plain.frames[i].qp) << "frame " << i;
+    for (bool exactRects : {true, false}) {
+        Case c{"p", 160, 96, 3, 300, Content::Full, RectStyle::Full, exactRects, 200000, false, KV_RATE_CONSTANT_QP};
+        Encoded plain = EncodeCase(c);
+        c.mask = true;
+        Encoded masked = EncodeCase(c);
+        for (size_t i = 0; i < plain.frames.size(); ++i)
+            EXPECT_LT(masked.frames[i].qp, plain.frames[i].qp) << "frame " << i << (exactRects ? "" : " without rectangles");
+    }
 }
 
 // A scrolled page or a dragged window is predicted from the reference moved by the shift: the

@@ -98,6 +98,18 @@ const Frame& Scene::Next() {
             for (int x = 0; x < m_w * 3; ++x) m_frame.bgr[static_cast<size_t>(y) * m_w * 3 + x] = static_cast<uint8_t>(Rand());
         Mark(0, 0, m_w, m_h * 3 / 4);
         break;
+    case Content::Redrawn:  // soft gradients, as a photo's sky or wall
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                uint8_t* p = &m_frame.bgr[(static_cast<size_t>(y) * m_w + x) * 3];
+                const int base[3] = {100 + x * 40 / m_w, 120 + y * 40 / m_h, 140 + (x + y) * 20 / (m_w + m_h)};
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t r = Rand() >> 16;
+                    p[k] = static_cast<uint8_t>(base[k] + static_cast<int>(r & 1) - static_cast<int>(r >> 1 & 1));
+                }
+            }
+        Mark(0, 0, m_w, m_h);
+        break;
     case Content::Full:
         DrawBackground(i * 5);
         for (int y = 2 - (i * 3) % 9; y < m_h; y += 9)

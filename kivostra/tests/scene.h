@@ -17,6 +17,7 @@ enum class Content {
     Drag,    // a window of text dragged by (29, 13) samples per frame over a still background
     StillNoise,  // random pixels in the first frame, then nothing changes
     Pause,       // a video (random pixels over the top three quarters) that pauses after 8 frames
+    Redrawn,     // a soft picture redrawn every frame, each sample off by at most one (a photo re-rendered)
 };
 
 enum class RectStyle {
