@@ -2,6 +2,8 @@
 // later one keeps the key-frame schedule, grabs the window when it changed (or at a key frame),
 // hands the record to the spool writer and switches spool files once a boundary has passed and the
 // converter is idle. The stop adds one last step of its own.
+#include <algorithm>
+
 #include "capture/capture_schedule.h"
 #include "instance/screen_capture_win.h"
 #include "spool/frame_rate.h"
@@ -35,7 +37,9 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
         m_bCaptureStarted = 1;
         rect = {0, 0, m_nWidth, m_nHeight};
         CStageTimer timer(&m_StageClock, Stage::kGrabs);
-        CaptureRect(&rect, m_pFrame);
+        // A first grab that fails leaves a black reference, not undefined bytes.
+        if (!CaptureRect(&rect, m_pFrame))
+            std::fill(m_pFrame, m_pFrame + static_cast<size_t>(m_nStride) * m_nHeight, uint8_t{0});
         bKeyFrame = 1;
     } else {
         switch (AdvanceKeyFrameSchedule(t, m_dwCaptureStart, m_dwLastCaptureTime, m_dwLastKeyFrameTime)) {
@@ -52,7 +56,7 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
         // A key-frame step grabs the whole window, so that a change no probe has reached yet is in
         // the reference within a second; any other step grabs it when a search probe finds change,
         // unless the writer is to drop its record for running ahead of the frame rate: then the
-        // reference stays, and the next step written finds this change with its own.
+        // reference stays, so a later step's probes, or the next key frame, still find the change.
         const bool ahead = !bKeyFrame && ExceedsFrameRate(t, m_dwTotalWrite, m_dwFPS);
         if (!ahead && (bKeyFrame || SearchForChange())) bChanged = GrabChangedRect(&rect);
     }

@@ -19,7 +19,8 @@ int CScreenCapture::CompareRow(int32_t row) {
 
 int CScreenCapture::ProbeRow(int32_t row) {
     const RECT line = {0, row, m_nWidth, row + 1};
-    CaptureRect(&line, m_pRowBuffer);
+    // A row that could not be grabbed tells nothing: the buffer holds another row.
+    if (!CaptureRect(&line, m_pRowBuffer)) return 0;
     return CompareRow(row);
 }
 
@@ -42,7 +43,7 @@ int CScreenCapture::GrabChangedRect(RECT* pRect) {
     CStageTimer timer(&m_StageClock, Stage::kDiff);
     const FrameGeometry g = {m_nWidth, m_nHeight, m_nStride};
     ChangeRect r;
-    if (!FindChangeAgainst32(g, m_pFrame, m_GrabSurface.Picture(m_nHeight), r)) return 0;
+    if (!FindChangeInGrab32(g, m_pFrame, m_GrabSurface.Picture(m_nHeight), r)) return 0;
     ReadTransferred(m_nWidth, m_nHeight, {r.left, r.top, r.right, r.bottom}, m_pFrame);
     *pRect = {r.left, r.top, r.right, r.bottom};
     return 1;

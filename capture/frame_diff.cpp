@@ -20,9 +20,9 @@ bool SameQuad(const uint8_t* a, const uint8_t* b) {
 
 bool SamePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
-// First column in [from, c) where the 24-bit line a and the 32-bit line b differ; c when none does.
-int32_t FirstDiff32(const uint8_t* a, const uint8_t* b, int32_t from, int32_t c) {
-    int32_t x = from;
+// First column below c where the 24-bit line a and the 32-bit line b differ; c when none does.
+int32_t FirstDiff32(const uint8_t* a, const uint8_t* b, int32_t c) {
+    int32_t x = 0;
     while (x + 4 <= c && SameQuad(a + 3 * x, b + 4 * x)) x += 4;
     while (x < c && SamePixel(a + 3 * x, b + 4 * x)) ++x;
     return x;
@@ -78,12 +78,12 @@ int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t
     return 1;
 }
 
-int FindChangeAgainst32(const FrameGeometry& g, const uint8_t* frame, const Picture32& grab, ChangeRect& rect) {
+int FindChangeInGrab32(const FrameGeometry& g, const uint8_t* frame, const Picture32& grab, ChangeRect& rect) {
     const int32_t c = g.width;
     auto ours = [&](int32_t row) { return Line(g, frame, row); };
     auto theirs = [&](int32_t row) { return grab.bits + static_cast<int64_t>(g.height - 1 - row) * grab.stride; };
-    auto same = [&](int32_t row) { return FirstDiff32(ours(row), theirs(row), 0, c) == c; };
-    auto first = [&](int32_t row, int32_t upto) { return FirstDiff32(ours(row), theirs(row), 0, upto); };
+    auto same = [&](int32_t row) { return FirstDiff32(ours(row), theirs(row), c) == c; };
+    auto first = [&](int32_t row, int32_t upto) { return FirstDiff32(ours(row), theirs(row), upto); };
     auto last = [&](int32_t row, int32_t from) { return LastDiff32(ours(row), theirs(row), from, c); };
     return BoundChange(0, g.height, c, same, first, last, rect);
 }

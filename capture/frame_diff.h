@@ -1,8 +1,10 @@
 // The changed area of a whole-window grab: the rectangle around every pixel whose bytes differ from
-// the reference frame. Both images are whole frames in the screen image layout (24-bit, bottom-up).
+// the reference frame. The reference is a whole frame in the screen image layout (24-bit,
+// bottom-up); the grab is one too, or a 32-bit picture of the same geometry.
 #pragma once
 #include <cstdint>
 
+#include "capture/pixel_narrow.h"
 #include "capture/row_scan.h"
 
 // A rectangle in window coordinates: left and top inclusive, right and bottom exclusive.
@@ -19,14 +21,7 @@ struct ChangeRect {
 int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t* grab, const ChangeRect& within,
                      ChangeRect& rect);
 
-// A whole-window grab as 32-bit pixels (blue, green, red, unused): bottom-up lines of 4 x width
-// bytes, `stride` bytes apart.
-struct Picture32 {
-    const uint8_t* bits;
-    int32_t stride;
-};
-
-// The same for a 32-bit grab of the frame's geometry: returns 1 and the smallest rectangle that
-// holds every pixel whose blue, green or red byte differs from the frame's; 0, with rect untouched,
-// when none does.
-int FindChangeAgainst32(const FrameGeometry& g, const uint8_t* frame, const Picture32& grab, ChangeRect& rect);
+// Over the whole frame, against a 32-bit grab (blue, green, red, unused) of its geometry: returns 1
+// and the smallest rectangle that holds every pixel whose blue, green or red byte differs from the
+// frame's; 0, with rect untouched, when none does.
+int FindChangeInGrab32(const FrameGeometry& g, const uint8_t* frame, const Picture32& grab, ChangeRect& rect);

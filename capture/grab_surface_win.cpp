@@ -13,6 +13,10 @@ int CGrabSurface::Make(HDC source, const BITMAPINFO& header) {
         return 0;
     }
     m_hOld = SelectObject(m_hDC, m_hBitmap);
+    if (!m_hOld) {
+        Release();
+        return 0;
+    }
     m_pBits = static_cast<uint8_t*>(bits);
     m_nWidth = header.bmiHeader.biWidth;
     m_nHeight = header.bmiHeader.biHeight;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "capture/frame_diff.h"
+#include "capture/pixel_narrow.h"
 
 class CGrabSurface {
 public:
@@ -27,12 +27,13 @@ public:
     // Blackens the top h rows: what a transfer does not deliver (a minimised window, the part of a
     // shrunk window beyond its new size) reads black, as from a fresh bitmap, not from an old grab.
     void ClearTop(int h);
-    // Line k of the bottom-up DIB (4 bytes a pixel), k = 0 being the surface's bottom row.
-    const uint8_t* Line(int k) const { return m_pBits + static_cast<size_t>(k) * m_nStride; }
     // The top h rows as a bottom-up 32-bit picture.
     Picture32 Picture(int h) const { return {Line(m_nHeight - h), m_nStride}; }
 
 private:
+    // Line k of the bottom-up DIB (4 bytes a pixel), k = 0 being the surface's bottom row.
+    const uint8_t* Line(int k) const { return m_pBits + static_cast<size_t>(k) * m_nStride; }
+
     HDC m_hDC = nullptr;
     HBITMAP m_hBitmap = nullptr;
     HGDIOBJ m_hOld = nullptr;

@@ -29,14 +29,13 @@ int32_t CH264TeskEncode::PushFrame(int32_t nWidth, int32_t nHeight, const uint8_
     {
         CStageTimer timer(m_pStageClock, Stage::kCopy);
         for (DWORD i = 0; i < pData->rdh.nCount; ++i)
-            CopyChangedPart(pRects[i], nWidth, nHeight, pPixels, hRegion);
+            CopyChangedPart(pRects[i], nWidth, nHeight, pPixels);
     }
     EncodeCanvas();
     return 1;
 }
 
-void CH264TeskEncode::CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels,
-                                      HRGN hPushed) {
+void CH264TeskEncode::CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels) {
     if (!m_pCanvas || !pPixels) return;
     // Outside the part found the frame equals the canvas already, so the copy may leave it out.
     ChangeRect part = {std::max<int32_t>(rc.left, 0), std::max<int32_t>(rc.top, 0),
@@ -52,8 +51,10 @@ void CH264TeskEncode::CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nH
     if (!m_hDirtyRgn) return;
     CRegionOwner changed;
     changed.reset(CreateRectRgn(part.left, part.top, part.right, part.bottom));
-    // Without a region for the part, the whole pushed region covers it.
-    CombineRgn(m_hDirtyRgn.get(), m_hDirtyRgn.get(), changed ? changed.get() : hPushed, RGN_OR);
+    // Without a region for the part, or when the union fails, the whole canvas is dirty (that needs
+    // no new region): the encoder looks only at dirty rectangles, so a part left out would be lost.
+    if (!changed || CombineRgn(m_hDirtyRgn.get(), m_hDirtyRgn.get(), changed.get(), RGN_OR) == ERROR)
+        SetRectRgn(m_hDirtyRgn.get(), 0, 0, m_nCanvasWidth, m_nCanvasHeight);
 }
 
 int32_t CH264TeskEncode::EncodeCanvas() {

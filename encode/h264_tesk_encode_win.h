@@ -38,8 +38,8 @@ public:
     int32_t EncodeCanvas();
     // Copies the part of rc where the frame differs from the canvas into the canvas and adds that
     // part to m_hDirtyRgn (a frame of another size: the whole of rc; no region for the part: the
-    // whole pushed region). Runs under m_csCanvas.
-    void CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels, HRGN hPushed);
+    // whole canvas). Runs under m_csCanvas.
+    void CopyChangedPart(const RECT& rc, int32_t nWidth, int32_t nHeight, const uint8_t* pPixels);
     int32_t DestroyEncoder();
     int32_t Unload();
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-// Bytes per row of a 24-bit image, padded to a multiple of 4, in 64 bits: any width fits.
-int64_t RowBytes24(int64_t width) { return ((width * 24 + 31) / 32) * 4; }
+// Bytes per row of a 24-bit image, padded to a multiple of 4.
+int64_t Stride24(int64_t width) { return ((width * 24 + 31) / 32) * 4; }
 
 template <typename T>
 void FreeArray(T*& p) {
@@ -61,7 +61,7 @@ CScreenCapture::CScreenCapture(HWND hCapWnd, const wchar_t* pszOutputPath) {
     // Buffers. An empty frame, one that does not fit 32-bit sizes, or a failed allocation leaves all
     // three null: the instance reports the memory error and never captures. (The grab surface
     // is made at the first grab.)
-    int64_t stride = RowBytes24(m_nWidth);
+    int64_t stride = Stride24(m_nWidth);
     int64_t frameBytes = stride * m_nHeight;
     if (m_nWidth > 0 && m_nHeight > 0 && stride <= INT32_MAX && frameBytes <= INT32_MAX) {
         m_nStride = static_cast<int32_t>(stride);

@@ -7,8 +7,9 @@
 // files. Start: kivostra.dll and halvik31.dll loaded from beside this program and their entries
 // looked up, the output file, the dirty region, four events, two suspended threads given their
 // priorities and resumed. Play: a trace line per position report, as the trace sink writes it
-// without a trace file; the capture thread grabs the window every 60 ms (window and memory device
-// contexts, a compatible bitmap, BitBlt, GetDIBits) and appends the frame to a spool file, and
+// without a trace file; the capture thread grabs the window every 60 ms (the window's device
+// context and BitBlt into a grab surface made at the first grab and kept until the delete, then a
+// copy to 24 bits) and appends the frame to a spool file, and
 // once a second hands that file to the converter thread, which reads it back, adds a region per
 // frame to the dirty region, fetches the region data, writes to the output file and empties the
 // spool file. Stop and delete: the stop events, the waits, the last hand-over, the closes, the
@@ -22,17 +23,12 @@
 #include <vector>
 
 #include "api/bench/soak_cycle_win.h"
+#include "capture/grab_surface_win.h"
 #include "encode/win_owner_win.h"
 
 namespace {
 
 using CHandleOwner = CWinOwner<HANDLE, CloseFileHandle>;
-struct DeleteMemoryDC {
-    void operator()(HDC h) const { DeleteDC(h); }
-};
-struct DeleteBitmap {
-    void operator()(HBITMAP h) const { DeleteObject(h); }
-};
 
 const int kWidth = 640, kHeight = 360;
 const DWORD kStride = ((kWidth * 24 + 31) / 32) * 4;
@@ -52,25 +48,25 @@ private:
 };
 
 // The whole window as a 24-bit bottom-up DIB, through the same objects the grabber uses.
-void Grab(HWND wnd, uint8_t* dest) {
-    CWinOwner<HBITMAP, DeleteBitmap> bitmap;
-    CWinOwner<HDC, DeleteMemoryDC> memory;
+void Grab(HWND wnd, CGrabSurface& surface, uint8_t* dest) {
     {
         CWindowDC source(wnd);
-        memory.reset(CreateCompatibleDC(source.Get()));
-        bitmap.reset(CreateCompatibleBitmap(source.Get(), kWidth, kHeight));
-        HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
-        BitBlt(memory.get(), 0, 0, kWidth, kHeight, source.Get(), 0, 0, SRCCOPY | CAPTUREBLT);
-        SelectObject(memory.get(), old);
+        if (!surface.Fits(kWidth, kHeight)) {
+            BITMAPINFO info = {};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = kWidth;
+            info.bmiHeader.biHeight = kHeight;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            if (!surface.Make(source.Get(), info)) return;
+        }
+        surface.ClearTop(kHeight);
+        BitBlt(surface.DC(), 0, 0, kWidth, kHeight, source.Get(), 0, 0, SRCCOPY | CAPTUREBLT);
     }
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    GetDIBits(memory.get(), bitmap.get(), 0, kHeight, dest, &info, DIB_RGB_COLORS);
+    GdiFlush();
+    const Picture32 grab = surface.Picture(kHeight);
+    for (int k = 0; k < kHeight; ++k) NarrowRow32To24(dest + k * kStride, grab.bits + k * grab.stride, kWidth);
 }
 
 std::wstring BesideThisProgram(const wchar_t* name) {
@@ -146,6 +142,7 @@ public:
         m_convertThread.reset();
         for (CHandleOwner* e : {&m_captureStop, &m_convertStop, &m_fileReady, &m_converterIdle}) e->reset();
         m_dirtyRgn.reset();
+        m_surface.Release();
         m_output.reset();
         m_encoderLib.reset();
         m_maskLib.reset();
@@ -171,7 +168,7 @@ private:
             DWORD r = WaitForMultipleObjects(2, waits, FALSE, 60);
             if (r == WAIT_OBJECT_0) continue;
             if (r != WAIT_TIMEOUT) return 0;
-            Grab(self->m_hWnd, self->m_frame.data());
+            Grab(self->m_hWnd, self->m_surface, self->m_frame.data());
             DWORD written = 0;
             WriteFile(self->m_spool[self->m_writing].get(), self->m_frame.data(), kFrameBytes, &written, nullptr);
             if (!self->m_converting && GetTickCount() - lastHandOver >= 1000) {
@@ -214,6 +211,7 @@ private:
 
     HWND m_hWnd;
     std::vector<uint8_t> m_frame, m_readBack;
+    CGrabSurface m_surface;  // made by the capture thread at its first grab
     CRegionOwner m_screenRgn, m_dirtyRgn;
     std::wstring m_spoolPath[2], m_outputPath;
     CHandleOwner m_spool[2], m_output;

@@ -230,6 +230,20 @@ TEST(CaptureStep, AStepWhoseRecordRunsAheadGrabsNothingAndTheNextRecordHoldsItsC
     EXPECT_EQ(kH, records[1].header.bottom);
 }
 
+TEST(CaptureStep, AKeyFrameStepGrabsEvenWhenTheWriterRunsAhead) {
+    CStepFixture f;
+    f.cap->CaptureFrame(0);
+    f.window.Fill({30, 40, 90, 70}, RGB(250, 5, 5));
+    f.window.Show();
+    f.cap->m_dwTotalWrite = 100;  // far ahead of the frame rate: only a key frame is written
+    f.cap->CaptureFrame(1000);
+    const std::vector<Record> records = f.File(1);
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(1, records[1].header.bKeyFrame);
+    EXPECT_EQ(f.window.Image(), records[1].frame);
+    EXPECT_EQ(f.window.Image(), f.Reference());
+}
+
 TEST(CaptureStep, TheLastStepIsAWholeWindowKeyFrameAtTheStopTime) {
     const struct {
         const char* name;

@@ -213,7 +213,7 @@ TEST(Stride24, FollowsTheWidth) {
     EXPECT_EQ(304, Stride24(101));
 }
 
-TEST(FindChangeAgainst32, AgreesWithTheNarrowedGrabAndIgnoresTheUnusedByte) {
+TEST(FindChangeInGrab32, AgreesWithTheNarrowedGrabAndIgnoresTheUnusedByte) {
     // A 32-bit grab of the frame with random unused bytes and random changes; the rectangle found
     // equals the one found against the same grab narrowed to 24 bits.
     std::mt19937 rng(31);
@@ -243,7 +243,7 @@ TEST(FindChangeAgainst32, AgreesWithTheNarrowedGrabAndIgnoresTheUnusedByte) {
                     std::memcpy(p.Pixel(p.grab, x, row), &grab32[static_cast<size_t>(h - 1 - row) * stride32 + 4 * x], 3);
             ChangeRect want{-1, -1, -1, -1}, got{-1, -1, -1, -1};
             const int found = FindChangeWithin(p.g, p.frame.data(), p.grab.data(), Whole(p.g), want);
-            ASSERT_EQ(found, FindChangeAgainst32(p.g, p.frame.data(), {grab32.data(), stride32}, got)) << "w " << w;
+            ASSERT_EQ(found, FindChangeInGrab32(p.g, p.frame.data(), {grab32.data(), stride32}, got)) << "w " << w;
             equal += !found;
             ASSERT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
                         got.bottom == want.bottom)
@@ -252,4 +252,23 @@ TEST(FindChangeAgainst32, AgreesWithTheNarrowedGrabAndIgnoresTheUnusedByte) {
         }
     }
     EXPECT_GT(equal, 0) << "some grabs equal the frame";
+}
+
+TEST(FindChangeInGrab32, ChangesInTheLastPixelsOutsideTheFourPixelSteps) {
+    // Widths that leave one to three pixels after the last four-pixel step: a change there alone,
+    // in the first or the last row, is found.
+    for (int32_t w : {5, 6, 7, 9}) {
+        for (int32_t x : {w - 1, w - 2, 0}) {
+            for (int32_t row : {0, 3}) {
+                FramePair p(w, 4, 0x33);
+                std::vector<uint8_t> grab32(static_cast<size_t>(4 * w) * 4, 0x33);
+                grab32[static_cast<size_t>(3 - row) * 4 * w + 4 * x + 2] ^= 0x80;
+                ChangeRect r{};
+                ASSERT_EQ(1, FindChangeInGrab32(p.g, p.frame.data(), {grab32.data(), 4 * w}, r)) << w << " " << x;
+                EXPECT_TRUE(r.left == x && r.right == x + 1 && r.top == row && r.bottom == row + 1)
+                    << "w " << w << " x " << x << " row " << row << ": " << r.left << " " << r.top << " " << r.right
+                    << " " << r.bottom;
+            }
+        }
+    }
 }
