@@ -481,7 +481,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     }
     for (int i = 0; i < mbCount; ++i)
         m_still[i] = m_changed[i] == kChanged ? 0 : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
-    int refreshed = m_nonRef ? 0 : PlanRefresh(m_rc.RefreshBudget(idr, rcMbs, qp), m_rc.LastQp(), refreshQp);
+    const int64_t refreshBudget = m_nonRef ? 0 : m_rc.RefreshBudget(idr, rcMbs, qp);
+    int refreshed = PlanRefresh(refreshBudget, m_rc.LastQp(), refreshQp);
     // What the frame's other units cost: the cap holds for the whole frame.
     const int64_t overhead = idr ? 8 * ParameterSetBytes() : 0;
     int64_t bits;
@@ -507,7 +508,19 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         // Over the cap the refresh goes first; then the QP rises until under the cap (or at 51).
         // An IDR picture far under the target (its first guess knows least), once lower; in P
         // pictures what came out coarse is refreshed later instead.
+        bool replanned = false;
         for (int attempt = 0; attempt < 8; ++attempt) {
+            // A refresh that took more than twice its budget is planned once more with the cost it
+            // showed: its estimate comes from the macroblocks refreshed before (often flat ones,
+            // nearly free), and what it overspends is missing when the next change comes.
+            if (refreshed && !replanned && m_rc.RefreshBits(rcMbs, qp, refreshed, refreshQp, bits) > 2 * refreshBudget) {
+                m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
+                DropRefresh();
+                replanned = true;
+                refreshed = PlanRefresh(refreshBudget, m_rc.LastQp(), refreshQp);
+                bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+                continue;
+            }
             if (refreshed && bits > m_rc.FrameCap()) {
                 m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
                 DropRefresh();

@@ -184,8 +184,12 @@ int64_t RateControl::ChangedShare(int changedMbs, int qp, int refreshMbs, int re
     return ec + er > 0 ? bits * ec / (ec + er) : 0;
 }
 
+int64_t RateControl::RefreshBits(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const {
+    return bits - ChangedShare(changedMbs, qp, refreshMbs, refreshQp, bits);
+}
+
 void RateControl::LearnRefresh(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) {
-    if (refreshMbs > 0) Learn(MbCost::Refresh, refreshMbs, refreshQp, bits - ChangedShare(changedMbs, qp, refreshMbs, refreshQp, bits));
+    if (refreshMbs > 0) Learn(MbCost::Refresh, refreshMbs, refreshQp, RefreshBits(changedMbs, qp, refreshMbs, refreshQp, bits));
 }
 
 void RateControl::Update(bool idr, int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) {

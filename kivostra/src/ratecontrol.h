@@ -45,7 +45,10 @@ public:
     // Counts a frame's bits in the window without learning from them: a non-reference picture,
     // whose cost does not tell what the reference pictures cost.
     void Spent(int64_t bits);
-    // After an attempt whose refresh is dropped (over the cap): learns what the refresh cost.
+    // The part of a frame's bits its refreshed macroblocks took, as the estimates share them.
+    int64_t RefreshBits(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;
+    // After an attempt whose refresh is dropped (over the cap or its budget): learns what the
+    // refresh cost.
     void LearnRefresh(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
 
     static constexpr int kMinQp = 4;   // a 4:2:0 picture at this QP is within a few hundredths of a
