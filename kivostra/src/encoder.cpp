@@ -509,6 +509,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         // An IDR picture far under the target (its first guess knows least), once lower; in P
         // pictures what came out coarse is refreshed later instead.
         bool replanned = false;
+        int overQp = -1;  // the last attempt's QP when it came out over the cap
+        int64_t overBits = 0;
         for (int attempt = 0; attempt < 8; ++attempt) {
             // A refresh that took more than twice its budget is planned once more with the cost it
             // showed: its estimate comes from the macroblocks refreshed before (often flat ones,
@@ -531,7 +533,12 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             if (!refreshed && !m_nonRef) m_rc.LearnAttempt(idr, rcMbs, qp, bits, attempt > 0);
             // Over the cap at QP 51 the masked macroblocks go to 51 as well (if there are any:
             // above 51 nothing else changes).
-            const int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, maxQp);
+            int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, maxQp);
+            // A step up from over the cap that fell far under the target (a new picture unlike
+            // the last one, whose estimate was far off): the QP between the two.
+            if (retry < 0 && overQp >= 0) retry = m_rc.BracketQp(overQp, overBits, qp, bits);
+            overQp = bits > m_rc.FrameCap() ? qp : -1;
+            overBits = bits;
             if (retry < 0) break;
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;

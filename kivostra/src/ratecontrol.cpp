@@ -136,6 +136,16 @@ int RateControl::RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool al
     return next < qp - 1 ? next : -1;
 }
 
+int RateControl::BracketQp(int overQp, int64_t overBits, int qp, int64_t bits) const {
+    const int64_t cap = FrameCap(), target = FrameTarget();
+    const int64_t aim = target < cap * 7 / 8 ? target : cap * 7 / 8;
+    if (cap == 0 || bits * 2 > aim || overBits <= aim || qp - overQp < 2) return -1;
+    const int fall = Log2(overBits, bits), need = Log2(overBits, aim);
+    if (fall <= 0) return -1;
+    const int next = overQp + ((qp - overQp) * need + fall - 1) / fall;
+    return next < qp ? next : -1;
+}
+
 // Two measurements of a kind at QPs at least 2 apart give the slope (steps per halving) between
 // them; it is averaged into the kind's slope. They are attempts at the same frame (sameFrame), or
 // successive frames that changed more than a quarter (a video, a scrolled page: alike from frame

@@ -30,6 +30,10 @@ public:
     // maxQp: the highest frame QP to go to (past 51 where macroblocks are coded finer than the
     // frame QP; they are clamped to 51).
     int RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool allowLower, int maxQp) const;
+    // After an attempt at overQp over the cap and the next, at qp, far under the frame's target:
+    // the QP between them at which the line through the two measurements (log of the bits against
+    // QP) meets the target (at most 7/8 of the cap); -1 when there is none finer than qp.
+    int BracketQp(int overQp, int64_t overBits, int qp, int64_t bits) const;
     // After an attempt that coded only the changed macroblocks (retry: not the frame's first): its
     // bits at qp teach the slope.
     void LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry);

@@ -1,0 +1,62 @@
+// Rate control in isolation: the QP chosen between an attempt over the cap and one far under the
+// frame's target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kivostra.h"
+#include "ratecontrol.h"
+
+namespace {
+
+// 100 kbit/s at 5 fps, nothing spent yet: a frame's target is its share and half of what the
+// second saves beyond it (20000 + 40000 bits), under 7/8 of the cap.
+constexpr int64_t kRate = 100000;
+constexpr int64_t kAim = 60000;
+
+kv::RateControl Fresh() {
+    kv::RateControl rc;
+    rc.Configure(kRate, 5, KV_RATE_AVERAGE, 100);
+    return rc;
+}
+
+// The QP between: the finest at which the line through the two attempts (log2 of the bits
+// against QP) stays at or under the aim, one step finer is over it.
+TEST(RateControl, BracketQpMeetsTheAimOnTheLineThroughBothAttempts) {
+    struct Row {
+        int overQp;
+        int64_t overBits;
+        int qp;
+        int64_t bits;
+    };
+    const kv::RateControl rc = Fresh();
+    for (const Row& r : {Row{30, 400000, 40, 20000}, Row{20, 3000000, 38, 10000}, Row{38, 520000, 51, 14000},
+                         Row{24, 90000, 34, 2000}}) {
+        const int q = rc.BracketQp(r.overQp, r.overBits, r.qp, r.bits);
+        SCOPED_TRACE(::testing::Message() << r.overQp << ":" << r.overBits << " " << r.qp << ":" << r.bits << " -> " << q);
+        ASSERT_GT(q, r.overQp);
+        ASSERT_LT(q, r.qp);
+        const double perStep = std::log2(double(r.overBits) / double(r.bits)) / (r.qp - r.overQp);
+        auto line = [&](int qp) { return double(r.overBits) * std::exp2(-perStep * (qp - r.overQp)); };
+        EXPECT_LE(line(q), kAim * 1.05);
+        EXPECT_GT(line(q - 1), kAim * 0.95);
+    }
+}
+
+// No QP between: the attempt under the cap is not far under the aim, the two QPs are neighbours,
+// or the first attempt was not over the aim.
+TEST(RateControl, BracketQpStandsWhereNothingLiesBetween) {
+    struct Row {
+        int overQp;
+        int64_t overBits;
+        int qp;
+        int64_t bits;
+    };
+    const kv::RateControl rc = Fresh();
+    for (const Row& r : {Row{30, 400000, 40, kAim / 2 + 1}, Row{30, 400000, 31, 1000}, Row{30, kAim, 40, 1000}}) {
+        EXPECT_EQ(-1, rc.BracketQp(r.overQp, r.overBits, r.qp, r.bits))
+            << r.overQp << ":" << r.overBits << " " << r.qp << ":" << r.bits;
+    }
+}
+
+}  // namespace
