@@ -200,8 +200,8 @@ double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, in
     return sse == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 * w * (bottom - top) / sse);
 }
 
-// A still picture first coded coarse (at this rate its first frame, of noise, takes about three
-// fifths of a second's bits: the frame's share and half of what the window saves) is
+// A still picture first coded coarse (at this rate its first frame, of noise, comes out coarse
+// with the whole cap: a second's bits less a quarter share for each of the next four frames) is
 // refreshed, once it has stood still for a second, while the rate allows, until it stands close
 // to its source; then the frames are all-skip again.
 TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
@@ -379,13 +379,16 @@ TEST(Screen, CheckingModeCountsChangesOutsideTheRectangles) {
 
 namespace {
 
-// Rate control: over one-second windows the stream stays near the target, no frame passes the
-// cap (what the window has left, at least half a second's bits), and QP stays in the readable range while the rate allows it.
+// Rate control: the stream stays within a buffer of one second of the target, filled at the
+// target, that each frame empties by its size: no frame passes the cap (the buffer's room beyond a
+// quarter share for each of the four frames to come, at least half a second's bits), the buffer
+// never holds more than a few tenths of a second beyond one, and QP stays in the readable range
+// while the rate allows it.
 // Pure noise is run with CAVLC only: with CABAC its pictures at the lowest QP exceed the bin limit
 // per byte and carry cabac_zero_words (a quarter of each picture), and the first second then
-// overshoots the window bound by a few percent (the rate model's first inter estimate is half the
+// overflows the buffer by a few percent (the rate model's first inter estimate is half the
 // intra cost).
-TEST(RateControl, WindowsNearTargetAndFramesUnderTheCap) {
+TEST(RateControl, BufferNearTargetAndFramesUnderTheCap) {
     struct R {
         Content content;
         int bitrate;
@@ -397,20 +400,14 @@ TEST(RateControl, WindowsNearTargetAndFramesUnderTheCap) {
         SCOPED_TRACE(EntropyName(r.entropy));
         const Case c{"rate", 160, 120, 15, 300, r.content, RectStyle::Full, true, r.bitrate};
         Encoded e = EncodeCase(c, r.entropy);
-        int64_t window = 0;
+        const int64_t share = r.bitrate / 5;
+        int64_t fill = 0;
         for (size_t i = 0; i < e.frames.size(); ++i) {
             const int64_t bits = static_cast<int64_t>(e.frames[i].data.size()) * 8;
-            // The cap: the rest of the frame's window (the bitrate less the four frames before it)
-            // beyond a quarter share for each of the four frames to come, at least half a window.
-            int64_t before = 0;
-            for (size_t k = i >= 4 ? i - 4 : 0; k < i; ++k) before += static_cast<int64_t>(e.frames[k].data.size()) * 8;
-            const int64_t cap = std::max<int64_t>(r.bitrate / 2, r.bitrate - before - r.bitrate / 5);
+            const int64_t cap = std::max<int64_t>(r.bitrate / 2, r.bitrate - fill - 4 * share / 4);
             EXPECT_LE(bits, cap) << "frame " << i << " qp " << int(e.frames[i].qp);
-            window += bits;
-            if (i >= 5) window -= static_cast<int64_t>(e.frames[i - 5].data.size()) * 8;
-            if (i >= 4) {
-                EXPECT_LE(window, r.bitrate * 13 / 10) << "window ending at frame " << i;
-            }
+            EXPECT_LE(fill + bits, r.bitrate * 13 / 10) << "buffer after frame " << i;
+            fill = std::max<int64_t>(0, fill + bits - share);
         }
         int64_t total = 0;
         for (const kv::FrameOutput& f : e.frames) total += static_cast<int64_t>(f.data.size()) * 8;

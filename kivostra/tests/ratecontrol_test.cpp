@@ -1,8 +1,9 @@
-// Rate control in isolation: the QP chosen between an attempt over the cap and one far under the
-// frame's target.
+// Rate control in isolation: the cap a one-second buffer sets after the frames before, and the QP
+// chosen between an attempt over the cap and one far under the frame's target.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "kivostra.h"
 #include "ratecontrol.h"
@@ -18,6 +19,30 @@ kv::RateControl Fresh() {
     kv::RateControl rc;
     rc.Configure(kRate, 5, KV_RATE_AVERAGE, 100);
     return rc;
+}
+
+// The cap: the buffer's room (a second's bits, less what the frames before left in it after
+// draining a share, 20000 bits, per frame) beyond a quarter share for each of the four frames to
+// come, at least half a second's bits. A slide that took most of a second leaves the next slide,
+// four frames later, the whole room again.
+TEST(RateControl, CapFollowsTheBufferRoom) {
+    struct Row {
+        std::vector<int64_t> before;
+        int64_t cap;
+    };
+    const Row rows[] = {
+        {{}, 80000},
+        {{80000}, 50000},                     // 60000 left in: room 40000, half a second stands
+        {{80000, 0, 0}, 60000},               // 20000 left in
+        {{80000, 0, 0, 0}, 80000},            // drained
+        {{20000, 20000, 20000, 20000}, 80000},  // steady at the share: nothing builds up
+        {{100000, 40000, 40000}, 50000},      // 120000 left in: no room, half a second
+    };
+    for (const Row& r : rows) {
+        kv::RateControl rc = Fresh();
+        for (int64_t b : r.before) rc.Spent(b);
+        EXPECT_EQ(r.cap, rc.FrameCap()) << ::testing::PrintToString(r.before);
+    }
 }
 
 // The QP between: the finest at which the line through the two attempts (log2 of the bits
