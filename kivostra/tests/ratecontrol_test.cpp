@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "kivostra.h"
@@ -14,6 +15,17 @@ namespace {
 // second saves beyond it (20000 + 40000 bits), under 7/8 of the cap.
 constexpr int64_t kRate = 100000;
 constexpr int64_t kAim = 60000;
+
+// Two attempts at a frame: the first over the cap, the next under it.
+struct Attempts {
+    int overQp;
+    int64_t overBits;
+    int qp;
+    int64_t bits;
+};
+std::ostream& operator<<(std::ostream& os, const Attempts& a) {
+    return os << a.overQp << ":" << a.overBits << " then " << a.qp << ":" << a.bits;
+}
 
 kv::RateControl Fresh() {
     kv::RateControl rc;
@@ -48,17 +60,11 @@ TEST(RateControl, CapFollowsTheBufferRoom) {
 // The QP between: the finest at which the line through the two attempts (log2 of the bits
 // against QP) stays at or under the aim, one step finer is over it.
 TEST(RateControl, BracketQpMeetsTheAimOnTheLineThroughBothAttempts) {
-    struct Row {
-        int overQp;
-        int64_t overBits;
-        int qp;
-        int64_t bits;
-    };
     const kv::RateControl rc = Fresh();
-    for (const Row& r : {Row{30, 400000, 40, 20000}, Row{20, 3000000, 38, 10000}, Row{38, 520000, 51, 14000},
-                         Row{24, 90000, 34, 2000}}) {
+    for (const Attempts& r : {Attempts{30, 400000, 40, 20000}, Attempts{20, 3000000, 38, 10000},
+                              Attempts{38, 520000, 51, 14000}, Attempts{24, 90000, 34, 2000}}) {
         const int q = rc.BracketQp(r.overQp, r.overBits, r.qp, r.bits);
-        SCOPED_TRACE(::testing::Message() << r.overQp << ":" << r.overBits << " " << r.qp << ":" << r.bits << " -> " << q);
+        SCOPED_TRACE(::testing::Message() << r << " -> " << q);
         ASSERT_GT(q, r.overQp);
         ASSERT_LT(q, r.qp);
         const double perStep = std::log2(double(r.overBits) / double(r.bits)) / (r.qp - r.overQp);
@@ -71,17 +77,9 @@ TEST(RateControl, BracketQpMeetsTheAimOnTheLineThroughBothAttempts) {
 // No QP between: the attempt under the cap is not far under the aim, the two QPs are neighbours,
 // or the first attempt was not over the aim.
 TEST(RateControl, BracketQpStandsWhereNothingLiesBetween) {
-    struct Row {
-        int overQp;
-        int64_t overBits;
-        int qp;
-        int64_t bits;
-    };
     const kv::RateControl rc = Fresh();
-    for (const Row& r : {Row{30, 400000, 40, kAim / 2 + 1}, Row{30, 400000, 31, 1000}, Row{30, kAim, 40, 1000}}) {
-        EXPECT_EQ(-1, rc.BracketQp(r.overQp, r.overBits, r.qp, r.bits))
-            << r.overQp << ":" << r.overBits << " " << r.qp << ":" << r.bits;
-    }
+    for (const Attempts& r : {Attempts{30, 400000, 40, kAim / 2 + 1}, Attempts{30, 400000, 31, 1000}, Attempts{30, kAim, 40, 1000}})
+        EXPECT_EQ(-1, rc.BracketQp(r.overQp, r.overBits, r.qp, r.bits)) << r;
 }
 
 }  // namespace
