@@ -460,7 +460,11 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         }
     }
     const bool wide = !idr && m_rc.Kind(false, fresh) == MbCost::Wide;
-    const bool moving = wide && natural > 0 && natural * 2 >= fresh;
+    // Moving natural content: at least three quarters of what changed. Where more of the change is
+    // synthetic (a page scrolled beside a panning photograph), every non-reference picture would
+    // code all of the page's change since the last reference again, at the text's QP: reference
+    // pictures, each predicting from the one before, cost far less.
+    const bool moving = wide && natural > 0 && natural * 4 >= fresh * 3;
     m_nonRef = moving && m_lastWideChange && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     // A new page or slide (not the start of a video: its run predicts from the pictures to come).

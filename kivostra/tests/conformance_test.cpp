@@ -255,8 +255,9 @@ TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
 
 // Natural content (unmarked in the mask) changing wide from frame to frame: once two wide changes
 // have followed each other, up to two seconds of non-reference pictures (10 at 5 fps), then a
-// reference again. Synthetic (marked) content, content without a mask and small changes stay
-// references. The conformance case moving_natural decodes such a stream.
+// reference again. Synthetic (marked) content, content without a mask, small changes and natural
+// changes beside synthetic ones in more than a quarter of what changed (a page scrolled beside a
+// panning photograph) stay references. The conformance case moving_natural decodes such a stream.
 TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
     struct Row {
         Case c;
@@ -266,6 +267,9 @@ TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
         {{"full", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, -1}, true},
         {{"noise", 96, 64, 13, 300, Content::Noise, RectStyle::Full, true, 100000, true}, true},
         {{"masked", 160, 96, 13, 300, Content::Full, RectStyle::Full, true, 200000, true}, false},
+        // The top two of twelve macroblock rows synthetic, then the top half.
+        {{"sixth_synthetic", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, 32}, true},
+        {{"half_synthetic", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, 96}, false},
         {{"no_mask", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000}, false},
         {{"ui", 320, 240, 13, 300, Content::Ui, RectStyle::Exact, true, 4000000, true}, false},
     };
