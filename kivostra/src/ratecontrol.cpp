@@ -65,12 +65,12 @@ int64_t RateControl::FrameCap() const {
         int64_t r = Room();
         return r > perFrame / 2 ? r : perFrame / 2;
     }
-    // The buffer's room beyond a quarter share for each frame still to come in the second (they
-    // cost about that at the coarsest QPs), and at least half a second's bits: a new page or a
-    // whole screen of new text comes in one picture as fine as the rate allows, instead of coarse
-    // first and then again, refreshed (a cap of half a second made every page of a pager and every
-    // new screen be paid for about twice).
-    const int64_t r = Room() - (m_fps - 1) * perFrame / 4;
+    // The buffer's room beyond an eighth share for each frame still to come in the second (a
+    // change right after a new picture still gets something), and at least half a second's bits:
+    // a new page or a whole screen of new text comes in one picture as fine as the rate allows,
+    // instead of coarse first and then again, refreshed (a cap of half a second made every page of
+    // a pager and every new screen be paid for about twice).
+    const int64_t r = Room() - (m_fps - 1) * perFrame / 8;
     const int64_t half = m_bitrate / 2 > perFrame ? m_bitrate / 2 : perFrame;
     return r > half ? r : half;
 }

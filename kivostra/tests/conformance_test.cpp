@@ -201,7 +201,7 @@ double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, in
 }
 
 // A still picture first coded coarse (at this rate its first frame, of noise, comes out coarse
-// with the whole cap: a second's bits less a quarter share for each of the next four frames) is
+// with the whole cap: a second's bits less an eighth share for each of the next four frames) is
 // refreshed, once it has stood still for a second, while the rate allows, until it stands close
 // to its source; then the frames are all-skip again.
 TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
@@ -213,7 +213,7 @@ TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
         const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
         const double first = LumaPsnr(source, e.recon.data(), c.width, c.height);
         const double last = LumaPsnr(source, e.recon.data() + (e.frames.size() - 1) * frameBytes, c.width, c.height);
-        EXPECT_LT(first, 35.0) << EntropyName(entropy);
+        EXPECT_LT(first, 38.0) << EntropyName(entropy);
         EXPECT_GT(last, first + 15.0) << EntropyName(entropy);
         for (size_t i = 1; i < 5; ++i) EXPECT_LE(e.frames[i].unitLengths.back(), 16u) << "not yet refreshed, frame " << i;
         EXPECT_GT(e.frames[5].data.size(), 100u) << "refreshed after a second " << EntropyName(entropy);
@@ -384,8 +384,8 @@ TEST(Screen, CheckingModeCountsChangesOutsideTheRectangles) {
 namespace {
 
 // Rate control: the stream stays within a buffer of one second of the target, filled at the
-// target, that each frame empties by its size: no frame passes the cap (the buffer's room beyond a
-// quarter share for each of the four frames to come, at least half a second's bits), the buffer
+// target, that each frame empties by its size: no frame passes the cap (the buffer's room beyond an
+// eighth share for each of the four frames to come, at least half a second's bits), the buffer
 // never holds more than a few tenths of a second beyond one, and QP stays in the readable range
 // while the rate allows it.
 // Pure noise is run with CAVLC only: with CABAC its pictures at the lowest QP exceed the bin limit
@@ -408,7 +408,7 @@ TEST(RateControl, BufferNearTargetAndFramesUnderTheCap) {
         int64_t fill = 0;
         for (size_t i = 0; i < e.frames.size(); ++i) {
             const int64_t bits = static_cast<int64_t>(e.frames[i].data.size()) * 8;
-            const int64_t cap = std::max<int64_t>(r.bitrate / 2, r.bitrate - fill - 4 * share / 4);
+            const int64_t cap = std::max<int64_t>(r.bitrate / 2, r.bitrate - fill - 4 * share / 8);
             EXPECT_LE(bits, cap) << "frame " << i << " qp " << int(e.frames[i].qp);
             EXPECT_LE(fill + bits, r.bitrate * 13 / 10) << "buffer after frame " << i;
             fill = std::max<int64_t>(0, fill + bits - share);

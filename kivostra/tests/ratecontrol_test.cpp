@@ -34,7 +34,7 @@ kv::RateControl Fresh() {
 }
 
 // The cap: the buffer's room (a second's bits, less what the frames before left in it after
-// draining a share, 20000 bits, per frame) beyond a quarter share for each of the four frames to
+// draining a share, 20000 bits, per frame) beyond an eighth share for each of the four frames to
 // come, at least half a second's bits. A slide that took most of a second leaves the next slide,
 // four frames later, the whole room again.
 TEST(RateControl, CapFollowsTheBufferRoom) {
@@ -43,11 +43,11 @@ TEST(RateControl, CapFollowsTheBufferRoom) {
         int64_t cap;
     };
     const Row rows[] = {
-        {{}, 80000},
+        {{}, 90000},
         {{80000}, 50000},                     // 60000 left in: room 40000, half a second stands
-        {{80000, 0, 0}, 60000},               // 20000 left in
-        {{80000, 0, 0, 0}, 80000},            // drained
-        {{20000, 20000, 20000, 20000}, 80000},  // steady at the share: nothing builds up
+        {{80000, 0, 0}, 70000},               // 20000 left in
+        {{80000, 0, 0, 0}, 90000},            // drained
+        {{20000, 20000, 20000, 20000}, 90000},  // steady at the share: nothing builds up
         {{100000, 40000, 40000}, 50000},      // 120000 left in: no room, half a second
     };
     for (const Row& r : rows) {
