@@ -41,8 +41,8 @@ enum : uint32_t {
 /* Values of EncoderParams::nRateMode. */
 enum : int32_t {
     KV_RATE_CONSTANT_QP = 0, /* fixed QP (26), no rate control */
-    KV_RATE_CBR = 1,         /* every one-second window at the target */
-    KV_RATE_AVERAGE = 2,     /* the target on average over one-second windows, single frames capped */
+    KV_RATE_CBR = 1,         /* every frame within a buffer of one second of the target, filled at the target */
+    KV_RATE_AVERAGE = 2,     /* the target on average within that buffer, single frames capped */
 };
 
 /* Handed to Initialize; the stage keeps it unchanged until the encoder is destroyed. 36 bytes. */

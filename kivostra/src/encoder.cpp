@@ -477,9 +477,15 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         }
     }
     const bool wide = !idr && m_rc.Kind(false, fresh) == MbCost::Wide;
-    const bool moving = wide && natural > 0 && natural * 2 >= fresh;
+    // Moving natural content: at least three quarters of what changed. Where more of the change is
+    // synthetic (a page scrolled beside a panning photograph), every non-reference picture would
+    // code all of the page's change since the last reference again, at the text's QP: reference
+    // pictures, each predicting from the one before, cost far less.
+    const bool moving = wide && natural > 0 && natural * 4 >= fresh * 3;
     m_nonRef = moving && m_lastWideChange && m_nonRefRun < NonRefRunLimit(m_cfg.fps);
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
+    // A new page or slide (not the start of a video: its run predicts from the pictures to come).
+    const bool newPicture = idr || (wide && !moving && !m_lastWideChange);
     m_lastWideChange = wide;
     // Changed content comes no finer than the still picture around it stands, plus kChangeQpAbove:
     // what changes may well change again, and what stays is refreshed. Moving natural content,
@@ -489,7 +495,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                       : still * 4 < mbCount ? recQpSum / mbCount - kRenewQpBelow
                       : moving ? stillQpSum / still - kMovingQpBelow
                                : stillQpSum / still + kChangeQpAbove;
-    int qp = m_rc.FrameQp(idr, rcMbs, minQp), qpSum = 0, refreshQp = qp;
+    int qp = m_rc.FrameQp(idr, rcMbs, minQp, newPicture), qpSum = 0, refreshQp = qp;
     if (m_nonRef) qp = std::min(51, qp + (qp > minQp ? kNonRefQpOffset : kNonRefQpOffsetAmple));
     Mv global[2];
     if (!idr && m_changedCount > 0) {
@@ -498,7 +504,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     }
     for (int i = 0; i < mbCount; ++i)
         m_still[i] = m_changed[i] == kChanged ? 0 : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
-    int refreshed = m_nonRef ? 0 : PlanRefresh(m_rc.RefreshBudget(idr, rcMbs, qp), m_rc.LastQp(), refreshQp);
+    const int64_t refreshBudget = m_nonRef ? 0 : m_rc.RefreshBudget(idr, rcMbs, qp);
+    int refreshed = PlanRefresh(refreshBudget, m_rc.LastQp(), refreshQp);
     // What the frame's other units cost: the cap holds for the whole frame.
     const int64_t overhead = idr ? 8 * ParameterSetBytes() : 0;
     int64_t bits;
@@ -524,7 +531,21 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         // Over the cap the refresh goes first; then the QP rises until under the cap (or at 51).
         // An IDR picture far under the target (its first guess knows least), once lower; in P
         // pictures what came out coarse is refreshed later instead.
+        bool replanned = false;
+        int overQp = -1;  // the last attempt's QP when it came out over the cap
+        int64_t overBits = 0;
         for (int attempt = 0; attempt < 8; ++attempt) {
+            // A refresh that took more than twice its budget is planned once more with the cost it
+            // showed: its estimate comes from the macroblocks refreshed before (often flat ones,
+            // nearly free), and what it overspends is missing when the next change comes.
+            if (refreshed && !replanned && m_rc.RefreshBits(rcMbs, qp, refreshed, refreshQp, bits) > 2 * refreshBudget) {
+                m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
+                DropRefresh();
+                replanned = true;
+                refreshed = PlanRefresh(refreshBudget, m_rc.LastQp(), refreshQp);
+                bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+                continue;
+            }
             if (refreshed && bits > m_rc.FrameCap()) {
                 m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
                 DropRefresh();
@@ -535,7 +556,12 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             if (!refreshed && !m_nonRef) m_rc.LearnAttempt(idr, rcMbs, qp, bits, attempt > 0);
             // Over the cap at QP 51 the masked macroblocks go to 51 as well (if there are any:
             // above 51 nothing else changes).
-            const int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, maxQp);
+            int retry = m_rc.RetryQp(idr, rcMbs, qp, bits, idr && attempt == 0, maxQp);
+            // A step up from over the cap that fell far under the target (a new picture unlike
+            // the last one, whose estimate was far off): the QP between the two.
+            if (retry < 0 && overQp >= 0) retry = m_rc.BracketQp(overQp, overBits, qp, bits);
+            overQp = bits > m_rc.FrameCap() ? qp : -1;
+            overBits = bits;
             if (retry < 0) break;
             qp = retry;
             bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;

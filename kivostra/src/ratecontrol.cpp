@@ -1,5 +1,7 @@
 #include "ratecontrol.h"
 
+#include <initializer_list>
+
 namespace kv {
 
 namespace {
@@ -54,49 +56,45 @@ int64_t RateControl::EstimateBits(MbCost kind, int mbs, int qp) const {
     return AtQp(m_bitsPerMb[t], m_modelQp[t], qp, m_slope[t]) * mbs;
 }
 
-int64_t RateControl::WindowRemaining() const {
-    int64_t used = 0;
-    for (int64_t b : m_history) used += b;
-    return m_bitrate - used;
-}
+int64_t RateControl::Room() const { return m_bitrate - m_fill; }
 
 int64_t RateControl::FrameCap() const {
     if (m_mode == 0) return 0;
     const int64_t perFrame = m_bitrate / m_fps;
     if (m_mode == 1) {
-        int64_t r = WindowRemaining();
+        int64_t r = Room();
         return r > perFrame / 2 ? r : perFrame / 2;
     }
-    // What the window has left beyond a quarter share for each frame still to come in it (they
-    // cost about that at the coarsest QPs), and at least half a window: a new page or a whole
-    // screen of new text after still frames comes in one picture as fine as the window allows,
-    // instead of coarse first and then again, refreshed (a cap of half a window made every page of
+    // The buffer's room beyond an eighth share for each frame still to come in the second (a
+    // change right after a new picture still gets something), and at least half a second's bits:
+    // a new page or a whole screen of new text comes in one picture as fine as the rate allows,
+    // instead of coarse first and then again, refreshed (a cap of half a second made every page of
     // a pager and every new screen be paid for about twice).
-    const int64_t r = WindowRemaining() - (m_fps - 1) * perFrame / 4;
+    const int64_t r = Room() - (m_fps - 1) * perFrame / 8;
     const int64_t half = m_bitrate / 2 > perFrame ? m_bitrate / 2 : perFrame;
     return r > half ? r : half;
 }
 
-int64_t RateControl::FrameTarget() const {
-    // A frame's share, plus half of what the window has left beyond it (a leaky bucket that
-    // settles at one share per frame under steady load). The same half for a new picture after
-    // still frames: with the window's rest as the cap, more would leave the next new picture (a
-    // slide shown for less than a second) with nothing.
+int64_t RateControl::FrameTarget(bool newPicture) const {
+    // A frame's share, plus half of the room the buffer has beyond it (settling at one share per
+    // frame under steady load). A new picture takes the whole cap: it stays on screen, so what it
+    // lacks shows in every frame until refreshed, and the buffer drains a share a frame again for
+    // the next one (a slide shown for less than a second finds its room back).
     const int64_t perFrame = m_bitrate / m_fps;
-    const int64_t saved = WindowRemaining() - perFrame;
-    int64_t target = perFrame + saved / 2;
-    if (target < perFrame / 4) target = perFrame / 4;
     const int64_t cap = FrameCap();
+    if (newPicture) return cap;
+    int64_t target = perFrame + (Room() - perFrame) / 2;
+    if (target < perFrame / 4) target = perFrame / 4;
     return target > cap ? cap : target;
 }
 
-int RateControl::FrameQp(bool idr, int changedMbs, int minQp) const {
+int RateControl::FrameQp(bool idr, int changedMbs, int minQp, bool newPicture) const {
     if (m_mode == 0) return kConstantQp;
     if (changedMbs == 0) return m_lastQp;
     const MbCost kind = Kind(idr, changedMbs);
-    const int64_t target = FrameTarget();
-    // Past kMaxQp only when even kMaxQp would overspend the window: then the rate wins.
-    const int maxQp = EstimateBits(kind, changedMbs, kMaxQp) > WindowRemaining() ? 51 : kMaxQp;
+    const int64_t target = FrameTarget(newPicture);
+    // Past kMaxQp only when even kMaxQp would overflow the buffer: then the rate wins.
+    const int maxQp = EstimateBits(kind, changedMbs, kMaxQp) > Room() ? 51 : kMaxQp;
     int qp = minQp > kMinQp ? minQp : kMinQp;
     while (qp < maxQp && EstimateBits(kind, changedMbs, qp) > target) ++qp;
     return qp;
@@ -104,7 +102,7 @@ int RateControl::FrameQp(bool idr, int changedMbs, int minQp) const {
 
 int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
     if (m_mode == 0 || idr) return 0;
-    // At most the frame's own share (what the window saved up stays for changes to come), and
+    // At most the frame's own share (what the buffer has room for stays for changes to come), and
     // less the fewer bits a macroblock gets: at low rates a refresh costs about what coding the
     // macroblock afresh would and buys little, while the next changes need every bit.
     const int64_t perFrame = m_bitrate / m_fps;
@@ -134,6 +132,16 @@ int RateControl::RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool al
     int next = qp;
     while (next > kMinQp && next > qp - 6 && ((bits * Pow2((qp - next + 1) * 256 / slope)) >> 8) * 10 <= target * 7) --next;
     return next < qp - 1 ? next : -1;
+}
+
+int RateControl::BracketQp(int overQp, int64_t overBits, int qp, int64_t bits) const {
+    const int64_t cap = FrameCap(), target = FrameTarget();
+    const int64_t aim = target < cap * 7 / 8 ? target : cap * 7 / 8;
+    if (cap == 0 || bits * 2 > aim || overBits <= aim || qp - overQp < 2) return -1;
+    const int fall = Log2(overBits, bits), need = Log2(overBits, aim);
+    if (fall <= 0) return -1;
+    const int next = overQp + ((qp - overQp) * need + fall - 1) / fall;
+    return next < qp ? next : -1;
 }
 
 // Two measurements of a kind at QPs at least 2 apart give the slope (steps per halving) between
@@ -184,8 +192,12 @@ int64_t RateControl::ChangedShare(int changedMbs, int qp, int refreshMbs, int re
     return ec + er > 0 ? bits * ec / (ec + er) : 0;
 }
 
+int64_t RateControl::RefreshBits(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const {
+    return bits - ChangedShare(changedMbs, qp, refreshMbs, refreshQp, bits);
+}
+
 void RateControl::LearnRefresh(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) {
-    if (refreshMbs > 0) Learn(MbCost::Refresh, refreshMbs, refreshQp, bits - ChangedShare(changedMbs, qp, refreshMbs, refreshQp, bits));
+    if (refreshMbs > 0) Learn(MbCost::Refresh, refreshMbs, refreshQp, RefreshBits(changedMbs, qp, refreshMbs, refreshQp, bits));
 }
 
 void RateControl::Update(bool idr, int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) {
@@ -212,8 +224,8 @@ void RateControl::Update(bool idr, int changedMbs, int qp, int refreshMbs, int r
 }
 
 void RateControl::Spent(int64_t bits) {
-    m_history.push_back(bits);
-    while (static_cast<int>(m_history.size()) > m_fps - 1 && !m_history.empty()) m_history.erase(m_history.begin());
+    m_fill += bits - m_bitrate / m_fps;
+    if (m_fill < 0) m_fill = 0;
 }
 
 }  // namespace kv

@@ -1,9 +1,9 @@
-// Frame QP selection toward the target bit rate over one-second windows, with a per-frame cap, and
-// the budget of the quality refresh (still macroblocks coded again finer). Integer arithmetic only,
-// so that every platform makes the same choices.
+// Frame QP selection toward the target bit rate within a buffer of one second of it (what a
+// player that buffers a second takes in: bits come in at the target, each frame takes its own
+// out), with a per-frame cap, and the budget of the quality refresh (still macroblocks coded again
+// finer). Integer arithmetic only, so that every platform makes the same choices.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 namespace kv {
 
@@ -15,14 +15,15 @@ enum class MbCost { Intra = 0, Inter = 1, Refresh = 2, Wide = 3 };
 
 class RateControl {
 public:
-    // mode: 0 constant QP, 1 every window at the target, 2 the target on average; mbCount: the
-    // picture's macroblocks.
+    // mode: 0 constant QP, 1 every frame within the buffer, 2 the target on average; mbCount:
+    // the picture's macroblocks.
     void Configure(int64_t bitrate, int fps, int mode, int mbCount);
     // The estimate a frame's changed macroblocks go by.
     MbCost Kind(bool idr, int changedMbs) const;
     // QP for the next frame with changedMbs macroblocks to code (all of them for an IDR picture),
-    // minQp at least.
-    int FrameQp(bool idr, int changedMbs, int minQp = kMinQp) const;
+    // minQp at least. newPicture: the first picture, or a wide change after narrow ones (a page,
+    // a slide): it aims at the whole cap.
+    int FrameQp(bool idr, int changedMbs, int minQp = kMinQp, bool newPicture = false) const;
     // Largest size in bits the next frame may have (0: no cap).
     int64_t FrameCap() const;
     // QP to code a frame again with that came out at `bits` with `qp`: higher when over the cap,
@@ -30,6 +31,10 @@ public:
     // maxQp: the highest frame QP to go to (past 51 where macroblocks are coded finer than the
     // frame QP; they are clamped to 51).
     int RetryQp(bool idr, int changedMbs, int qp, int64_t bits, bool allowLower, int maxQp) const;
+    // After an attempt at overQp over the cap and the next, at qp, far under the frame's target:
+    // the QP between them at which the line through the two measurements (log of the bits against
+    // QP) meets the target (at most 7/8 of the cap); -1 when there is none finer than qp.
+    int BracketQp(int overQp, int64_t overBits, int qp, int64_t bits) const;
     // After an attempt that coded only the changed macroblocks (retry: not the frame's first): its
     // bits at qp teach the slope.
     void LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry);
@@ -42,16 +47,19 @@ public:
     int LastQp() const { return m_lastQp; }
     // After each frame: its changed (or, IDR, all) macroblocks at qp, refreshed ones at refreshQp.
     void Update(bool idr, int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
-    // Counts a frame's bits in the window without learning from them: a non-reference picture,
+    // Counts a frame's bits in the buffer without learning from them: a non-reference picture,
     // whose cost does not tell what the reference pictures cost.
     void Spent(int64_t bits);
-    // After an attempt whose refresh is dropped (over the cap): learns what the refresh cost.
+    // The part of a frame's bits its refreshed macroblocks took, as the estimates share them.
+    int64_t RefreshBits(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;
+    // After an attempt whose refresh is dropped (over the cap or its budget): learns what the
+    // refresh cost.
     void LearnRefresh(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits);
 
     static constexpr int kMinQp = 4;   // a 4:2:0 picture at this QP is within a few hundredths of a
                                        // dB of its conversion's ceiling: below it bits buy nothing
     static constexpr int kMaxQp = 36;  // above this, small text loses legibility (passed only
-                                       // where the window's bits would run out)
+                                       // where the buffer would overflow)
     static constexpr int kConstantQp = 26;
     // QP steps per halving of the bits, in 1/16 steps: 6 until measured, and the range measured
     // slopes are held in (where P pictures stop coding residuals, bits fall by half in one step).
@@ -60,8 +68,8 @@ public:
     static constexpr int64_t kFullRefreshBitsPerMb = 64;
 
 private:
-    int64_t WindowRemaining() const;
-    int64_t FrameTarget() const;
+    int64_t Room() const;
+    int64_t FrameTarget(bool newPicture = false) const;
     void Learn(MbCost kind, int mbs, int qp, int64_t bits);
     void LearnSlope(MbCost kind, int qp, int64_t perMb, bool sameFrame);
     int64_t ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;
@@ -69,7 +77,7 @@ private:
     int64_t m_bitrate = 0;
     int m_fps = 1;
     int m_mode = 2;
-    std::vector<int64_t> m_history;  // bits of the last fps - 1 frames, oldest first
+    int64_t m_fill = 0;  // bits in the buffer after the last frame, less what has drained since
     int m_mbCount = 1;
     int64_t m_bitsPerMb[4] = {150, 100, 40, 100};  // per MbCost at m_modelQp[]
     int m_modelQp[4] = {26, 26, 26, 26};

@@ -214,8 +214,8 @@ double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, in
     return sse == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 * w * (bottom - top) / sse);
 }
 
-// A still picture first coded coarse (at this rate its first frame, of noise, takes about three
-// fifths of a second's bits: the frame's share and half of what the window saves) is
+// A still picture first coded coarse (at this rate its first frame, of noise, comes out coarse
+// with the whole cap: a second's bits less an eighth share for each of the next four frames) is
 // refreshed, once it has stood still for a second, while the rate allows, until it stands close
 // to its source; then the frames are all-skip again.
 TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
@@ -227,7 +227,7 @@ TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
         const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
         const double first = LumaPsnr(source, e.recon.data(), c.width, c.height);
         const double last = LumaPsnr(source, e.recon.data() + (e.frames.size() - 1) * frameBytes, c.width, c.height);
-        EXPECT_LT(first, 35.0) << EntropyName(entropy);
+        EXPECT_LT(first, 38.0) << EntropyName(entropy);
         EXPECT_GT(last, first + 15.0) << EntropyName(entropy);
         for (size_t i = 1; i < 5; ++i) EXPECT_LE(e.frames[i].unitLengths.back(), 16u) << "not yet refreshed, frame " << i;
         EXPECT_GT(e.frames[5].data.size(), 100u) << "refreshed after a second " << EntropyName(entropy);
@@ -273,8 +273,9 @@ TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
 
 // Natural content (unmarked in the mask) changing wide from frame to frame: once two wide changes
 // have followed each other, up to two seconds of non-reference pictures (10 at 5 fps), then a
-// reference again. Synthetic (marked) content, content without a mask and small changes stay
-// references. The conformance case moving_natural decodes such a stream.
+// reference again. Synthetic (marked) content, content without a mask, small changes and natural
+// changes beside synthetic ones in more than a quarter of what changed (a page scrolled beside a
+// panning photograph) stay references. The conformance case moving_natural decodes such a stream.
 TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
     struct Row {
         Case c;
@@ -284,6 +285,9 @@ TEST(Screen, WideNaturalChangesRunNonReferencePictures) {
         {{"full", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, -1}, true},
         {{"noise", 96, 64, 13, 300, Content::Noise, RectStyle::Full, true, 100000, true}, true},
         {{"masked", 160, 96, 13, 300, Content::Full, RectStyle::Full, true, 200000, true}, false},
+        // The top two of twelve macroblock rows synthetic, then the top half.
+        {{"sixth_synthetic", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, 32}, true},
+        {{"half_synthetic", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000, true, KV_RATE_AVERAGE, 96}, false},
         {{"no_mask", 320, 180, 13, 300, Content::Full, RectStyle::Full, true, 300000}, false},
         {{"ui", 320, 240, 13, 300, Content::Ui, RectStyle::Exact, true, 4000000, true}, false},
     };
@@ -397,13 +401,16 @@ TEST(Screen, CheckingModeCountsChangesOutsideTheRectangles) {
 
 namespace {
 
-// Rate control: over one-second windows the stream stays near the target, no frame passes the
-// cap (what the window has left, at least half a second's bits), and QP stays in the readable range while the rate allows it.
+// Rate control: the stream stays within a buffer of one second of the target, filled at the
+// target, that each frame empties by its size: no frame passes the cap (the buffer's room beyond an
+// eighth share for each of the four frames to come, at least half a second's bits), the buffer
+// never holds more than a few tenths of a second beyond one, and QP stays in the readable range
+// while the rate allows it.
 // Pure noise is run with CAVLC only: with CABAC its pictures at the lowest QP exceed the bin limit
 // per byte and carry cabac_zero_words (a quarter of each picture), and the first second then
-// overshoots the window bound by a few percent (the rate model's first inter estimate is half the
+// overflows the buffer by a few percent (the rate model's first inter estimate is half the
 // intra cost).
-TEST(RateControl, WindowsNearTargetAndFramesUnderTheCap) {
+TEST(RateControl, BufferNearTargetAndFramesUnderTheCap) {
     struct R {
         Content content;
         int bitrate;
@@ -415,20 +422,14 @@ TEST(RateControl, WindowsNearTargetAndFramesUnderTheCap) {
         SCOPED_TRACE(EntropyName(r.entropy));
         const Case c{"rate", 160, 120, 15, 300, r.content, RectStyle::Full, true, r.bitrate};
         Encoded e = EncodeCase(c, r.entropy);
-        int64_t window = 0;
+        const int64_t share = r.bitrate / 5;
+        int64_t fill = 0;
         for (size_t i = 0; i < e.frames.size(); ++i) {
             const int64_t bits = static_cast<int64_t>(e.frames[i].data.size()) * 8;
-            // The cap: the rest of the frame's window (the bitrate less the four frames before it)
-            // beyond a quarter share for each of the four frames to come, at least half a window.
-            int64_t before = 0;
-            for (size_t k = i >= 4 ? i - 4 : 0; k < i; ++k) before += static_cast<int64_t>(e.frames[k].data.size()) * 8;
-            const int64_t cap = std::max<int64_t>(r.bitrate / 2, r.bitrate - before - r.bitrate / 5);
+            const int64_t cap = std::max<int64_t>(r.bitrate / 2, r.bitrate - fill - 4 * share / 8);
             EXPECT_LE(bits, cap) << "frame " << i << " qp " << int(e.frames[i].qp);
-            window += bits;
-            if (i >= 5) window -= static_cast<int64_t>(e.frames[i - 5].data.size()) * 8;
-            if (i >= 4) {
-                EXPECT_LE(window, r.bitrate * 13 / 10) << "window ending at frame " << i;
-            }
+            EXPECT_LE(fill + bits, r.bitrate * 13 / 10) << "buffer after frame " << i;
+            fill = std::max<int64_t>(0, fill + bits - share);
         }
         int64_t total = 0;
         for (const kv::FrameOutput& f : e.frames) total += static_cast<int64_t>(f.data.size()) * 8;
