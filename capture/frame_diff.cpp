@@ -9,7 +9,9 @@ const uint8_t* Line(const FrameGeometry& g, const uint8_t* image, int32_t row) {
     return image + static_cast<int64_t>(g.height - 1 - row) * g.stride;
 }
 
-// Whether four 24-bit pixels at a equal the four 32-bit ones at b (their unused bytes aside).
+// Whether four 24-bit pixels at a equal the four 32-bit ones at b (their unused bytes aside). The
+// words are packed here as NarrowRow32To24 packs them, but compared as they come: a shared packing
+// helper made a still key-frame step a third slower.
 bool SameQuad(const uint8_t* a, const uint8_t* b) {
     uint32_t p[4], q[3];
     std::memcpy(p, b, 16);

@@ -2,6 +2,17 @@
 
 #include <cstring>
 
+BITMAPINFO CGrabSurface::Header(int w, int h) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;  // positive: bottom-up
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 int CGrabSurface::Make(HDC source, const BITMAPINFO& header) {
     Release();
     m_hDC = CreateCompatibleDC(source);

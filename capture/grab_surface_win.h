@@ -17,6 +17,8 @@ public:
     CGrabSurface(const CGrabSurface&) = delete;
     CGrabSurface& operator=(const CGrabSurface&) = delete;
 
+    // The header of a w x h surface: 32-bit, bottom-up, no compression.
+    static BITMAPINFO Header(int w, int h);
     bool Fits(int w, int h) const { return m_hDC && w <= m_nWidth && h <= m_nHeight; }
     // Makes a surface compatible with `source` of the header's size (32-bit, bottom-up) in place of
     // the old one. Returns 0 when it cannot be made; there is no surface then.

@@ -75,14 +75,8 @@ void CScreenCapture::ReadTransferred(int w, int h, const RECT& part, uint8_t* pD
 int CScreenCapture::MakeGrabSurface(HDC source, int w, int h) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[sizeof(BITMAPINFO)]);
     if (block) {
-        std::fill(block.get(), block.get() + sizeof(BITMAPINFO), uint8_t{0});
         BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(block.get());
-        info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info->bmiHeader.biWidth = w;
-        info->bmiHeader.biHeight = h;  // positive: bottom-up
-        info->bmiHeader.biPlanes = 1;
-        info->bmiHeader.biBitCount = 32;
-        info->bmiHeader.biCompression = BI_RGB;
+        *info = CGrabSurface::Header(w, h);
         if (m_GrabSurface.Make(source, *info)) return 1;
     }
     SetError(VELKOR_ERROR_MEMORY);

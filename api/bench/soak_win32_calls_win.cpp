@@ -51,16 +51,7 @@ private:
 void Grab(HWND wnd, CGrabSurface& surface, uint8_t* dest) {
     {
         CWindowDC source(wnd);
-        if (!surface.Fits(kWidth, kHeight)) {
-            BITMAPINFO info = {};
-            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info.bmiHeader.biWidth = kWidth;
-            info.bmiHeader.biHeight = kHeight;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            if (!surface.Make(source.Get(), info)) return;
-        }
+        if (!surface.Fits(kWidth, kHeight) && !surface.Make(source.Get(), CGrabSurface::Header(kWidth, kHeight))) return;
         surface.ClearTop(kHeight);
         BitBlt(surface.DC(), 0, 0, kWidth, kHeight, source.Get(), 0, 0, SRCCOPY | CAPTUREBLT);
     }
