@@ -65,6 +65,7 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
     HANDLE hFile = m_hSpoolFile[index == 1 ? 0 : 1];
     WriteFrameRecord(hFile, t, bKeyFrame, bChanged, rect.left, rect.top, rect.right, rect.bottom);
     if (const int32_t next = TakeSpoolSwitch(m_bSwitchPending, m_bConverterIdle, index)) {
+        CutSpoolFile(hFile);
         m_nWriteFileIndex = next;
         // A handed-over file counts as being converted from this moment, before the converter
         // wakes: a stop in between then neither reports the conversion done nor hands it over twice.
@@ -81,15 +82,17 @@ int CScreenCapture::CaptureFrame(uint32_t t) {
 
 void CScreenCapture::CaptureLastFrame(uint32_t t) {
     if (!m_pFrame) return;
+    // No switch: the stop hands the file being written over, so its filling ends here.
+    HANDLE hFile = m_hSpoolFile[m_nWriteFileIndex == 1 ? 0 : 1];
     if (!m_bCaptureStarted) {
         CaptureFrame(t);  // the first step is a whole-window key frame already
-        return;
+    } else {
+        // Written as a key frame, whatever the schedule: the converter paces the stream up to its
+        // time even when nothing changed since the last record, and it carries the rectangles of
+        // records the writer dropped.
+        RECT rect = {0, 0, 0, 0};
+        const int32_t bChanged = GrabChangedRect(&rect);
+        WriteFrameRecord(hFile, t, 1, bChanged, rect.left, rect.top, rect.right, rect.bottom);
     }
-    // Written as a key frame, whatever the schedule: the converter paces the stream up to its time
-    // even when nothing changed since the last record, and it carries the rectangles of records
-    // the writer dropped. No switch: the stop hands the file being written over.
-    RECT rect = {0, 0, 0, 0};
-    const int32_t bChanged = GrabChangedRect(&rect);
-    HANDLE hFile = m_hSpoolFile[m_nWriteFileIndex == 1 ? 0 : 1];
-    WriteFrameRecord(hFile, t, 1, bChanged, rect.left, rect.top, rect.right, rect.bottom);
+    CutSpoolFile(hFile);
 }

@@ -85,6 +85,10 @@ public:
                         int32_t& bHeaderRead);
     void WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_t bKeyFrame, int32_t bChanged, int32_t left,
                           int32_t top, int32_t right, int32_t bottom);
+    // Ends a filling of the spool file at the writer's position, before the file is handed over: the
+    // reader only rewinds a file it has finished, and what the last filling left beyond this one
+    // is cut off here.
+    void CutSpoolFile(HANDLE hFile);
     // Ends the spool file at a record that cannot be used: it and the records after it are lost,
     // so the next record goes over with the whole area (m_bSkip). Returns 0.
     int LoseRecords(HANDLE hFile);

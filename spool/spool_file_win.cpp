@@ -39,16 +39,21 @@ ReadOutcome ReadExact(CScreenCapture& cap, HANDLE hFile, void* buf, DWORD size, 
     return err == ERROR_HANDLE_EOF ? ReadOutcome::kEnd : ReadOutcome::kFailed;
 }
 
-// End of a spool file: empty it, then either send the converter on to the other file (capture has
-// stopped and that file still holds records) or report the converter idle. The decision is made
-// under the hand-over lock, which the stop takes too. Returns 0.
+// End of a spool file: rewind it for the next filling, then either send the converter on to the
+// other file (capture has stopped and that file still holds records) or report the converter idle.
+// The file keeps its length: the next filling writes over its pages, which costs the writer a
+// fraction of what filling freshly allocated ones does, and is cut at its own end when it is
+// handed over (CutSpoolFile). The decision is made under the hand-over lock, which the stop takes
+// too. Returns 0.
 int EndOfSpoolFile(CScreenCapture& cap, HANDLE hFile) {
     SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
-    SetEndOfFile(hFile);
     std::lock_guard<std::mutex> lock(cap.m_handOver);
     if (cap.m_bStopRequested && cap.m_nReadFileIndex != cap.m_nWriteFileIndex) {
         SetEvent(cap.m_hFileReadyEvent);
     } else {
+        // After the stop this file was the last: nothing will be written to it again, and a later
+        // stop must find nothing left in it to hand over.
+        if (cap.m_bStopRequested) SetEndOfFile(hFile);
         cap.m_bConverting = 0;
         cap.m_bReading = 0;
         SetEvent(cap.m_hConverterIdleEvent);
@@ -116,6 +121,14 @@ void CScreenCapture::WriteFrameRecord(HANDLE hFile, uint32_t dwTimeStamp, int32_
                   L"bKeyFrame = %d",
                   m_dwTotalWrite, dwTimeStamp, HandleValue(hFile), 0, rect.left, rect.top, rect.right, rect.bottom,
                   bKeyFrame);
+}
+
+void CScreenCapture::CutSpoolFile(HANDLE hFile) {
+    if (!hFile || hFile == INVALID_HANDLE_VALUE || SetEndOfFile(hFile)) return;
+    // Records of the last filling would be read after this one's: reported as a failed write.
+    const DWORD err = GetLastError();
+    SetError(VELKOR_ERROR_WRITEFILE);
+    TraceError(L"m_dwError = VELKOR_ERROR_WRITEFILE,dwLastError=%d", err);
 }
 
 int CScreenCapture::LoseRecords(HANDLE hFile) {

@@ -268,6 +268,29 @@ TEST(CaptureStep, TheLastStepIsAWholeWindowKeyFrameAtTheStopTime) {
     }
 }
 
+TEST(CaptureStep, AFileHandedOverHoldsOnlyItsOwnFilling) {
+    // The converter leaves a file it has read rewound but whole; the filling that follows is cut
+    // at its end when it is handed over, at a switch or at the stop.
+    for (bool atStop : {false, true}) {
+        CStepFixture f;
+        HANDLE h = f.cap->m_hSpoolFile[0];
+        const std::vector<uint8_t> stale(3 * (36 + kFrameBytes), 0xAB);
+        DWORD written = 0;
+        WriteFile(h, stale.data(), static_cast<DWORD>(stale.size()), &written, nullptr);
+        SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+        f.cap->CaptureFrame(0);
+        if (atStop)
+            f.cap->CaptureLastFrame(500);
+        else
+            f.cap->CaptureFrame(1010);  // key frame; the converter is idle: switch to file 2
+        EXPECT_EQ(atStop ? 1 : 2, f.cap->m_nWriteFileIndex.load());
+        ASSERT_EQ(2 * (36 + kFrameBytes), GetFileSize(h, nullptr)) << "at stop: " << atStop;
+        const auto file = f.File(1);
+        ASSERT_EQ(2u, file.size());
+        EXPECT_EQ(atStop ? 500u : 1010u, file[1].header.dwTimeStamp);
+    }
+}
+
 TEST(CaptureStep, KeyFrameScheduleAndSwitchWithABusyConverter) {
     CStepFixture f;
     const uint32_t start = 20000;

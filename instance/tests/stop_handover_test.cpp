@@ -51,8 +51,12 @@ TEST(StopHandOver, NoRecordIsLeftWhenTheStopMeetsAHeldUpConverter) {
         ASSERT_TRUE(WaitFor([&] { return cap.m_bConverting == 0; }, 10000));
         EXPECT_EQ(written, cap.m_dwTotalRead) << "records left unconverted, write file had records: "
                                               << writeFileHasRecords;
-        EXPECT_EQ(0u, SpoolSize(cap, 1));
-        EXPECT_EQ(0u, SpoolSize(cap, 2));
+        EXPECT_EQ(0u, SpoolSize(cap, 2)) << "the last file converted is emptied";
+        // A second stop finds nothing left to hand over: no record is converted twice.
+        cap.StopCapture();
+        EXPECT_EQ(0, cap.m_bConverting.load());
+        Sleep(200);
+        EXPECT_EQ(written, cap.m_dwTotalRead);
         cap.Shutdown();
     }
 }

@@ -38,6 +38,13 @@ void Append(HANDLE h, const void* data, DWORD size) {
 
 void Rewind(HANDLE h) { SetFilePointer(h, 0, nullptr, FILE_BEGIN); }
 
+// The file position of h.
+int64_t Position(HANDLE h) {
+    LARGE_INTEGER zero = {}, pos = {};
+    SetFilePointerEx(h, zero, &pos, FILE_CURRENT);
+    return pos.QuadPart;
+}
+
 // An instance on a small window with real events for the reader's hand-back.
 struct CSpoolFixture : CCaptureOnWindow {
     HANDLE idle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -335,7 +342,7 @@ TEST(SpoolReader, RecordsReadBackInOrderAndAreCounted) {
     EXPECT_FALSE(Signalled(f.idle));
 }
 
-TEST(SpoolReader, EndOfFileEmptiesItAndHandsBack) {
+TEST(SpoolReader, EndOfFileRewindsItAndHandsBack) {
     const struct {
         const char* name;
         int32_t stopRequested, readIndex, writeIndex;
@@ -359,7 +366,11 @@ TEST(SpoolReader, EndOfFileEmptiesItAndHandsBack) {
         EXPECT_EQ(0, r.headerRead) << c.name;
         EXPECT_EQ(0xDEADu, r.time) << "outputs untouched: " << c.name;
         EXPECT_EQ(-9, r.rect.left) << c.name;
-        EXPECT_EQ(0u, GetFileSize(f.File1(), nullptr)) << c.name;
+        EXPECT_EQ(0, Position(f.File1())) << "the next filling starts at the beginning: " << c.name;
+        // The file keeps its pages for the next filling, which cuts it at its own end; after the
+        // stop the last file converted is emptied.
+        const uint32_t left = c.stopRequested && !c.readySet ? 0u : 36 + kFrameBytes;
+        EXPECT_EQ(left, GetFileSize(f.File1(), nullptr)) << c.name;
         EXPECT_EQ(c.readySet, Signalled(f.ready)) << c.name;
         EXPECT_EQ(!c.readySet, Signalled(f.idle)) << c.name;
         EXPECT_EQ(c.readySet ? 1 : 0, f.cap->m_bConverting.load()) << c.name;
@@ -368,13 +379,30 @@ TEST(SpoolReader, EndOfFileEmptiesItAndHandsBack) {
     }
 }
 
+TEST(SpoolReader, AFillingCutAtItsEndIsReadWithoutTheLastFillingsRecords) {
+    CSpoolFixture f;
+    for (uint32_t t : {100u, 200u, 300u}) f.WriteKey(f.File1(), t);
+    Rewind(f.File1());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(1, f.ReadOne(f.File1()).result) << i;
+    ASSERT_EQ(0, f.ReadOne(f.File1()).result);
+    f.WriteKey(f.File1(), 400);
+    f.cap->CutSpoolFile(f.File1());
+    EXPECT_EQ(36 + kFrameBytes, GetFileSize(f.File1(), nullptr));
+    Rewind(f.File1());
+    const auto r = f.ReadOne(f.File1());
+    EXPECT_EQ(1, r.result);
+    EXPECT_EQ(400u, r.time);
+    EXPECT_EQ(0, f.ReadOne(f.File1()).headerRead) << "nothing of the last filling follows";
+    EXPECT_EQ(0u, f.cap->m_dwError.load());
+}
+
 TEST(SpoolReader, EmptyFileGivesNoFrame) {
     CSpoolFixture f;
     const auto r = f.ReadOne(f.File1());
     EXPECT_EQ(0, r.result);
     EXPECT_EQ(0, r.headerRead);
     EXPECT_TRUE(Signalled(f.idle));
-    EXPECT_EQ(0u, GetFileSize(f.File1(), nullptr));
+    EXPECT_EQ(0, Position(f.File1()));
 }
 
 TEST(SpoolReader, ShortPayloadReportsItsHeaderAndEndsTheFile) {
@@ -392,7 +420,7 @@ TEST(SpoolReader, ShortPayloadReportsItsHeaderAndEndsTheFile) {
     EXPECT_EQ(5, r.rect.left);
     EXPECT_EQ(8, r.rect.bottom);
     EXPECT_EQ(0u, f.cap->m_dwTotalRead);
-    EXPECT_EQ(0u, GetFileSize(f.File1(), nullptr));
+    EXPECT_EQ(0, Position(f.File1()));
     EXPECT_TRUE(Signalled(f.idle));
     EXPECT_EQ(1, f.cap->m_bSkip) << "the record is lost: the next one goes over whole";
 }
@@ -428,7 +456,7 @@ TEST(SpoolReader, HeadersThatDoNotFitEndTheFileWithAWarning) {
         EXPECT_EQ(0, r.headerRead) << c.name;
         EXPECT_EQ(0xDEADu, r.time) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(kFrameBytes, 0xEE), r.frame) << "frame untouched: " << c.name;
-        EXPECT_EQ(0u, GetFileSize(f.File1(), nullptr)) << c.name;
+        EXPECT_EQ(0, Position(f.File1())) << c.name;
         EXPECT_TRUE(Signalled(f.idle)) << c.name;
         EXPECT_EQ(shortHeader ? 0u : 1u,
                   TracesStartingWith(TakeTraceLines(), TRACE_WARNING, L"spool record does not fit").size())
@@ -461,7 +489,7 @@ TEST(SpoolReader, PackedRecordThatCannotBeUnpackedEndsTheFileSilently) {
         const auto r = f.ReadOne(f.File1());
         EXPECT_EQ(0, r.result);
         EXPECT_EQ(1, r.headerRead);
-        EXPECT_EQ(0u, GetFileSize(f.File1(), nullptr));
+        EXPECT_EQ(0, Position(f.File1()));
         EXPECT_TRUE(Signalled(f.idle));
         EXPECT_EQ(0u, f.cap->m_dwError.load());
         EXPECT_EQ(1, f.cap->m_bSkip);
