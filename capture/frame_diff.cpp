@@ -65,14 +65,15 @@ int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t
     const int32_t x0 = within.left, columns = within.right - within.left;
     const size_t bytes = 3 * static_cast<size_t>(std::max(columns, 0));
     auto line = [&](const uint8_t* image, int32_t row) { return Line(g, image, row) + 3 * static_cast<size_t>(x0); };
-    auto same = [&](int32_t row) { return std::memcmp(line(frame, row), line(grab, row), bytes) == 0; };
+    // The word scanner, not memcmp: the C runtime the library runs on may compare byte by byte.
+    auto same = [&](int32_t row) { return FindFirstDiff(line(frame, row), line(grab, row), columns) == columns; };
     auto first = [&](int32_t row, int32_t upto) { return FindFirstDiff(line(frame, row), line(grab, row), upto); };
     auto last = [&](int32_t row, int32_t from) {
         const uint8_t* a = line(frame, row);
         const uint8_t* b = line(grab, row);
         const int32_t found = FindLastDiff(a + bytes, b + bytes, columns - from);
         // FindLastDiff gives 0 both for "none" and for the first pixel of its span.
-        return found > 0 || std::memcmp(a + 3 * from, b + 3 * from, 3) != 0 ? from + found : from - 1;
+        return found > 0 || !SamePixel(a + 3 * from, b + 3 * from) ? from + found : from - 1;
     };
     if (!BoundChange(within.top, within.bottom, columns, same, first, last, rect)) return 0;
     rect.left += x0;
