@@ -31,6 +31,12 @@ void BitWriter::AlignWithOnes() {
     if (m_bits) Put(0xFF, 8 - m_bits);
 }
 
+void BitWriter::Clear() {
+    m_bytes.clear();
+    m_acc = 0;
+    m_bits = 0;
+}
+
 void AppendNal(std::vector<uint8_t>& out, int nalRefIdc, int nalType, const std::vector<uint8_t>& rbsp) {
     out.insert(out.end(), {0, 0, 0, 1, static_cast<uint8_t>((nalRefIdc << 5) | nalType)});
     // Copied in runs between the emulation prevention bytes. Only the bytes after a zero byte need

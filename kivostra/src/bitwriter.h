@@ -16,6 +16,7 @@ public:
     void Se(int32_t v);
     void TrailingBits();  // rbsp_stop_one_bit and alignment zeros
     void AlignWithOnes();  // cabac_alignment_one_bits up to the byte boundary
+    void Clear();  // empty again; the buffer keeps its room
     // Complete only after TrailingBits or AlignWithOnes.
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 

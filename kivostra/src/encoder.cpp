@@ -8,7 +8,6 @@
 #include "deblock.h"
 #include "macroblock.h"
 #include "me.h"
-#include "slice_writer.h"
 
 namespace kv {
 
@@ -354,7 +353,8 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     // No picture predicts from a non-reference one: the filter would buy only its own looks, and on
     // the natural content such pictures hold it costs more PSNR than it gains.
     h.deblock = !m_nonRef;
-    SliceWriter sw(m_layout, h);
+    SliceWriter& sw = m_sliceWriter;
+    sw.Start(m_layout, h);
     SliceContext ctx;
     ctx.src = &m_src;
     ctx.rec = &m_rec;
@@ -388,9 +388,9 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
         }
     slice = sw.Finish();
     // The slice's unit as it goes out: start code, header and emulation prevention included.
-    std::vector<uint8_t> unit;
-    AppendNal(unit, 2, 1, slice);
-    return static_cast<int64_t>(unit.size()) * 8;
+    m_unit.clear();
+    AppendNal(m_unit, 2, 1, slice);
+    return static_cast<int64_t>(m_unit.size()) * 8;
 }
 
 // The parameter set units an IDR picture carries, as NAL unit type and RBSP: the sequence's and
@@ -467,7 +467,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const int rcMbs = idr ? mbCount : m_changedCount;
     if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
 
-    std::vector<uint8_t> slice;
+    std::vector<uint8_t>& slice = m_slice;
     int recQpSum = 0, stillQpSum = 0, still = 0;
     for (int i = 0; i < mbCount; ++i) {
         recQpSum += m_recQp[i];
@@ -519,9 +519,9 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         h.frameNum = m_frameNum;
         h.qp = std::min(qp, 51);
         h.poc = 2 * m_sinceIdr;
-        SliceWriter sw(SkipLayout(m_layout), h);
-        for (int i = 0; i < mbCount; ++i) sw.WriteSkip(i % m_mbw, i / m_mbw);
-        slice = sw.Finish();
+        m_sliceWriter.Start(SkipLayout(m_layout), h);
+        for (int i = 0; i < mbCount; ++i) m_sliceWriter.WriteSkip(i % m_mbw, i / m_mbw);
+        slice = m_sliceWriter.Finish();
         bits = static_cast<int64_t>(slice.size()) * 8;
         qpSum = std::min(qp, 51) * mbCount;
     } else {

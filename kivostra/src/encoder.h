@@ -11,6 +11,7 @@
 #include "mc.h"
 #include "ratecontrol.h"
 #include "set.h"
+#include "slice_writer.h"
 
 namespace kv {
 
@@ -100,6 +101,9 @@ private:
     std::vector<uint8_t> m_still;      // frames since the macroblock last changed (at most 255)
     int m_refreshCursor = 0;         // where the next refresh round starts, in raster order
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)
+    // Kept from picture to picture, with their room: the slice being coded, its RBSP and its unit.
+    SliceWriter m_sliceWriter;
+    std::vector<uint8_t> m_slice, m_unit;
     int m_changedCount = 0;
     std::vector<uint8_t> m_pending;  // coded in the last picture, a non-reference one: the reference lacks them
     std::vector<uint8_t> m_scrollArea;  // the changed synthetic macroblocks, where a scroll is looked for

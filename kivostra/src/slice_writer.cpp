@@ -8,8 +8,13 @@ const MbSyntax kNoSyntax{};
 const MbResidual kNoResidual{};
 }  // namespace
 
-SliceWriter::SliceWriter(const StreamLayout& s, const SliceHeader& h)
-    : m_isCabac(s.cabac), m_pSlice(!h.idr), m_mbCount(s.mbWidth * s.mbHeight), m_lastQp(h.qp) {
+void SliceWriter::Start(const StreamLayout& s, const SliceHeader& h) {
+    m_isCabac = s.cabac;
+    m_pSlice = !h.idr;
+    m_mbCount = s.mbWidth * s.mbHeight;
+    m_lastQp = h.qp;
+    m_skipRun = 0;
+    m_bw.Clear();
     WriteSliceHeader(m_bw, s, h);
     if (m_isCabac) {
         m_bw.AlignWithOnes();
@@ -40,23 +45,23 @@ void SliceWriter::WriteSkip(int mbx, int mby) {
     Write(kNoContext, mbx, mby, info, kNoSyntax, kNoResidual);
 }
 
-std::vector<uint8_t> SliceWriter::Finish() {
+const std::vector<uint8_t>& SliceWriter::Finish() {
     if (!m_isCabac) {
         if (m_skipRun) m_bw.Ue(static_cast<uint32_t>(m_skipRun));
         m_bw.TrailingBits();
         return m_bw.Bytes();
     }
-    std::vector<uint8_t> rbsp = m_bw.Bytes();
-    rbsp.insert(rbsp.end(), m_cabac.Bytes().begin(), m_cabac.Bytes().end());
+    m_rbsp.assign(m_bw.Bytes().begin(), m_bw.Bytes().end());
+    m_rbsp.insert(m_rbsp.end(), m_cabac.Bytes().begin(), m_cabac.Bytes().end());
     // The NAL unit is at least the RBSP and its header byte: words are needed only when that
     // bound already falls short; then count with the exact size (emulation prevention included).
-    if (CabacZeroWordsNeeded(m_cabac.Bins(), rbsp.size() + 1, m_mbCount) > 0) {
-        std::vector<uint8_t> nal;
-        AppendNal(nal, 0, 0, rbsp);
-        const size_t words = CabacZeroWordsNeeded(m_cabac.Bins(), nal.size() - 4, m_mbCount);
-        rbsp.insert(rbsp.end(), 2 * words, 0);
+    if (CabacZeroWordsNeeded(m_cabac.Bins(), m_rbsp.size() + 1, m_mbCount) > 0) {
+        m_nal.clear();
+        AppendNal(m_nal, 0, 0, m_rbsp);
+        const size_t words = CabacZeroWordsNeeded(m_cabac.Bins(), m_nal.size() - 4, m_mbCount);
+        m_rbsp.insert(m_rbsp.end(), 2 * words, 0);
     }
-    return rbsp;
+    return m_rbsp;
 }
 
 }  // namespace kv
