@@ -1,7 +1,8 @@
 #include "capture/frame_diff.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "capture/grab32_kernels.h"
 
 namespace {
 
@@ -9,34 +10,7 @@ const uint8_t* Line(const FrameGeometry& g, const uint8_t* image, int32_t row) {
     return image + static_cast<int64_t>(g.height - 1 - row) * g.stride;
 }
 
-// Whether four 24-bit pixels at a equal the four 32-bit ones at b (their unused bytes aside). The
-// words are packed here as NarrowRow32To24 packs them, but compared as they come: a shared packing
-// helper made a still key-frame step a third slower.
-bool SameQuad(const uint8_t* a, const uint8_t* b) {
-    uint32_t p[4], q[3];
-    std::memcpy(p, b, 16);
-    std::memcpy(q, a, 12);
-    return q[0] == ((p[0] & 0x00FFFFFFu) | (p[1] << 24)) && q[1] == (((p[1] >> 8) & 0xFFFFu) | (p[2] << 16)) &&
-           q[2] == (((p[2] >> 16) & 0xFFu) | (p[3] << 8));
-}
-
 bool SamePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
-
-// First column below c where the 24-bit line a and the 32-bit line b differ; c when none does.
-int32_t FirstDiff32(const uint8_t* a, const uint8_t* b, int32_t c) {
-    int32_t x = 0;
-    while (x + 4 <= c && SameQuad(a + 3 * x, b + 4 * x)) x += 4;
-    while (x < c && SamePixel(a + 3 * x, b + 4 * x)) ++x;
-    return x;
-}
-
-// Last column in [from, c) where they differ; from - 1 when none does.
-int32_t LastDiff32(const uint8_t* a, const uint8_t* b, int32_t from, int32_t c) {
-    int32_t x = c;
-    while (x - 4 >= from && SameQuad(a + 3 * (x - 4), b + 4 * (x - 4))) x -= 4;
-    while (x > from && SamePixel(a + 3 * (x - 1), b + 4 * (x - 1))) --x;
-    return x - 1;
-}
 
 // The rectangle around the change of rows [top, end) and columns [0, columns): same(row) tells
 // whether a row is unchanged; first(row, upto) gives its first changed column below upto (upto when
@@ -83,10 +57,11 @@ int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t
 
 int FindChangeInGrab32(const FrameGeometry& g, const uint8_t* frame, const Picture32& grab, ChangeRect& rect) {
     const int32_t c = g.width;
+    const Grab32Kernels& k = Grab32Active();
     auto ours = [&](int32_t row) { return Line(g, frame, row); };
     auto theirs = [&](int32_t row) { return grab.bits + static_cast<int64_t>(g.height - 1 - row) * grab.stride; };
-    auto same = [&](int32_t row) { return FirstDiff32(ours(row), theirs(row), c) == c; };
-    auto first = [&](int32_t row, int32_t upto) { return FirstDiff32(ours(row), theirs(row), upto); };
-    auto last = [&](int32_t row, int32_t from) { return LastDiff32(ours(row), theirs(row), from, c); };
+    auto same = [&](int32_t row) { return k.firstDiff(ours(row), theirs(row), c) == c; };
+    auto first = [&](int32_t row, int32_t upto) { return k.firstDiff(ours(row), theirs(row), upto); };
+    auto last = [&](int32_t row, int32_t from) { return k.lastDiff(ours(row), theirs(row), from, c); };
     return BoundChange(0, g.height, c, same, first, last, rect);
 }
