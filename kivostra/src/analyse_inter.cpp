@@ -373,14 +373,18 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     }
     // Where no start vector comes near what intra prediction gives (a new slide, content that
     // scrolled in), the reference cannot predict the block: intra without a search. Natural content
-    // gives up as soon as no start vector beats the guess at intra: where the grain of a photo or a
-    // video is new in every picture, the reference's grain adds to it and intra all but always wins
-    // (the search seldom finds a vector the neighbours and the last picture did not offer).
+    // beside a neighbour that went intra gives up as soon as no start vector beats the guess at
+    // intra: where the grain of a photo or a video is new in every picture, the reference's grain
+    // adds to it and intra all but always wins (the search seldom finds a vector the neighbours and
+    // the last picture did not offer). Beside inter neighbours the content mostly moved: searched.
     int flat16[3];
     const int intraGuess = IntraGuess(ctx, mbx, mby, flat16);
+    const MbInfo* left = ctx.At(mbx - 1, mby);
+    const MbInfo* up = ctx.At(mbx, mby - 1);
+    const bool intraAround = (left && left->Intra()) || (up && up->Intra());
     uint8_t mePred[256];
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, *ctx.refPlanes, x, y, 16, 16, mvp, cands, n, lambda,
-                                   natural ? intraGuess : 3 * intraGuess + 256, mePred, ctx.global[0]);
+                                   natural && intraAround ? intraGuess : 3 * intraGuess + 256, mePred, ctx.global[0]);
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16);
         return;
