@@ -386,7 +386,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, *ctx.refPlanes, x, y, 16, 16, mvp, cands, n, lambda,
                                    natural && intraAround ? intraGuess : 3 * intraGuess + 256, mePred, ctx.global[0]);
     if (me.abandoned) {
-        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16);
+        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16, &ctx.intra4x4);
         return;
     }
     // The skip vector's SATD is the search result's when they are the same vector (the same samples).
@@ -417,7 +417,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &cost);
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
-    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16))
+    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess &&
+        TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16, &ctx.intra4x4))
         return;
     CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, skip, info, r, syn, skipPred);
 }
