@@ -372,14 +372,21 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         return;
     }
     // Where no start vector comes near what intra prediction gives (a new slide, content that
-    // scrolled in), the reference cannot predict the block: intra without a search.
+    // scrolled in), the reference cannot predict the block: intra without a search. Natural content
+    // beside a neighbour that went intra gives up as soon as no start vector beats the guess at
+    // intra: where the grain of a photo or a video is new in every picture, the reference's grain
+    // adds to it and intra all but always wins (the search seldom finds a vector the neighbours and
+    // the last picture did not offer). Beside inter neighbours the content mostly moved: searched.
     int flat16[3];
     const int intraGuess = IntraGuess(ctx, mbx, mby, flat16);
+    const MbInfo* left = ctx.At(mbx - 1, mby);
+    const MbInfo* up = ctx.At(mbx, mby - 1);
+    const bool intraAround = (left && left->Intra()) || (up && up->Intra());
     uint8_t mePred[256];
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, *ctx.refPlanes, x, y, 16, 16, mvp, cands, n, lambda,
-                                   3 * intraGuess + 256, mePred, ctx.global[0]);
+                                   natural && intraAround ? intraGuess : 3 * intraGuess + 256, mePred, ctx.global[0]);
     if (me.abandoned) {
-        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16);
+        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16, &ctx.intra4x4);
         return;
     }
     // The skip vector's SATD is the search result's when they are the same vector (the same samples).
@@ -410,7 +417,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &cost);
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
-    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess && TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16))
+    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess &&
+        TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16, &ctx.intra4x4))
         return;
     CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, skip, info, r, syn, skipPred);
 }

@@ -368,16 +368,18 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
     }
     // Half, then quarter sample refinement around the best so far, from the reference's
     // interpolation: small diamonds, each moving at most twice (within one whole sample of the
-    // integer result), costing positions in SAD (a SATD per position costs several SADs). Except
-    // at the finest quantisers (below), the result and the half-sample one, when the
-    // quarter-sample diamond moved off it, are then compared in SATD, the measure the decisions use.
+    // integer result), costing positions in SAD (a SATD per position costs several SADs). The
+    // result and the half-sample one, when the quarter-sample diamond moved off it, are then
+    // compared in SATD, the measure the decisions use. At the finest quantisers too: costing every
+    // quarter-sample position in SATD there moved a video's PSNR by a hundredth of a dB, for some
+    // 3 % of its encoding time.
     // When the predicted vector lies next to the whole-sample result it is tried first, and if
     // better only the quarter-sample diamond follows (a steady pan repeats its neighbours'
     // fractional vector).
     const SubpelBlock sub = planes.Around(ref, x, y, w, h, bx, by);
     const uint8_t* s = src.Row(y) + x;
-    // SAD, SATD or SATD with quarters (into quad).
-    enum class Measure { Sad, Satd, Quarters };
+    // SAD, or SATD with quarters (into quad).
+    enum class Measure { Sad, Quarters };
     auto subCost = [&](Mv m, Measure measure, int* quad = nullptr, int best = INT32_MAX) {
         const int bits = lambda * MvBits(m, mvp);
         if (bits >= best) return INT32_MAX;  // as intCost
@@ -385,8 +387,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
         int stride = w;
         uint8_t pred[256];
         const uint8_t* p = sub.Predict(m.x, m.y, pred, &stride);
-        return (measure == Measure::Satd ? Satd(s, src.width, p, stride, w, h) : SatdQuarters(s, src.width, p, stride, w, h, quad)) +
-               bits;
+        return SatdQuarters(s, src.width, p, stride, w, h, quad) + bits;
     };
     r.cost = centreSad + lambda * MvBits(r.mv, mvp);
     // Fractions stay within the level's vertical range: -(maxVertical + 1) to maxVertical + 3/4.
@@ -400,14 +401,9 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
             firstStep = 1;
         }
     }
-    // At the finest quantisers (lambda 1), where the residual of every fraction gets coded, the
-    // quarter-sample diamond costs its positions in SATD.
-    const bool quarterSatd = lambda <= 1;
     Mv half = r.mv;  // the half-sample result (or the predicted vector)
     for (int step = firstStep; step >= 1; --step) {
-        const Measure measure = step == 1 && quarterSatd ? Measure::Satd : Measure::Sad;
         if (step == 1) half = r.mv;
-        if (measure == Measure::Satd) r.cost = subCost(r.mv, measure);
         Mv from;  // the previous centre after a move: costed already, and worse
         for (int move = 0; move < 2; ++move) {
             const Mv centre = r.mv;
@@ -416,7 +412,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
                 const Mv m{centre.x + d[0] * step, centre.y + d[1] * step};
                 if (std::abs(m.x - bx * 4) > 4 || std::abs(m.y - by * 4) > 4 || (move > 0 && m == from) || !legal(m))
                     continue;
-                const int c = subCost(m, measure, nullptr, r.cost);
+                const int c = subCost(m, Measure::Sad, nullptr, r.cost);
                 if (c < r.cost) {
                     r.cost = c;
                     r.mv = m;
@@ -426,17 +422,15 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
             from = centre;
         }
     }
-    if (!quarterSatd) {
-        r.cost = subCost(r.mv, Measure::Quarters, r.quad);
-        r.quadKnown = w == 16 && h == 16;
-        if (!(half == r.mv)) {
-            int quad[4];
-            const int c = subCost(half, Measure::Quarters, quad);
-            if (c < r.cost) {
-                r.cost = c;
-                r.mv = half;
-                std::memcpy(r.quad, quad, sizeof(quad));
-            }
+    r.cost = subCost(r.mv, Measure::Quarters, r.quad);
+    r.quadKnown = w == 16 && h == 16;
+    if (!(half == r.mv)) {
+        int quad[4];
+        const int c = subCost(half, Measure::Quarters, quad);
+        if (c < r.cost) {
+            r.cost = c;
+            r.mv = half;
+            std::memcpy(r.quad, quad, sizeof(quad));
         }
     }
     if (pred) {
