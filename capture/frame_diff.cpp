@@ -1,6 +1,7 @@
 #include "capture/frame_diff.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "capture/grab32_kernels.h"
 
@@ -9,8 +10,6 @@ namespace {
 const uint8_t* Line(const FrameGeometry& g, const uint8_t* image, int32_t row) {
     return image + static_cast<int64_t>(g.height - 1 - row) * g.stride;
 }
-
-bool SamePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 // The rectangle around the change of rows [top, end) and columns [0, columns): same(row) tells
 // whether a row is unchanged; first(row, upto) gives its first changed column below upto (upto when
@@ -47,7 +46,7 @@ int FindChangeWithin(const FrameGeometry& g, const uint8_t* frame, const uint8_t
         const uint8_t* b = line(grab, row);
         const int32_t found = FindLastDiff(a + bytes, b + bytes, columns - from);
         // FindLastDiff gives 0 both for "none" and for the first pixel of its span.
-        return found > 0 || !SamePixel(a + 3 * from, b + 3 * from) ? from + found : from - 1;
+        return found > 0 || std::memcmp(a + 3 * from, b + 3 * from, 3) != 0 ? from + found : from - 1;
     };
     if (!BoundChange(within.top, within.bottom, columns, same, first, last, rect)) return 0;
     rect.left += x0;

@@ -132,7 +132,8 @@ int CScreenCapture::StopCapture() {
     // captured frame is left unconverted.
     std::lock_guard<std::mutex> lock(m_handOver);
     m_bStopRequested = 1;
-    if (m_hConvertThread && !m_bConverting && HasUnconvertedRecords()) {
+    // Only a stop that ended capture has records to hand over: a later one found them handed over.
+    if (wasCapturing && m_hConvertThread && !m_bConverting && HasUnconvertedRecords()) {
         m_bConverting = 1;
         SetEvent(m_hFileReadyEvent);
     }

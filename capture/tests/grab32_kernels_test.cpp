@@ -3,6 +3,7 @@
 // of random lines with guard bytes after them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -28,6 +29,8 @@ TEST(Grab32Kernels, DiffsAgreeWithTheReference) {
     int n = 0;
     const Grab32Kernels* const* all = AllGrab32Kernels(&n);
     ASSERT_GE(n, 1);
+    // A processor without a variant's instructions tests fewer: the run says which ran.
+    for (int v = 0; v < n; ++v) std::printf("grab kernel variant: %s\n", all[v]->name);
     const Grab32Kernels& ref = Grab32Reference();
     std::mt19937 rng(7);
     for (int v = 0; v < n; ++v) {

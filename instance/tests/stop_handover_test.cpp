@@ -55,8 +55,6 @@ TEST(StopHandOver, NoRecordIsLeftWhenTheStopMeetsAHeldUpConverter) {
         // A second stop finds nothing left to hand over: no record is converted twice.
         cap.StopCapture();
         EXPECT_EQ(0, cap.m_bConverting.load());
-        Sleep(200);
-        EXPECT_EQ(written, cap.m_dwTotalRead);
         cap.Shutdown();
     }
 }

@@ -342,7 +342,7 @@ void Encoder::UpdateReference() {
     m_refPlanes.Invalidate(m_reach.data());
 }
 
-int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum) {
+int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], int& qpSum) {
     SliceHeader h;
     h.idr = idr;
     h.frameNum = m_frameNum;
@@ -353,7 +353,7 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
     // No picture predicts from a non-reference one: the filter would buy only its own looks, and on
     // the natural content such pictures hold it costs more PSNR than it gains.
     h.deblock = !m_nonRef;
-    SliceWriter& sw = m_sliceWriter;
+    SliceWriter& sw = m_sliceWriter;  // its buffers kept from the last picture
     sw.Start(m_layout, h);
     SliceContext ctx;
     ctx.src = &m_src;
@@ -386,10 +386,10 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], std::vector
             m_mbs[idx] = info;
             qpSum += info.qp;
         }
-    slice = sw.Finish();
+    m_slice = sw.Finish();
     // The slice's unit as it goes out: start code, header and emulation prevention included.
     m_unit.clear();
-    AppendNal(m_unit, 2, 1, slice);
+    AppendNal(m_unit, 2, 1, m_slice);
     return static_cast<int64_t>(m_unit.size()) * 8;
 }
 
@@ -467,7 +467,6 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const int rcMbs = idr ? mbCount : m_changedCount;
     if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
 
-    std::vector<uint8_t>& slice = m_slice;
     int recQpSum = 0, stillQpSum = 0, still = 0;
     for (int i = 0; i < mbCount; ++i) {
         recQpSum += m_recQp[i];
@@ -521,11 +520,11 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         h.poc = 2 * m_sinceIdr;
         m_sliceWriter.Start(SkipLayout(m_layout), h);
         for (int i = 0; i < mbCount; ++i) m_sliceWriter.WriteSkip(i % m_mbw, i / m_mbw);
-        slice = m_sliceWriter.Finish();
-        bits = static_cast<int64_t>(slice.size()) * 8;
+        m_slice = m_sliceWriter.Finish();
+        bits = static_cast<int64_t>(m_slice.size()) * 8;
         qpSum = std::min(qp, 51) * mbCount;
     } else {
-        bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+        bits = EncodePicture(idr, qp, global, qpSum) + overhead;
         const bool masked = std::any_of(m_qpOffset.begin(), m_qpOffset.end(), [](int8_t o) { return o < 0; });
         const int maxQp = masked ? 51 - kMaskQpOffset : 51;
         // Over the cap the refresh goes first; then the QP rises until under the cap (or at 51).
@@ -543,14 +542,14 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 DropRefresh();
                 replanned = true;
                 refreshed = PlanRefresh(refreshBudget, m_rc.LastQp(), refreshQp);
-                bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+                bits = EncodePicture(idr, qp, global, qpSum) + overhead;
                 continue;
             }
             if (refreshed && bits > m_rc.FrameCap()) {
                 m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
                 DropRefresh();
                 refreshed = 0;
-                bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+                bits = EncodePicture(idr, qp, global, qpSum) + overhead;
                 continue;
             }
             if (!refreshed && !m_nonRef) m_rc.LearnAttempt(idr, rcMbs, qp, bits, attempt > 0);
@@ -564,7 +563,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             overBits = bits;
             if (retry < 0) break;
             qp = retry;
-            bits = EncodePicture(idr, qp, global, slice, qpSum) + overhead;
+            bits = EncodePicture(idr, qp, global, qpSum) + overhead;
         }
         if (!m_nonRef) DeblockPicture(m_rec, m_mbs, m_mbw, m_mbh, m_changed.data(), m_layout.chromaQpOffset);
         if (m_nonRef) {
@@ -577,7 +576,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     }
     if (m_nonRef) m_rc.Spent(bits);
     else m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
-    EmitFrame(idr, skipPps, slice, out);
+    EmitFrame(idr, skipPps, m_slice, out);
     out.qp = static_cast<uint8_t>(qpSum / mbCount);
     out.changedMbs = rcMbs;
 

@@ -77,7 +77,8 @@ private:
     int RefreshTarget(size_t idx, int rq, int changeQp) const;
     int PlanRefresh(int64_t budget, int changeQp, int& refreshQp);
     void DropRefresh();
-    int64_t EncodePicture(bool idr, int qp, const Mv global[2], std::vector<uint8_t>& slice, int& qpSum);
+    // Codes the picture into m_slice; returns its unit's bits.
+    int64_t EncodePicture(bool idr, int qp, const Mv global[2], int& qpSum);
     void UpdateReference();
     std::vector<std::pair<int, std::vector<uint8_t>>> ParameterSets() const;
     int64_t ParameterSetBytes() const;
