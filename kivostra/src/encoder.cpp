@@ -299,8 +299,13 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
         if (fits(mid)) hi = mid;
         else lo = mid + 1;
     }
-    const int rq = lo, n = candidates(rq);
-    if (n == 0) return 0;
+    // When not even all candidates at the coarsest refresh QP fit, as many of them as do.
+    int rq = lo, n = candidates(rq);
+    if (n == 0) {
+        while (rq > RateControl::kMinQp && atOrAbove[rq] == 0) --rq;
+        n = std::min(candidates(rq), static_cast<int>(budget / std::max<int64_t>(1, m_rc.EstimateBits(MbCost::Refresh, 1, rq))));
+        if (n == 0) return 0;
+    }
     // Candidates by how much coarser they are than their target: the coarsest whole, the last
     // step in part.
     int count[52] = {};
