@@ -271,10 +271,10 @@ int Encoder::RefreshTarget(size_t idx, int rq, int changeQp) const {
     return MbQp(idx, m_still[idx] < m_cfg.fps ? std::max(rq, changeQp) : rq);
 }
 
-// Chooses the still macroblocks to refresh within budget bits: the finest refresh QP at which the
-// candidates (reconstruction at least kRefreshGap coarser than their refresh target, at most
-// 1/kRefreshShare of the picture, the coarsest first, ties in raster order from the cursor) fit
-// the budget. Marks them kRefresh with their QP in m_refreshQp; returns their count.
+// Chooses the still macroblocks to refresh within budget bits among the candidates (reconstruction
+// at least kRefreshGap coarser than their refresh target, at most 1/kRefreshShare of the picture,
+// the coarsest first, ties in raster order from the cursor). Marks them kRefresh with their QP in
+// m_refreshQp; returns their count.
 int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     if (budget <= 0) return 0;
     const int mbCount = m_mbw * m_mbh;
@@ -291,15 +291,19 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     }
     for (int q = 50; q >= 0; --q) atOrAbove[q] += atOrAbove[q + 1];
     auto candidates = [&](int rq) { return std::min(atOrAbove[rq], most); };
-    auto fits = [&](int rq) { return m_rc.EstimateBits(MbCost::Refresh, candidates(rq), rq) <= budget; };
-    // Both the count and the bits fall as rq rises: the finest rq that fits, by bisection.
+    // The finest refresh QP at which the budget pays for the candidates of the next coarser one
+    // (the count and the bits both fall as rq rises: found by bisection), then as many of its own
+    // candidates as the budget pays for: every bit is spent, the coarsest macroblocks first.
+    auto fits = [&](int rq) { return m_rc.EstimateBits(MbCost::Refresh, candidates(rq + 1), rq) <= budget; };
     int lo = RateControl::kMinQp, hi = 51;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (fits(mid)) hi = mid;
         else lo = mid + 1;
     }
-    const int rq = lo, n = candidates(rq);
+    const int rq = lo;
+    const int64_t perMb = std::max<int64_t>(1, m_rc.EstimateBits(MbCost::Refresh, 1, rq));
+    const int n = static_cast<int>(std::min<int64_t>(candidates(rq), budget / perMb));
     if (n == 0) return 0;
     // Candidates by how much coarser they are than their target: the coarsest whole, the last
     // step in part.
@@ -502,8 +506,12 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         global[0] = EstimateScroll(m_src.y, m_ref.y, ScrollArea(natural), m_mbw, m_mbh);
         global[1] = EstimateDrag(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh, global[0]);
     }
+    // A new picture's macroblocks count as a second still: the picture stays on screen, and what
+    // the cap left coarse in it is refreshed from the next frame on. Other changes may well change
+    // again: they wait a second.
+    const uint8_t settled = static_cast<uint8_t>(newPicture ? std::min(255, m_cfg.fps) : 0);
     for (int i = 0; i < mbCount; ++i)
-        m_still[i] = m_changed[i] == kChanged ? 0 : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
+        m_still[i] = m_changed[i] == kChanged ? settled : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
     const int64_t refreshBudget = m_nonRef ? 0 : m_rc.RefreshBudget(idr, rcMbs, qp);
     int refreshed = PlanRefresh(refreshBudget, m_rc.LastQp(), refreshQp);
     // What the frame's other units cost: the cap holds for the whole frame.

@@ -101,15 +101,13 @@ int RateControl::FrameQp(bool idr, int changedMbs, int minQp, bool newPicture) c
 }
 
 int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
-    if (m_mode == 0 || idr) return 0;
-    // At most the frame's own share (what the buffer has room for stays for changes to come), and
-    // less the fewer bits a macroblock gets: at low rates a refresh costs about what coding the
-    // macroblock afresh would and buys little, while the next changes need every bit.
     const int64_t perFrame = m_bitrate / m_fps;
-    const int64_t target = FrameTarget();
-    const int64_t perMb = perFrame / m_mbCount;
-    const int64_t share = perMb >= kFullRefreshBitsPerMb ? perFrame : perFrame * perMb / kFullRefreshBitsPerMb;
-    const int64_t left = (target < share ? target : share) - (changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0);
+    if (m_mode == 0 || idr || perFrame / m_mbCount < kRefreshBitsPerMb) return 0;
+    // What the buffer drains in a frame beyond the changes' estimate, less a frame's part of what it
+    // holds (a second's bits empty in about a second): still content is refreshed with every bit the
+    // changes leave, and a buffer filled by a new picture still empties for the changes to come.
+    const int64_t changes = changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0;
+    const int64_t left = perFrame - changes - m_fill / m_fps;
     return left > 0 ? left : 0;
 }
 
