@@ -216,8 +216,8 @@ double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, in
 
 // A still picture first coded coarse (at this rate its first frame, of noise, comes out coarse
 // with the whole cap: a second's bits less an eighth share for each of the next four frames) is
-// refreshed, once it has stood still for a second, while the rate allows, until it stands close
-// to its source; then the frames are all-skip again.
+// refreshed from the next frame on (a new picture stays on screen), while the rate allows, until
+// it stands close to its source; then the frames are all-skip again.
 TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
     const Case c{"still", 96, 64, 20, 300, Content::StillNoise, RectStyle::Exact, true, 48000};
     kvtest::Scene scene(c.width, c.height, c.content, c.style);
@@ -229,9 +229,43 @@ TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
         const double last = LumaPsnr(source, e.recon.data() + (e.frames.size() - 1) * frameBytes, c.width, c.height);
         EXPECT_LT(first, 38.0) << EntropyName(entropy);
         EXPECT_GT(last, first + 15.0) << EntropyName(entropy);
-        for (size_t i = 1; i < 5; ++i) EXPECT_LE(e.frames[i].unitLengths.back(), 16u) << "not yet refreshed, frame " << i;
-        EXPECT_GT(e.frames[5].data.size(), 100u) << "refreshed after a second " << EntropyName(entropy);
+        EXPECT_GT(e.frames[1].data.size(), 100u) << "refreshed in the next frame " << EntropyName(entropy);
         EXPECT_LE(e.frames.back().unitLengths.back(), 16u) << "converged " << EntropyName(entropy);
+    }
+}
+
+// A still picture is refreshed with what the rate leaves it: where a macroblock gets at least 32
+// bits a frame, the frames until the picture stands at its QP floor (all-skip from then on) spend
+// at least 0.7x of the target; below, where a refresh buys less than it costs, the picture stays
+// as first coded.
+TEST(Refresh, StillPicturesSpendTheRateUntilTheyConverge) {
+    struct Row {
+        int bitrate;  // 240 macroblocks at 5 fps: bitrate / 1200 bits per macroblock and frame
+        bool refreshed;
+    };
+    const Case still{"spend", 320, 192, 40, 300, Content::StillNoise, RectStyle::Exact, true, 0};
+    kvtest::Scene scene(still.width, still.height, still.content, still.style);
+    const std::vector<uint8_t> source = scene.Next().bgr;
+    for (const Row& r : {Row{30000, false}, Row{300000, true}, Row{600000, true}}) {
+        SCOPED_TRACE(r.bitrate);
+        Case c = still;
+        c.bitrate = r.bitrate;
+        const Encoded e = EncodeCase(c, Entropy::Cavlc);
+        size_t converged = e.frames.size();
+        while (converged > 1 && e.frames[converged - 1].data.size() <= 16) --converged;
+        if (!r.refreshed) {
+            EXPECT_EQ(1u, converged) << "refreshed below 32 bits a macroblock";
+            continue;
+        }
+        ASSERT_LT(converged, e.frames.size()) << "not converged in " << c.frames << " frames";
+        EXPECT_GT(converged, 2u) << "converged without a refresh";
+        int64_t bits = 0;
+        for (size_t i = 0; i < converged; ++i) bits += static_cast<int64_t>(e.frames[i].data.size()) * 8;
+        EXPECT_GE(bits * 10, int64_t{r.bitrate} / 5 * static_cast<int64_t>(converged) * 7)
+            << "spent " << bits << " bits in " << converged << " frames";
+        const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
+        const double last = LumaPsnr(source, e.recon.data() + (converged - 1) * frameBytes, c.width, c.height);
+        EXPECT_GT(last, 50.0) << "not at the QP floor";
     }
 }
 
