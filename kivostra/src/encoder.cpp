@@ -506,12 +506,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         global[0] = EstimateScroll(m_src.y, m_ref.y, ScrollArea(natural), m_mbw, m_mbh);
         global[1] = EstimateDrag(m_src.y, m_ref.y, m_changed.data(), m_mbw, m_mbh, global[0]);
     }
-    // A new picture's macroblocks count as a second still: the picture stays on screen, and what
-    // the cap left coarse in it is refreshed from the next frame on. Other changes may well change
-    // again: they wait a second.
-    const uint8_t settled = static_cast<uint8_t>(newPicture ? std::min(255, m_cfg.fps) : 0);
     for (int i = 0; i < mbCount; ++i)
-        m_still[i] = m_changed[i] == kChanged ? settled : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
+        m_still[i] = m_changed[i] == kChanged ? 0 : static_cast<uint8_t>(std::min(255, m_still[i] + 1));
     const int64_t refreshBudget = m_nonRef ? 0 : m_rc.RefreshBudget(idr, rcMbs, qp);
     int refreshed = PlanRefresh(refreshBudget, m_rc.LastQp(), refreshQp);
     // What the frame's other units cost: the cap holds for the whole frame.

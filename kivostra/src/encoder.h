@@ -97,8 +97,7 @@ private:
     std::vector<int8_t> m_qpOffset;  // from the mask, kept from the frame that last touched the macroblock
     std::vector<uint8_t> m_recQp;      // QP the macroblock's reconstruction was last coded with
     std::vector<uint8_t> m_refreshQp;  // QP of a refreshed macroblock in this picture
-    // Frames since the macroblock last changed, from a second on for a new picture's (at most 255).
-    std::vector<uint8_t> m_still;
+    std::vector<uint8_t> m_still;      // frames since the macroblock last changed (at most 255)
     int m_refreshCursor = 0;         // where the next refresh round starts, in raster order
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)
     int m_changedCount = 0;

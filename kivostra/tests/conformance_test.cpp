@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, Conformance,
 // parameter set selects CAVLC, where CABAC would take about 70 bytes at 1080p).
 TEST(Screen, UnchangedFramesAreTinyAllSkipPictures) {
     for (Entropy entropy : {Entropy::Cavlc, Entropy::Cabac}) {
-        Encoded e = EncodeCase({"static_hd", 1920, 1080, 12, 300, Content::Static, RectStyle::Exact, true, 4000000}, entropy);
+        Encoded e = EncodeCase({"static_hd", 1920, 1080, 16, 300, Content::Static, RectStyle::Exact, true, 4000000}, entropy);
         int tiny = 0;
         for (size_t i = 1; i < e.frames.size(); ++i) {
             EXPECT_EQ(0, e.frames[i].changedMbs);
@@ -216,8 +216,8 @@ double LumaPsnr(const std::vector<uint8_t>& bgr, const uint8_t* recon, int w, in
 
 // A still picture first coded coarse (at this rate its first frame, of noise, comes out coarse
 // with the whole cap: a second's bits less an eighth share for each of the next four frames) is
-// refreshed from the next frame on (a new picture stays on screen), while the rate allows, until
-// it stands close to its source; then the frames are all-skip again.
+// refreshed, once it has stood still for a second, while the rate allows, until it stands close
+// to its source; then the frames are all-skip again.
 TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
     const Case c{"still", 96, 64, 20, 300, Content::StillNoise, RectStyle::Exact, true, 48000};
     kvtest::Scene scene(c.width, c.height, c.content, c.style);
@@ -229,7 +229,8 @@ TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
         const double last = LumaPsnr(source, e.recon.data() + (e.frames.size() - 1) * frameBytes, c.width, c.height);
         EXPECT_LT(first, 38.0) << EntropyName(entropy);
         EXPECT_GT(last, first + 15.0) << EntropyName(entropy);
-        EXPECT_GT(e.frames[1].data.size(), 100u) << "refreshed in the next frame " << EntropyName(entropy);
+        for (size_t i = 1; i < 5; ++i) EXPECT_LE(e.frames[i].unitLengths.back(), 16u) << "not yet refreshed, frame " << i;
+        EXPECT_GT(e.frames[5].data.size(), 100u) << "refreshed after a second " << EntropyName(entropy);
         EXPECT_LE(e.frames.back().unitLengths.back(), 16u) << "converged " << EntropyName(entropy);
     }
 }
