@@ -490,6 +490,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     // A new page or slide (not the start of a video: its run predicts from the pictures to come).
     const bool newPicture = idr || (wide && !moving && !m_lastWideChange);
+    // A wide change after another (a video, a page scrolling): a steady load.
+    const bool continuing = wide && m_lastWideChange;
     m_lastWideChange = wide;
     // Changed content comes no finer than the still picture around it stands, plus kChangeQpAbove:
     // what changes may well change again, and what stays is refreshed. Moving natural content,
@@ -499,7 +501,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                       : still * 4 < mbCount ? recQpSum / mbCount - kRenewQpBelow
                       : moving ? stillQpSum / still - kMovingQpBelow
                                : stillQpSum / still + kChangeQpAbove;
-    int qp = m_rc.FrameQp(idr, rcMbs, minQp, newPicture), qpSum = 0, refreshQp = qp;
+    int qp = m_rc.FrameQp(idr, rcMbs, minQp, newPicture, continuing), qpSum = 0, refreshQp = qp;
     if (m_nonRef) qp = std::min(51, qp + (qp > minQp ? kNonRefQpOffset : kNonRefQpOffsetAmple));
     Mv global[2];
     if (!idr && m_changedCount > 0) {

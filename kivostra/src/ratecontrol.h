@@ -22,8 +22,9 @@ public:
     MbCost Kind(bool idr, int changedMbs) const;
     // QP for the next frame with changedMbs macroblocks to code (all of them for an IDR picture),
     // minQp at least. newPicture: the first picture, or a wide change after narrow ones (a page,
-    // a slide): it aims at the whole cap.
-    int FrameQp(bool idr, int changedMbs, int minQp = kMinQp, bool newPicture = false) const;
+    // a slide): it aims at the whole cap. continuing: a wide change after another (a video, a
+    // scrolling page): a steady load, held to half the buffer.
+    int FrameQp(bool idr, int changedMbs, int minQp = kMinQp, bool newPicture = false, bool continuing = false) const;
     // Largest size in bits the next frame may have (0: no cap).
     int64_t FrameCap() const;
     // QP to code a frame again with that came out at `bits` with `qp`: higher when over the cap,
@@ -72,7 +73,7 @@ public:
 
 private:
     int64_t Room() const;
-    int64_t FrameTarget(bool newPicture = false) const;
+    int64_t FrameTarget(bool newPicture = false, bool continuing = false) const;
     void Learn(MbCost kind, int mbs, int qp, int64_t bits);
     void LearnSlope(MbCost kind, int qp, int64_t perMb, bool sameFrame);
     int64_t ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;
