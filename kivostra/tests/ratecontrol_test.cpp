@@ -118,4 +118,22 @@ TEST(RateControl, RefreshSpendsTheDrainAndLetsTheBufferEmpty) {
     }
 }
 
+// Frame after frame of a wide change (a video, a page scrolling), each coded at the QP chosen for
+// it and costing what the model said: the buffer settles half full, so six seconds of it spend
+// within a tenth of their target (settling nine tenths full would take 1.13 times it).
+TEST(RateControl, SteadyWideChangesSettleWithTheBufferHalfFull) {
+    constexpr int kFrames = 30, kMbs = 100;
+    kv::RateControl rc = Fresh();
+    int64_t spent = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        const int qp = rc.FrameQp(false, kMbs, kv::RateControl::kMinQp, false, f > 0);
+        const int64_t bits = rc.EstimateBits(kv::MbCost::Wide, kMbs, qp);
+        rc.Update(false, kMbs, qp, 0, 0, bits);
+        spent += bits;
+    }
+    const int64_t target = kRate / 5 * kFrames;
+    EXPECT_GE(spent * 10, target * 9) << "spent " << spent;
+    EXPECT_LE(spent * 10, target * 11) << "spent " << spent;
+}
+
 }  // namespace
