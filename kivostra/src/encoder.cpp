@@ -270,10 +270,10 @@ int Encoder::RefreshTarget(size_t idx, int rq, int changeQp) const {
     return MbQp(idx, m_still[idx] < m_cfg.fps ? std::max(rq, changeQp) : rq);
 }
 
-// Chooses the still macroblocks to refresh within budget bits: the finest refresh QP at which the
-// candidates (reconstruction at least kRefreshGap coarser than their refresh target, at most
-// 1/kRefreshShare of the picture, the coarsest first, ties in raster order from the cursor) fit
-// the budget. Marks them kRefresh with their QP in m_refreshQp; returns their count.
+// Chooses the still macroblocks to refresh within budget bits among the candidates (reconstruction
+// at least kRefreshGap coarser than their refresh target, at most 1/kRefreshShare of the picture,
+// the coarsest first, ties in raster order from the cursor). Marks them kRefresh with their QP in
+// m_refreshQp; returns their count.
 int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     if (budget <= 0) return 0;
     const int mbCount = m_mbw * m_mbh;
@@ -290,15 +290,19 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     }
     for (int q = 50; q >= 0; --q) atOrAbove[q] += atOrAbove[q + 1];
     auto candidates = [&](int rq) { return std::min(atOrAbove[rq], most); };
-    auto fits = [&](int rq) { return m_rc.EstimateBits(MbCost::Refresh, candidates(rq), rq) <= budget; };
-    // Both the count and the bits fall as rq rises: the finest rq that fits, by bisection.
+    // The finest refresh QP at which the budget pays for the candidates of the next coarser one
+    // (the count and the bits both fall as rq rises: found by bisection), then as many of its own
+    // candidates as the budget pays for: every bit is spent, the coarsest macroblocks first.
+    auto fits = [&](int rq) { return m_rc.EstimateBits(MbCost::Refresh, candidates(rq + 1), rq) <= budget; };
     int lo = RateControl::kMinQp, hi = 51;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (fits(mid)) hi = mid;
         else lo = mid + 1;
     }
-    const int rq = lo, n = candidates(rq);
+    const int rq = lo;
+    const int64_t perMb = std::max<int64_t>(1, m_rc.EstimateBits(MbCost::Refresh, 1, rq));
+    const int n = static_cast<int>(std::min<int64_t>(candidates(rq), budget / perMb));
     if (n == 0) return 0;
     // Candidates by how much coarser they are than their target: the coarsest whole, the last
     // step in part.
@@ -485,6 +489,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     m_nonRefRun = m_nonRef ? m_nonRefRun + 1 : 0;
     // A new page or slide (not the start of a video: its run predicts from the pictures to come).
     const bool newPicture = idr || (wide && !moving && !m_lastWideChange);
+    // A wide change after another (a video, a page scrolling): a steady load.
+    const bool continuing = wide && m_lastWideChange;
     m_lastWideChange = wide;
     // Changed content comes no finer than the still picture around it stands, plus kChangeQpAbove:
     // what changes may well change again, and what stays is refreshed. Moving natural content,
@@ -494,7 +500,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                       : still * 4 < mbCount ? recQpSum / mbCount - kRenewQpBelow
                       : moving ? stillQpSum / still - kMovingQpBelow
                                : stillQpSum / still + kChangeQpAbove;
-    int qp = m_rc.FrameQp(idr, rcMbs, minQp, newPicture), qpSum = 0, refreshQp = qp;
+    int qp = m_rc.FrameQp(idr, rcMbs, minQp, newPicture, continuing), qpSum = 0, refreshQp = qp;
     if (m_nonRef) qp = std::min(51, qp + (qp > minQp ? kNonRefQpOffset : kNonRefQpOffsetAmple));
     Mv global[2];
     if (!idr && m_changedCount > 0) {

@@ -75,24 +75,28 @@ int64_t RateControl::FrameCap() const {
     return r > half ? r : half;
 }
 
-int64_t RateControl::FrameTarget(bool newPicture) const {
+int64_t RateControl::FrameTarget(bool newPicture, bool continuing) const {
     // A frame's share, plus half of the room the buffer has beyond it (settling at one share per
     // frame under steady load). A new picture takes the whole cap: it stays on screen, so what it
     // lacks shows in every frame until refreshed, and the buffer drains a share a frame again for
-    // the next one (a slide shown for less than a second finds its room back).
+    // the next one (a slide shown for less than a second finds its room back). A continuing wide
+    // change counts the room beyond half a second instead: frame after frame of it settles with the
+    // buffer half full, not nine tenths, so a stretch of it spends within half a second of its
+    // target and a change that comes finds half a second of room.
     const int64_t perFrame = m_bitrate / m_fps;
     const int64_t cap = FrameCap();
     if (newPicture) return cap;
-    int64_t target = perFrame + (Room() - perFrame) / 2;
+    const int64_t level = continuing ? m_bitrate / 2 : perFrame;
+    int64_t target = perFrame + (Room() - level) / 2;
     if (target < perFrame / 4) target = perFrame / 4;
     return target > cap ? cap : target;
 }
 
-int RateControl::FrameQp(bool idr, int changedMbs, int minQp, bool newPicture) const {
+int RateControl::FrameQp(bool idr, int changedMbs, int minQp, bool newPicture, bool continuing) const {
     if (m_mode == 0) return kConstantQp;
     if (changedMbs == 0) return m_lastQp;
     const MbCost kind = Kind(idr, changedMbs);
-    const int64_t target = FrameTarget(newPicture);
+    const int64_t target = FrameTarget(newPicture, continuing);
     // Past kMaxQp only when even kMaxQp would overflow the buffer: then the rate wins.
     const int maxQp = EstimateBits(kind, changedMbs, kMaxQp) > Room() ? 51 : kMaxQp;
     int qp = minQp > kMinQp ? minQp : kMinQp;
@@ -101,15 +105,13 @@ int RateControl::FrameQp(bool idr, int changedMbs, int minQp, bool newPicture) c
 }
 
 int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
-    if (m_mode == 0 || idr) return 0;
-    // At most the frame's own share (what the buffer has room for stays for changes to come), and
-    // less the fewer bits a macroblock gets: at low rates a refresh costs about what coding the
-    // macroblock afresh would and buys little, while the next changes need every bit.
     const int64_t perFrame = m_bitrate / m_fps;
-    const int64_t target = FrameTarget();
-    const int64_t perMb = perFrame / m_mbCount;
-    const int64_t share = perMb >= kFullRefreshBitsPerMb ? perFrame : perFrame * perMb / kFullRefreshBitsPerMb;
-    const int64_t left = (target < share ? target : share) - (changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0);
+    if (m_mode == 0 || idr || perFrame / m_mbCount < kRefreshBitsPerMb) return 0;
+    // What the buffer drains in a frame beyond the changes' estimate, less a frame's part of what it
+    // holds (a second's bits empty in about a second): still content is refreshed with every bit the
+    // changes leave, and a buffer filled by a new picture still empties for the changes to come.
+    const int64_t changes = changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0;
+    const int64_t left = perFrame - changes - m_fill / m_fps;
     return left > 0 ? left : 0;
 }
 

@@ -22,8 +22,9 @@ public:
     MbCost Kind(bool idr, int changedMbs) const;
     // QP for the next frame with changedMbs macroblocks to code (all of them for an IDR picture),
     // minQp at least. newPicture: the first picture, or a wide change after narrow ones (a page,
-    // a slide): it aims at the whole cap.
-    int FrameQp(bool idr, int changedMbs, int minQp = kMinQp, bool newPicture = false) const;
+    // a slide): it aims at the whole cap. continuing: a wide change after another (a video, a
+    // scrolling page): a steady load, held to half the buffer.
+    int FrameQp(bool idr, int changedMbs, int minQp = kMinQp, bool newPicture = false, bool continuing = false) const;
     // Largest size in bits the next frame may have (0: no cap).
     int64_t FrameCap() const;
     // QP to code a frame again with that came out at `bits` with `qp`: higher when over the cap,
@@ -39,8 +40,8 @@ public:
     // bits at qp teach the slope.
     void LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry);
     // Bits the next frame may spend on refreshing still macroblocks beside its changed ones
-    // (coded at qp): what is left of one frame's share, or of a part of it below
-    // kFullRefreshBitsPerMb bits per macroblock. 0 in constant-QP mode.
+    // (coded at qp): what the buffer drains in a frame beyond their estimate, less a frame's part
+    // of what it holds. 0 in constant-QP mode and below kRefreshBitsPerMb bits per macroblock.
     int64_t RefreshBudget(bool idr, int changedMbs, int qp) const;
     int64_t EstimateBits(MbCost kind, int mbs, int qp) const;
     // QP of the last frame that coded changed content.
@@ -64,12 +65,15 @@ public:
     // QP steps per halving of the bits, in 1/16 steps: 6 until measured, and the range measured
     // slopes are held in (where P pictures stop coding residuals, bits fall by half in one step).
     static constexpr int kDefaultSlope = 96, kMinSlope = 16, kMaxSlope = 192;
-    // Bits per macroblock and frame from which the refresh may take a frame's whole share.
-    static constexpr int64_t kFullRefreshBitsPerMb = 64;
+    // Bits per macroblock and frame from which still macroblocks are refreshed. Below, a refresh
+    // buys less than the rate it takes (measured over the bench's corpora: a picture refreshed in
+    // steps costs about twice what a finer first coding would, and the pages and pictures that
+    // replace it find less room in the buffer).
+    static constexpr int64_t kRefreshBitsPerMb = 32;
 
 private:
     int64_t Room() const;
-    int64_t FrameTarget(bool newPicture = false) const;
+    int64_t FrameTarget(bool newPicture = false, bool continuing = false) const;
     void Learn(MbCost kind, int mbs, int qp, int64_t bits);
     void LearnSlope(MbCost kind, int qp, int64_t perMb, bool sameFrame);
     int64_t ChangedShare(int changedMbs, int qp, int refreshMbs, int refreshQp, int64_t bits) const;

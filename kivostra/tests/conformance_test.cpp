@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, Conformance,
 // parameter set selects CAVLC, where CABAC would take about 70 bytes at 1080p).
 TEST(Screen, UnchangedFramesAreTinyAllSkipPictures) {
     for (Entropy entropy : {Entropy::Cavlc, Entropy::Cabac}) {
-        Encoded e = EncodeCase({"static_hd", 1920, 1080, 12, 300, Content::Static, RectStyle::Exact, true, 4000000}, entropy);
+        Encoded e = EncodeCase({"static_hd", 1920, 1080, 16, 300, Content::Static, RectStyle::Exact, true, 4000000}, entropy);
         int tiny = 0;
         for (size_t i = 1; i < e.frames.size(); ++i) {
             EXPECT_EQ(0, e.frames[i].changedMbs);
@@ -232,6 +232,41 @@ TEST(Refresh, StillPicturesConvergeTowardTheirSource) {
         for (size_t i = 1; i < 5; ++i) EXPECT_LE(e.frames[i].unitLengths.back(), 16u) << "not yet refreshed, frame " << i;
         EXPECT_GT(e.frames[5].data.size(), 100u) << "refreshed after a second " << EntropyName(entropy);
         EXPECT_LE(e.frames.back().unitLengths.back(), 16u) << "converged " << EntropyName(entropy);
+    }
+}
+
+// A still picture is refreshed with what the rate leaves it: where a macroblock gets at least 32
+// bits a frame, the frames until the picture stands at its QP floor (all-skip from then on) spend
+// at least 0.7x of the target; below, where a refresh buys less than it costs, the picture stays
+// as first coded.
+TEST(Refresh, StillPicturesSpendTheRateUntilTheyConverge) {
+    struct Row {
+        int bitrate;  // 240 macroblocks at 5 fps: bitrate / 1200 bits per macroblock and frame
+        bool refreshed;
+    };
+    const Case still{"spend", 320, 192, 40, 300, Content::StillNoise, RectStyle::Exact, true, 0};
+    kvtest::Scene scene(still.width, still.height, still.content, still.style);
+    const std::vector<uint8_t> source = scene.Next().bgr;
+    for (const Row& r : {Row{30000, false}, Row{300000, true}, Row{600000, true}}) {
+        SCOPED_TRACE(r.bitrate);
+        Case c = still;
+        c.bitrate = r.bitrate;
+        const Encoded e = EncodeCase(c, Entropy::Cavlc);
+        size_t converged = e.frames.size();
+        while (converged > 1 && e.frames[converged - 1].data.size() <= 16) --converged;
+        if (!r.refreshed) {
+            EXPECT_EQ(1u, converged) << "refreshed below 32 bits a macroblock";
+            continue;
+        }
+        ASSERT_LT(converged, e.frames.size()) << "not converged in " << c.frames << " frames";
+        EXPECT_GT(converged, 2u) << "converged without a refresh";
+        int64_t bits = 0;
+        for (size_t i = 0; i < converged; ++i) bits += static_cast<int64_t>(e.frames[i].data.size()) * 8;
+        EXPECT_GE(bits * 10, int64_t{r.bitrate} / 5 * static_cast<int64_t>(converged) * 7)
+            << "spent " << bits << " bits in " << converged << " frames";
+        const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
+        const double last = LumaPsnr(source, e.recon.data() + (converged - 1) * frameBytes, c.width, c.height);
+        EXPECT_GT(last, 50.0) << "not at the QP floor";
     }
 }
 

@@ -82,4 +82,58 @@ TEST(RateControl, BracketQpStandsWhereNothingLiesBetween) {
         EXPECT_EQ(-1, rc.BracketQp(r.overQp, r.overBits, r.qp, r.bits)) << r;
 }
 
+// The refresh of a still picture takes what the buffer drains in each frame beyond the changes,
+// less a part of what the buffer holds: frames of refresh alone spend most of the target, never
+// fill the buffer, and leave the room a new picture took back within two seconds. Below 32 bits a
+// macroblock and frame (1000 macroblocks here) nothing is refreshed.
+TEST(RateControl, RefreshSpendsTheDrainAndLetsTheBufferEmpty) {
+    struct Row {
+        int mbCount;
+        int64_t before;  // a first picture's bits
+        int changedMbs;  // changed macroblocks in every frame
+        bool refreshed;
+    };
+    const Row rows[] = {{100, 0, 0, true}, {100, 90000, 0, true}, {100, 0, 10, true}, {100, 90000, 10, true},
+                        {1000, 0, 0, false}, {1000, 90000, 10, false}};
+    constexpr int kFrames = 10, kQp = 26;
+    constexpr int64_t kShare = kRate / 5;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.mbCount << " macroblocks, " << r.before << " bits before, "
+                                          << r.changedMbs << " changed");
+        kv::RateControl rc;
+        rc.Configure(kRate, 5, KV_RATE_AVERAGE, r.mbCount);
+        const int64_t emptyCap = rc.FrameCap();
+        rc.Spent(r.before);
+        int64_t spent = 0;
+        for (int f = 0; f < kFrames; ++f) {
+            const int64_t changes = r.changedMbs ? rc.EstimateBits(rc.Kind(false, r.changedMbs), r.changedMbs, kQp) : 0;
+            const int64_t budget = rc.RefreshBudget(false, r.changedMbs, kQp);
+            if (!r.refreshed) EXPECT_EQ(0, budget) << "frame " << f;
+            EXPECT_LE(changes + budget, kShare) << "frame " << f << ": more than the buffer drains";
+            rc.Update(false, r.changedMbs, kQp, budget > 0 ? r.mbCount / 4 : 0, kQp - 6, changes + budget);
+            spent += changes + budget;
+        }
+        EXPECT_GE(rc.FrameCap() * 10, emptyCap * 9) << "the buffer kept what the first picture left";
+        if (r.refreshed) EXPECT_GE(spent * 10, (kFrames * kShare - r.before) * 7) << "spent " << spent;
+    }
+}
+
+// Frame after frame of a wide change (a video, a page scrolling), each coded at the QP chosen for
+// it and costing what the model said: the buffer settles half full, so six seconds of it spend
+// within a tenth of their target (settling nine tenths full would take 1.13 times it).
+TEST(RateControl, SteadyWideChangesSettleWithTheBufferHalfFull) {
+    constexpr int kFrames = 30, kMbs = 100;
+    kv::RateControl rc = Fresh();
+    int64_t spent = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        const int qp = rc.FrameQp(false, kMbs, kv::RateControl::kMinQp, false, f > 0);
+        const int64_t bits = rc.EstimateBits(kv::MbCost::Wide, kMbs, qp);
+        rc.Update(false, kMbs, qp, 0, 0, bits);
+        spent += bits;
+    }
+    const int64_t target = kRate / 5 * kFrames;
+    EXPECT_GE(spent * 10, target * 9) << "spent " << spent;
+    EXPECT_LE(spent * 10, target * 11) << "spent " << spent;
+}
+
 }  // namespace
