@@ -390,10 +390,9 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], int& qpSum)
             m_mbs[idx] = info;
             qpSum += info.qp;
         }
-    m_slice = sw.Finish();
     // The slice's unit as it goes out: start code, header and emulation prevention included.
     m_unit.clear();
-    AppendNal(m_unit, 2, 1, m_slice);
+    AppendNal(m_unit, 2, 1, sw.Finish());
     return static_cast<int64_t>(m_unit.size()) * 8;
 }
 
@@ -526,8 +525,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         h.poc = 2 * m_sinceIdr;
         m_sliceWriter.Start(SkipLayout(m_layout), h);
         for (int i = 0; i < mbCount; ++i) m_sliceWriter.WriteSkip(i % m_mbw, i / m_mbw);
-        m_slice = m_sliceWriter.Finish();
-        bits = static_cast<int64_t>(m_slice.size()) * 8;
+        bits = static_cast<int64_t>(m_sliceWriter.Finish().size()) * 8;
         qpSum = std::min(qp, 51) * mbCount;
     } else {
         bits = EncodePicture(idr, qp, global, qpSum) + overhead;
@@ -582,7 +580,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     }
     if (m_nonRef) m_rc.Spent(bits);
     else m_rc.Update(idr, rcMbs, qp, refreshed, refreshQp, bits);
-    EmitFrame(idr, skipPps, m_slice, out);
+    EmitFrame(idr, skipPps, m_sliceWriter.Rbsp(), out);
     out.qp = static_cast<uint8_t>(qpSum / mbCount);
     out.changedMbs = rcMbs;
 

@@ -77,7 +77,7 @@ private:
     int RefreshTarget(size_t idx, int rq, int changeQp) const;
     int PlanRefresh(int64_t budget, int changeQp, int& refreshQp);
     void DropRefresh();
-    // Codes the picture into m_slice; returns its unit's bits.
+    // Codes the picture (its slice stays in m_sliceWriter); returns its unit's bits.
     int64_t EncodePicture(bool idr, int qp, const Mv global[2], int& qpSum);
     void UpdateReference();
     std::vector<std::pair<int, std::vector<uint8_t>>> ParameterSets() const;
@@ -102,9 +102,9 @@ private:
     std::vector<uint8_t> m_still;      // frames since the macroblock last changed (at most 255)
     int m_refreshCursor = 0;         // where the next refresh round starts, in raster order
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)
-    // Kept from picture to picture, with their room: the slice being coded, its RBSP and its unit.
+    // Kept from picture to picture, with their room: the slice being coded (its RBSP) and its unit.
     SliceWriter m_sliceWriter;
-    std::vector<uint8_t> m_slice, m_unit;
+    std::vector<uint8_t> m_unit;
     int m_changedCount = 0;
     std::vector<uint8_t> m_pending;  // coded in the last picture, a non-reference one: the reference lacks them
     std::vector<uint8_t> m_scrollArea;  // the changed synthetic macroblocks, where a scroll is looked for

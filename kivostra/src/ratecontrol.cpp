@@ -107,7 +107,7 @@ int RateControl::FrameQp(bool idr, int changedMbs, int minQp, bool newPicture, b
 int64_t RateControl::RefreshBudget(bool idr, int changedMbs, int qp) const {
     const int64_t perFrame = m_bitrate / m_fps;
     if (m_mode == 0 || idr || perFrame / m_mbCount < kRefreshBitsPerMb) return 0;
-    // What the buffer drains in a frame beyond the changes' estimate, less a frame's part of what it
+    // What the buffer drains in a frame beyond the changes' estimate, less a frame's share of what it
     // holds (a second's bits empty in about a second): still content is refreshed with every bit the
     // changes leave, and a buffer filled by a new picture still empties for the changes to come.
     const int64_t changes = changedMbs ? EstimateBits(Kind(false, changedMbs), changedMbs, qp) : 0;

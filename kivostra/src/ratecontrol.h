@@ -40,7 +40,7 @@ public:
     // bits at qp teach the slope.
     void LearnAttempt(bool idr, int changedMbs, int qp, int64_t bits, bool retry);
     // Bits the next frame may spend on refreshing still macroblocks beside its changed ones
-    // (coded at qp): what the buffer drains in a frame beyond their estimate, less a frame's part
+    // (coded at qp): what the buffer drains in a frame beyond their estimate, less a frame's share
     // of what it holds. 0 in constant-QP mode and below kRefreshBitsPerMb bits per macroblock.
     int64_t RefreshBudget(bool idr, int changedMbs, int qp) const;
     int64_t EstimateBits(MbCost kind, int mbs, int qp) const;

@@ -49,7 +49,7 @@ const std::vector<uint8_t>& SliceWriter::Finish() {
     if (!m_isCabac) {
         if (m_skipRun) m_bw.Ue(static_cast<uint32_t>(m_skipRun));
         m_bw.TrailingBits();
-        return m_bw.Bytes();
+        return Rbsp();
     }
     m_rbsp.assign(m_bw.Bytes().begin(), m_bw.Bytes().end());
     m_rbsp.insert(m_rbsp.end(), m_cabac.Bytes().begin(), m_cabac.Bytes().end());
@@ -61,7 +61,7 @@ const std::vector<uint8_t>& SliceWriter::Finish() {
         const size_t words = CabacZeroWordsNeeded(m_cabac.Bins(), m_nal.size() - 4, m_mbCount);
         m_rbsp.insert(m_rbsp.end(), 2 * words, 0);
     }
-    return m_rbsp;
+    return Rbsp();
 }
 
 }  // namespace kv

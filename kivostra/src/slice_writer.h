@@ -27,6 +27,8 @@ public:
     // The slice's RBSP, complete (cabac_zero_words included where the bin count needs them).
     // Call once, after the last macroblock; valid until the next Start.
     const std::vector<uint8_t>& Finish();
+    // The RBSP of the slice Finish completed, until the next Start.
+    const std::vector<uint8_t>& Rbsp() const { return m_isCabac ? m_rbsp : m_bw.Bytes(); }
 
 private:
     BitWriter m_bw;

@@ -83,7 +83,7 @@ TEST(RateControl, BracketQpStandsWhereNothingLiesBetween) {
 }
 
 // The refresh of a still picture takes what the buffer drains in each frame beyond the changes,
-// less a part of what the buffer holds: frames of refresh alone spend most of the target, never
+// less a share of what the buffer holds: frames of refresh alone spend most of the target, never
 // fill the buffer, and leave the room a new picture took back within two seconds. Below 32 bits a
 // macroblock and frame (1000 macroblocks here) nothing is refreshed.
 TEST(RateControl, RefreshSpendsTheDrainAndLetsTheBufferEmpty) {
