@@ -10,16 +10,27 @@
 #include "mask.h"
 
 namespace {
-// The mask routine's blocks are 16 rows high and laid from the rectangle's top: a rectangle cut
-// into bands of this many rows from its top gets the same blocks, and a band's pixels stay in
-// the cache between their conversion and the mask routine's pass over them.
-constexpr int kBandRows = 16;
+// The mask routine's blocks: 16 x 16 pixels, laid from the rectangle's top-left corner.
+constexpr int kBlock = 16;
+// A rectangle cut into bands of a block's rows from its top gets the same blocks, and a band's
+// pixels stay in the cache between their conversion and the mask routine's pass over them.
+constexpr int kBandRows = kBlock;
 }  // namespace
 
 MaskPlane::MaskPlane(int width, int height)
     : m_w(width), m_h(height), m_plane(static_cast<size_t>(width) * height, 0) {}
 
 void MaskPlane::Update(const uint8_t* canvas, int stride, const std::vector<KvRect>& rects) {
+    const auto whole = [this](const KvRect& r) {
+        return r.left <= 0 && r.top <= 0 && r.right >= m_w && r.bottom >= m_h;
+    };
+    if (rects.size() == 1 && whole(rects[0])) {
+        UpdateWhole(canvas, stride);
+        return;
+    }
+    // Other rectangles lay their blocks from their own corners: the plane no longer holds the
+    // whole canvas's blocks.
+    m_kept.clear();
     for (const KvRect& r : rects) {
         const int l = std::max(0, r.left), t = std::max(0, r.top);
         const int w = std::min(m_w, r.right) - l, h = std::min(m_h, r.bottom) - t;
@@ -32,6 +43,51 @@ void MaskPlane::Update(const uint8_t* canvas, int stride, const std::vector<KvRe
                  &m_plane[bottom * m_w + static_cast<size_t>(l)]);
         }
     }
+}
+
+void MaskPlane::UpdateWhole(const uint8_t* canvas, int stride) {
+    const bool known = !m_kept.empty() && m_keptStride == stride;
+    if (!known) {
+        m_kept.assign(static_cast<size_t>(stride) * m_h, 0);
+        m_keptStride = stride;
+    }
+    for (int top = 0; top < m_h; top += kBandRows) {
+        const int rows = std::min(kBandRows, m_h - top);
+        const size_t bottom = static_cast<size_t>(m_h - top - rows);
+        const uint8_t* band = canvas + bottom * stride;
+        uint8_t* kept = &m_kept[bottom * stride];
+        // Mostly a band is unchanged: its rows in one comparison each, before block by block.
+        if (known && Kept(band, kept, stride, 0, m_w, rows)) continue;
+        // Runs of changed blocks go through the routine together; their blocks start at a block
+        // column, so they are the whole canvas's blocks.
+        const auto changed = [&](int x) {
+            return !known || !Kept(band, kept, stride, x, std::min(kBlock, m_w - x), rows);
+        };
+        for (int x = 0; x < m_w;) {
+            if (!changed(x)) {
+                x += kBlock;
+                continue;
+            }
+            int end = x + kBlock;
+            while (end < m_w && changed(end)) end += kBlock;
+            end = std::min(end, m_w);
+            const size_t at = static_cast<size_t>(x) * 3;
+            Band(band + at, stride, end - x, rows, &m_plane[bottom * m_w + static_cast<size_t>(x)]);
+            for (int j = 0; j < rows; ++j)
+                std::memcpy(kept + static_cast<size_t>(j) * stride + at, band + static_cast<size_t>(j) * stride + at,
+                            static_cast<size_t>(end - x) * 3);
+            x = end;
+        }
+    }
+}
+
+bool MaskPlane::Kept(const uint8_t* band, const uint8_t* kept, int stride, int x, int w, int rows) {
+    const size_t at = static_cast<size_t>(x) * 3, bytes = static_cast<size_t>(w) * 3;
+    for (int j = 0; j < rows; ++j)
+        if (std::memcmp(band + static_cast<size_t>(j) * stride + at, kept + static_cast<size_t>(j) * stride + at,
+                        bytes) != 0)
+            return false;
+    return true;
 }
 
 namespace {

@@ -15,7 +15,10 @@ const WidenRowFn* WidenRowKernels(int* n);
 class MaskPlane {
 public:
     MaskPlane(int width, int height);
-    // canvas: bottom-up BGR24 rows, stride bytes apart; rects: top-down, clipped here.
+    // canvas: bottom-up BGR24 rows, stride bytes apart; rects: top-down, clipped here. A list of
+    // one rectangle covering the canvas (the tool without a rectangle file) marks again only the
+    // blocks whose pixels changed since the last such list: a block's mark depends on its pixels
+    // alone, and every frame would otherwise mark the whole canvas.
     void Update(const uint8_t* canvas, int stride, const std::vector<KvRect>& rects);
     const uint8_t* Data() const { return m_plane.data(); }
 
@@ -23,7 +26,13 @@ private:
     // The mask of a band of a rectangle (w x h, at most 16 rows): bgr and plane point at its
     // bottom-left pixel in the canvas and in the plane.
     void Band(const uint8_t* bgr, int stride, int w, int h, uint8_t* plane);
+    // The whole canvas, block by block where m_kept holds the pixels of its last marking.
+    void UpdateWhole(const uint8_t* canvas, int stride);
+    // Whether columns x..x+w-1 of a band (rows rows) have the pixels kept for them.
+    static bool Kept(const uint8_t* band, const uint8_t* kept, int stride, int x, int w, int rows);
 
     int m_w, m_h;
     std::vector<uint8_t> m_plane, m_pixels;
+    std::vector<uint8_t> m_kept;  // the canvas as the last whole marking saw it (empty: none since other lists)
+    int m_keptStride = 0;
 };
