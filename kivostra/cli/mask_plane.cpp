@@ -31,6 +31,7 @@ void MaskPlane::Update(const uint8_t* canvas, int stride, const std::vector<KvRe
     // Other rectangles lay their blocks from their own corners: the plane no longer holds the
     // whole canvas's blocks.
     m_kept.clear();
+    m_wholeRun = 0;
     for (const KvRect& r : rects) {
         const int l = std::max(0, r.left), t = std::max(0, r.top);
         const int w = std::min(m_w, r.right) - l, h = std::min(m_h, r.bottom) - t;
@@ -47,7 +48,10 @@ void MaskPlane::Update(const uint8_t* canvas, int stride, const std::vector<KvRe
 
 void MaskPlane::UpdateWhole(const uint8_t* canvas, int stride) {
     const bool known = !m_kept.empty() && m_keptStride == stride;
-    if (!known) {
+    // The canvas is kept from the second whole list in a row on: a rectangle file whose first
+    // frame alone is whole would pay for a copy that nothing reads.
+    const bool keep = known || m_wholeRun++ > 0;
+    if (keep && !known) {
         m_kept.assign(static_cast<size_t>(stride) * m_h, 0);
         m_keptStride = stride;
     }
@@ -55,7 +59,7 @@ void MaskPlane::UpdateWhole(const uint8_t* canvas, int stride) {
         const int rows = std::min(kBandRows, m_h - top);
         const size_t bottom = static_cast<size_t>(m_h - top - rows);
         const uint8_t* band = canvas + bottom * stride;
-        uint8_t* kept = &m_kept[bottom * stride];
+        uint8_t* kept = keep ? &m_kept[bottom * stride] : nullptr;
         // Mostly a band is unchanged: its rows in one comparison each, before block by block.
         if (known && Kept(band, kept, stride, 0, m_w, rows)) continue;
         // Runs of changed blocks go through the routine together; their blocks start at a block
@@ -73,7 +77,7 @@ void MaskPlane::UpdateWhole(const uint8_t* canvas, int stride) {
             end = std::min(end, m_w);
             const size_t at = static_cast<size_t>(x) * 3;
             Band(band + at, stride, end - x, rows, &m_plane[bottom * m_w + static_cast<size_t>(x)]);
-            for (int j = 0; j < rows; ++j)
+            for (int j = 0; keep && j < rows; ++j)
                 std::memcpy(kept + static_cast<size_t>(j) * stride + at, band + static_cast<size_t>(j) * stride + at,
                             static_cast<size_t>(end - x) * 3);
             x = end;

@@ -35,4 +35,5 @@ private:
     std::vector<uint8_t> m_plane, m_pixels;
     std::vector<uint8_t> m_kept;  // the canvas as the last whole marking saw it (empty: none since other lists)
     int m_keptStride = 0;
+    int m_wholeRun = 0;  // whole lists since the last other one
 };
