@@ -24,14 +24,40 @@ void MaskPlane::Update(const uint8_t* canvas, int stride, const std::vector<KvRe
         const int l = std::max(0, r.left), t = std::max(0, r.top);
         const int w = std::min(m_w, r.right) - l, h = std::min(m_h, r.bottom) - t;
         if (w <= 0 || h <= 0) continue;
+        const bool whole = w == m_w && h == m_h;
+        if (whole && m_kept.empty()) {
+            m_kept.resize(static_cast<size_t>(m_w) * 3 * m_h);
+            m_bandKept.assign(static_cast<size_t>((m_h + kBandRows - 1) / kBandRows), 0);
+        }
         for (int top = t; top < t + h; top += kBandRows) {
             const int rows = std::min(kBandRows, t + h - top);
+            if (whole && BandKept(canvas, stride, top / kBandRows)) continue;
             // Canvas and plane row of the band's bottom row: both are bottom-up.
             const size_t bottom = static_cast<size_t>(m_h - top - rows);
             Band(canvas + bottom * stride + static_cast<size_t>(l) * 3, stride, w, rows,
                  &m_plane[bottom * m_w + static_cast<size_t>(l)]);
+            if (whole) KeepBand(canvas, stride, top / kBandRows);
         }
+        // Another rectangle's blocks lie elsewhere: the bands it crosses are made again next time.
+        if (!whole && !m_bandKept.empty())
+            std::fill(m_bandKept.begin() + t / kBandRows, m_bandKept.begin() + (t + h - 1) / kBandRows + 1, 0);
     }
+}
+
+bool MaskPlane::BandKept(const uint8_t* canvas, int stride, int b) const {
+    if (!m_bandKept[static_cast<size_t>(b)]) return false;
+    const size_t bytes = static_cast<size_t>(m_w) * 3;
+    for (int y = b * kBandRows; y < std::min(m_h, (b + 1) * kBandRows); ++y)
+        if (std::memcmp(&m_kept[static_cast<size_t>(y) * bytes], canvas + static_cast<size_t>(m_h - 1 - y) * stride, bytes) != 0)
+            return false;
+    return true;
+}
+
+void MaskPlane::KeepBand(const uint8_t* canvas, int stride, int b) {
+    const size_t bytes = static_cast<size_t>(m_w) * 3;
+    for (int y = b * kBandRows; y < std::min(m_h, (b + 1) * kBandRows); ++y)
+        std::memcpy(&m_kept[static_cast<size_t>(y) * bytes], canvas + static_cast<size_t>(m_h - 1 - y) * stride, bytes);
+    m_bandKept[static_cast<size_t>(b)] = 1;
 }
 
 namespace {
