@@ -25,18 +25,21 @@ void MaskPlane::Update(const uint8_t* canvas, int stride, const std::vector<KvRe
         const int w = std::min(m_w, r.right) - l, h = std::min(m_h, r.bottom) - t;
         if (w <= 0 || h <= 0) continue;
         const bool whole = w == m_w && h == m_h;
-        if (whole && m_kept.empty()) {
+        // Bands are kept from the second whole-canvas rectangle on: the first frame of a rectangle
+        // list alone would pay for a copy of the canvas that nothing reads.
+        const bool keep = whole && (!m_kept.empty() || m_wholeSeen++ > 0);
+        if (keep && m_kept.empty()) {
             m_kept.resize(static_cast<size_t>(m_w) * 3 * m_h);
             m_bandKept.assign(static_cast<size_t>((m_h + kBandRows - 1) / kBandRows), 0);
         }
         for (int top = t; top < t + h; top += kBandRows) {
             const int rows = std::min(kBandRows, t + h - top);
-            if (whole && BandKept(canvas, stride, top / kBandRows)) continue;
+            if (keep && BandKept(canvas, stride, top / kBandRows)) continue;
             // Canvas and plane row of the band's bottom row: both are bottom-up.
             const size_t bottom = static_cast<size_t>(m_h - top - rows);
             Band(canvas + bottom * stride + static_cast<size_t>(l) * 3, stride, w, rows,
                  &m_plane[bottom * m_w + static_cast<size_t>(l)]);
-            if (whole) KeepBand(canvas, stride, top / kBandRows);
+            if (keep) KeepBand(canvas, stride, top / kBandRows);
         }
         // Another rectangle's blocks lie elsewhere: the bands it crosses are made again next time.
         if (!whole && !m_bandKept.empty())

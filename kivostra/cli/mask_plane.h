@@ -35,4 +35,5 @@ private:
     int m_w, m_h;
     std::vector<uint8_t> m_plane, m_pixels;
     std::vector<uint8_t> m_kept, m_bandKept;
+    int m_wholeSeen = 0;  // whole-canvas rectangles before the bands were first kept
 };

@@ -48,7 +48,8 @@ TEST(MaskPlane, HoldsEachRectanglesMaskWhateverBandsItKept) {
     const KvRect whole{0, 0, kW, kH}, inner{13, 5, 61, 40};
     const Frame frames[] = {
         {1, kH, whole},  // the first: every band made
-        {1, kH, whole},  // nothing changed: every band kept
+        {1, kH, whole},  // nothing changed: made again, and kept from now on
+        {1, kH, whole},  // every band kept
         {1, 20, whole},  // rows from 20 down changed: bands 1 to 3 made again
         {1, 20, inner},  // a rectangle with its own block grid over pixels that stand
         {1, 20, whole},  // the bands it crossed are made again on the whole canvas's grid
