@@ -38,6 +38,36 @@ CabacStateTables::CabacStateTables() : bin() {
 
 const CabacStateTables kCabacStates;
 
+CabacMpsRuns::CabacMpsRuns() : after(), next() {
+    // Runs of 2 bin by bin, the longer ones as two runs of half their length.
+    for (int p = 0; p < 63; ++p) {
+        for (int r0 = 256; r0 < 512; ++r0) {
+            int r = r0, p1 = p, shift = 0;
+            for (int i = 0; i < 2; ++i) {
+                r -= kCabacRangeLps[p1][(r >> 6) - 4];
+                if (r < 256) {
+                    r <<= 1;
+                    ++shift;
+                }
+                p1 = kCabacTransMps[p1];
+            }
+            after[0][p][r0 - 256] = static_cast<uint16_t>((r - 256) | shift << 8);
+            next[0][p] = static_cast<uint8_t>(p1);
+        }
+    }
+    for (int c = 1; c < kLengths; ++c)
+        for (int p = 0; p < 63; ++p) {
+            const int mid = next[c - 1][p];
+            next[c][p] = next[c - 1][mid];
+            for (int r0 = 0; r0 < 256; ++r0) {
+                const int first = after[c - 1][p][r0], second = after[c - 1][mid][first & 0xFF];
+                after[c][p][r0] = static_cast<uint16_t>((second & 0xFF) | ((first >> 8) + (second >> 8)) << 8);
+            }
+        }
+}
+
+const CabacMpsRuns kCabacMpsRuns;
+
 uint8_t InitialCabacState(int ctxIdx, bool intraSlice, int cabacInitIdc, int sliceQp) {
     if (ctxIdx == kCtxTerminate) return PackCabacState(63, 0);
     const int8_t* mn = kCabacInitMn[intraSlice ? 0 : 1 + cabacInitIdc][ctxIdx];

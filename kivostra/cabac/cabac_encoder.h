@@ -43,6 +43,19 @@ struct CabacStateTables {
 };
 extern const CabacStateTables kCabacStates;
 
+// Runs of bins equal to their context's MPS (the unary prefixes of large levels): by pStateIdx
+// and a range of 256..511, the range and the renormalisation shifts after 2 << c of them
+// (range - 256 in the low byte, the shifts above it), and the pStateIdx after them. An MPS
+// renormalises by one shift at most and leaves codILow alone but for the shifts, so a run comes
+// down to one look-up where bin by bin it would be a chain of them.
+struct CabacMpsRuns {
+    static constexpr int kLengths = 3;  // runs of 2, 4 and 8
+    uint16_t after[kLengths][63][256];
+    uint8_t next[kLengths][63];
+    CabacMpsRuns();
+};
+extern const CabacMpsRuns kCabacMpsRuns;
+
 // Left shifts that bring a range of 4..511 back to 256..511, by range / 8.
 struct CabacRenormShifts {
     uint8_t v[64];
@@ -116,6 +129,19 @@ struct CabacRegisters {
         low = (low << count) + range * value;
         pending += count;
         bins += static_cast<uint32_t>(count);
+    }
+
+    // 2 << c bins equal to the MPS of state (PackCabacState layout), with pStateIdx below 63.
+    // Shifts at most 8: with pending under 8 before, one byte is due at most.
+    void MpsRun(uint16_t& state, int c) {
+        const uint32_t p = state >> 1u;
+        const uint32_t e = kCabacMpsRuns.after[c][p][range - 256];
+        const int shift = static_cast<int>(e >> 8);
+        range = 256 + (e & 0xFF);
+        low <<= shift;
+        pending += shift;
+        bins += 2u << c;
+        state = static_cast<uint16_t>(kCabacMpsRuns.next[c][p] * 2u + (state & 1u));
     }
 
     // RenormE (9.3.4.3) for a range of 4..511: the shift from the range's top bit. Between bins
@@ -239,6 +265,22 @@ public:
         if (m_reg.pending >= 8) EmitByte();
     }
     void AddBins(uint32_t n) { m_reg.bins += n; }
+    // count (at most 15) bins of value bin with context ctxIdx. Where bin is the context's MPS they
+    // go in runs of 8, 4 and 2 (CabacMpsRuns); an MPS stays the MPS, so only the last bin of an odd
+    // count goes alone.
+    void EncodeRun(int ctxIdx, int bin, int count) {
+        uint16_t& state = m_state[ctxIdx];
+        if (count < 2 || (state & 1) != bin) {
+            for (int i = 0; i < count; ++i) EncodeDecision(ctxIdx, bin);
+            return;
+        }
+        for (int c = CabacMpsRuns::kLengths - 1; c >= 0; --c) {
+            if (!(count & (2 << c))) continue;
+            m_reg.MpsRun(state, c);
+            if (m_reg.pending >= 8) EmitByte();
+        }
+        if (count & 1) EncodeDecision(ctxIdx, bin);
+    }
     void EncodeBypass(int bin) {
         m_reg.Bypass(bin);
         if (m_reg.pending >= 8) EmitByte();

@@ -209,7 +209,7 @@ bool ResidualBlock(CabacEncoder& coder, Coeff coeff, int maxNumCoeff, int ctxBlo
         enc.EncodeDecision(absCtx + (gt1 != 0 ? 0 : std::min(4, 1 + eq1)), prefix > 0);
         if (prefix > 0) {
             const int ctxRest = absCtx + 5 + std::min(maxGt1Inc, gt1);
-            for (int b = 1; b < prefix; ++b) enc.EncodeDecision(ctxRest, 1);
+            enc.EncodeRun(ctxRest, 1, prefix - 1);
             if (prefix < 14) enc.EncodeDecision(ctxRest, 0);
             else ExpGolombBypass(enc, a - 14, 0);
             ++gt1;

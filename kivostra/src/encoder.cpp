@@ -189,18 +189,29 @@ bool Encoder::CanvasBlock(const Canvas& c, int mx, int my, bool store) {
     return differ == 0;
 }
 
+// Whether the canvas rows of macroblock row my all equal those m_canvas keeps: whole rows at once,
+// for the rows of a mostly still screen where nothing changed.
+bool Encoder::CanvasRowsKept(const Canvas& c, int my) const {
+    const size_t bytes = static_cast<size_t>(c.width) * 3;
+    for (int y = my * 16; y < std::min(c.height, my * 16 + 16); ++y)
+        if (std::memcmp(&m_canvas[static_cast<size_t>(y) * m_cfg.codedWidth * 3], c.TopDownRow(y), bytes) != 0) return false;
+    return true;
+}
+
 void Encoder::ConvertTouched(const Canvas& c) {
     m_changedCount = 0;
     // Without exact rectangles every macroblock is looked at: comparing its pixels with those it
-    // was converted from costs far less than converting it again.
+    // was converted from costs far less than converting it again, and a row of macroblocks whose
+    // pixel rows all stand is passed over whole.
     const bool compare = !m_canvas.empty();
     uint8_t y[256], u[64], v[64];
-    for (int my = 0; my < m_mbh; ++my)
+    for (int my = 0; my < m_mbh; ++my) {
+        const bool rowKept = compare && m_started && CanvasRowsKept(c, my);
         for (int mx = 0; mx < m_mbw; ++mx) {
             const size_t idx = static_cast<size_t>(my) * m_mbw + mx;
             m_changed[idx] = kKeep;
             if (!m_touched[idx] && !m_verify) continue;
-            if (compare && m_started && CanvasBlock(c, mx, my, false)) continue;
+            if (compare && m_started && (rowKept || CanvasBlock(c, mx, my, false))) continue;
             ConvertMacroblock(c, mx, my, y, u, v);
             uint8_t* sy = m_src.y.Row(my * 16) + mx * 16;
             uint8_t* su = m_src.u.Row(my * 8) + mx * 8;
@@ -224,6 +235,7 @@ void Encoder::ConvertTouched(const Canvas& c) {
             m_changed[idx] = kChanged;
             ++m_changedCount;
         }
+    }
 }
 
 // Macroblocks at least a quarter marked synthetic get kMaskQpOffset. Only those the frame's

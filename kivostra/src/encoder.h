@@ -71,6 +71,7 @@ private:
     void MarkTouched(const FrameInput& in, bool all);
     void ConvertTouched(const Canvas& c);
     bool CanvasBlock(const Canvas& c, int mx, int my, bool store);
+    bool CanvasRowsKept(const Canvas& c, int my) const;
     void UpdateMaskOffsets(const FrameInput& in, bool first);
     int MbQp(size_t idx, int qp) const;
     const uint8_t* ScrollArea(int natural);

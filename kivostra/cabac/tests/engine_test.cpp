@@ -171,6 +171,38 @@ TEST(Engine, SameBytesAsTheStandardsBitSerialProcedure) {
     }
 }
 
+TEST(Engine, RunsOfOneBinValueCodeAsTheirBinsOneByOne) {
+    // Runs of every length a run takes, of MPS and of LPS bins, between single decisions that walk
+    // the contexts through their states (skewed contexts reach the high ones, where runs of 8 and 4
+    // renormalise least) and the range through its quarters.
+    CabacEncoder enc;
+    test::ReferenceCabacEncoder ref;
+    const double skews[] = {0.5, 0.2, 0.9, 0.99, 0.999};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        const int ctxBase = static_cast<int>(seed * 31 % 200);
+        const double p1 = skews[seed % 5];
+        uint32_t bins = 0;
+        enc.StartSlice(seed % 2 == 0, static_cast<int>(seed % 3), static_cast<int>(seed * 11 % 52));
+        ref.StartSlice(seed % 2 == 0, static_cast<int>(seed % 3), static_cast<int>(seed * 11 % 52));
+        for (int i = 0; i < 3000; ++i) {
+            const int ctx = ctxBase + static_cast<int>(rng() % 4);
+            const int bin = std::uniform_real_distribution<double>(0, 1)(rng) < p1;
+            const int count = rng() % 3 == 0 ? 1 : static_cast<int>(rng() % 16);
+            {
+                CabacRun run(enc);
+                run.EncodeRun(ctx, bin, count);
+            }
+            for (int k = 0; k < count; ++k) ref.EncodeDecision(ctx, bin);
+            bins += static_cast<uint32_t>(count);
+        }
+        ASSERT_EQ(enc.BinCount(), bins) << "seed " << seed;
+        enc.EncodeTerminate(1);
+        ref.EncodeTerminate(1);
+        ASSERT_EQ(enc.Bytes(), ref.Bytes()) << "seed " << seed;
+    }
+}
+
 TEST(Engine, EmptySliceFlushesToTheStandardsBits) {
     // end_of_slice_flag alone: codILow 508 after the terminate bin, seven outstanding bits on
     // renormalisation, resolved by bit 0 (the suppressed first bit) into 1111111, then 0 and the
