@@ -144,6 +144,23 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     // The limit counts vector bits too: the zero vector's two cost 8 at lambda 4.
     EXPECT_TRUE(kv::SearchMotion(fresh, ref, planes, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
     EXPECT_FALSE(kv::SearchMotion(ref, ref, planes, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
+    // A limit on the whole-sample result gives up after the integer search, before any refinement:
+    // a block a quarter sample off is given up under a limit no whole-sample vector meets, and
+    // found under one they all meet.
+    const kv::Mv truth{5, -3}, start{4, -4};
+    kv::Plane src;
+    src.Allocate(ref.width, ref.height);
+    uint8_t block[256];
+    kv::PredictLumaMc(ref, 96, 80, truth.x, truth.y, 16, 16, block, 16);
+    for (int j = 0; j < 16; ++j) std::memcpy(src.Row(80 + j) + 96, block + j * 16, 16);
+    for (const int limit : {0, 1 << 20}) {
+        const kv::MotionResult r =
+            kv::SearchMotion(src, ref, planes, 96, 80, 16, 16, start, &start, 1, 4, -1, nullptr, kv::Mv{}, limit);
+        EXPECT_EQ(limit == 0, r.abandoned) << "limit " << limit;
+        if (!r.abandoned) {
+            EXPECT_TRUE(r.mv == truth) << "found " << r.mv.x << "," << r.mv.y;
+        }
+    }
 }
 
 // Sub-sample refinement stays within the level's vertical vector range: at 640x480 (level 3) a
