@@ -394,7 +394,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
                                    natural && intraAround ? intraGuess : 3 * intraGuess + 256, mePred, ctx.global[0],
                                    std::max(intraGuess, IntraTriedAbove(lambda)));
     if (me.abandoned) {
-        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16, &ctx.intra4x4);
+        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16, ctx.intra4x4);
         return;
     }
     // The skip vector's SATD is the search result's when they are the same vector (the same samples).
@@ -426,7 +426,7 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
     if (cost > IntraTriedAbove(lambda) && 10 * cost >= 7 * intraGuess &&
-        TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16, &ctx.intra4x4))
+        TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16, ctx.intra4x4))
         return;
     CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, skip, info, r, syn, skipPred);
 }

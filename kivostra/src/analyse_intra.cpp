@@ -296,7 +296,7 @@ void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool noR
 }  // namespace
 
 bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn,
-              const int* flat16, Intra4x4Yield* yield) {
+              const int* flat16, Intra4x4Yield* yields) {
     const int lambda = LambdaFor(qp);
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
@@ -306,17 +306,17 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
         (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, terms, flat16, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
     // lambda per 4x4 block or less: smooth areas, where 4x4 all but never wins), the inter
-    // prediction is clearly better than it (then 4x4 rarely wins) or, on natural content in a P
-    // picture, it has bought too little in the picture so far.
+    // prediction is clearly better than it (then 4x4 rarely wins) or, in a P picture, it has bought
+    // too little on the macroblock's kind of content in the picture so far.
     const bool flat = exact16 || cost16 <= 48 * lambda + 64;
-    const bool adaptive = yield && ctx.maskQpOffset[mby * ctx.mbw + mbx] == 0;
-    const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16) && (!adaptive || yield->Try());
+    Intra4x4Yield* yield = yields ? &yields[ctx.maskQpOffset[mby * ctx.mbw + mbx] != 0] : nullptr;
+    const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16) && (!yield || yield->Try());
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
     const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
     const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, terms, i4, r) : cost16 + 1;
     // A trial stopped at an inter cost below cost16 bought nothing: inter wins either way.
-    if (try4 && adaptive) yield->Add(cost16, cost4 < limit ? cost4 : cost16);
+    if (try4 && yield) yield->Add(cost16, cost4 < limit ? cost4 : cost16);
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
