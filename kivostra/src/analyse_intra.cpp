@@ -300,8 +300,10 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const int lambda = LambdaFor(qp);
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
+    // The source's flat terms: for BestLuma16 when the flat SATDs are not known, and for intra 4x4.
     FlatTerms terms[16];
-    if (!exact16) FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms);
+    const auto findTerms = [&] { FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms); };
+    if (!exact16 && !flat16) findTerms();
     const int cost16 =
         (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, terms, flat16, &mode16)) + 2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
@@ -311,6 +313,7 @@ bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInf
     const bool flat = exact16 || cost16 <= 48 * lambda + 64;
     Intra4x4Yield* yield = yields ? &yields[ctx.maskQpOffset[mby * ctx.mbw + mbx] != 0] : nullptr;
     const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16) && (!yield || yield->Try());
+    if (try4 && flat16) findTerms();
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
     const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
