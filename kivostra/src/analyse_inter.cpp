@@ -381,9 +381,10 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // intra: where the grain of a photo or a video is new in every picture, the reference's grain
     // adds to it and intra all but always wins (the search seldom finds a vector the neighbours and
     // the last picture did not offer). Beside inter neighbours the content mostly moved: searched.
-    // Any content gives up before the sub-sample refinement when the whole-sample result's SAD is
-    // above the guess's SATD and poor enough for intra to be tried (a residual's SATD is seldom
-    // below its SAD, and a fraction seldom takes much off it: such a result all but never wins).
+    // Any content gives up before the sub-sample refinement when the whole-sample result's SAD or
+    // SATD is above the guess's SATD and the result poor enough for intra to be tried (a residual's
+    // SATD is seldom below its SAD, and a fraction seldom takes much off it: such a result all but
+    // never wins).
     int flat16[3];
     const int intraGuess = IntraGuess(ctx, mbx, mby, flat16);
     const MbInfo* left = ctx.At(mbx - 1, mby);

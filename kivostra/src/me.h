@@ -22,8 +22,8 @@ struct MotionResult {
 // reference cannot predict the block. pred, when given, receives the prediction of the vector
 // found (w x h, rows w apart). scroll: the picture's scroll (zero when none); scrolled content
 // moves by whole samples, so a result on it is not refined. With refineUpTo >= 0 the search gives
-// up as well when its whole-sample result costs more than that (in SAD plus vector bits), before
-// any sub-sample refinement.
+// up as well, before any sub-sample refinement, when its whole-sample result costs more than that
+// in SAD or in SATD (each plus the vector bits).
 MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& planes, int x, int y, int w, int h, Mv mvp,
                           const Mv* candidates, int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr,
                           Mv scroll = Mv{}, int refineUpTo = -1);
