@@ -36,7 +36,8 @@ int SatdQuarters(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int 
 
 // The prediction of an integer-sample vector (in whole samples): ref's own samples where the
 // block stays inside it (rows *stride apart), else written to buf (rows w apart).
-const uint8_t* IntegerPrediction(const Plane& ref, int x, int y, int w, int h, int dx, int dy, uint8_t* buf, int* stride) {
+const uint8_t* IntegerPrediction(const Plane& ref, int x, int y, int w, int h, int dx, int dy, uint8_t* buf,
+                                 int* stride) {
     const int rx = x + dx, ry = y + dy;
     if (rx >= 0 && ry >= 0 && rx + w <= ref.width && ry + h <= ref.height) {
         *stride = ref.width;
@@ -369,7 +370,8 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
         uint8_t buf[256];
         int stride = 0;
         const uint8_t* p = IntegerPrediction(ref, x, y, w, h, bx, by, buf, &stride);
-        if (Satd(src.Row(y) + x, src.width, p, stride, w, h) + lambda * MvBits(r.mv, mvp) > refineUpTo) return abandon();
+        const int satd = Satd(src.Row(y) + x, src.width, p, stride, w, h);
+        if (satd + lambda * MvBits(r.mv, mvp) > refineUpTo) return abandon();
     }
     const int centreSad = best - lambda * MvBits(r.mv, mvp);
     if (centreSad == 0) {  // exact match (SATD 0 too): nothing to refine

@@ -59,7 +59,8 @@ TEST(Intra4x4Yield, AMacroblockConsultsTheYieldOfItsKind) {
         int8_t maskOffset;
         int stopped;  // the kind whose yield saved nothing: 0 natural, 1 synthetic
         kv::MbKind want;
-    } cases[] = {{0, 0, kv::MbKind::I16x16}, {0, 1, kv::MbKind::I4x4}, {-4, 1, kv::MbKind::I16x16}, {-4, 0, kv::MbKind::I4x4}};
+    } cases[] = {{0, 0, kv::MbKind::I16x16}, {0, 1, kv::MbKind::I4x4}, {-4, 1, kv::MbKind::I16x16},
+                 {-4, 0, kv::MbKind::I4x4}};
     for (const auto& c : cases) {
         kv::Intra4x4Yield yields[2];
         for (int i = 0; i < 32; ++i) {

@@ -152,7 +152,8 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
         kv::Mv truth;
         int impulse, limit;
         bool abandoned;
-    } limits[] = {{{5, -3}, 0, 0, true}, {{5, -3}, 0, 1 << 20, false}, {{4, -4}, 40, 60, true}, {{4, -4}, 40, 400, false}};
+    } limits[] = {{{5, -3}, 0, 0, true}, {{5, -3}, 0, 1 << 20, false}, {{4, -4}, 40, 60, true},
+                  {{4, -4}, 40, 400, false}};
     for (const auto& c : limits) {
         const kv::Mv start{4, -4};
         kv::Plane src;
