@@ -113,14 +113,15 @@ using Window = uint8_t[kWin][kWinRow];
 // Copies the w x h block at (x0, y0), clamping coordinates to the plane (the samples the decoding
 // process gives outside it).
 void CopyClamped(const Plane& ref, int x0, int y0, int w, int h, uint8_t* dst, int dstStride) {
+    // Columns 0 .. left - 1 repeat the first sample, left .. right - 1 are the row's own, the rest
+    // repeat the last.
+    const int left = ClampI(-x0, 0, w), right = std::max(left, std::min(w, ref.width - x0));
     for (int j = 0; j < h; ++j) {
         const uint8_t* row = ref.Row(ClampI(y0 + j, 0, ref.height - 1));
         uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dstStride;
-        if (x0 >= 0 && x0 + w <= ref.width) {
-            std::memcpy(out, row + x0, static_cast<size_t>(w));
-        } else {
-            for (int i = 0; i < w; ++i) out[i] = row[ClampI(x0 + i, 0, ref.width - 1)];
-        }
+        std::memset(out, row[0], static_cast<size_t>(left));
+        std::memcpy(out + left, row + x0 + left, static_cast<size_t>(right - left));
+        std::memset(out + right, row[ref.width - 1], static_cast<size_t>(w - right));
     }
 }
 
