@@ -4,10 +4,8 @@
 // a video with noise, also where the mask marks some of it synthetic) it all but never pays:
 // neither prediction can foresee the grain, and the two costs come out level. Text and UI gain
 // from it many times more than the bar. Once a picture's trials show it saving less than a
-// twentieth of the intra 16x16 cost, only probes try it, so that content further on that gains
-// from it turns it back on: the first kProbeEvery macroblocks of the kind on, each next one twice
-// as far on as the last (up to kMaxProbeGap) while the saving stays short: in a picture of grain
-// the probes thin out.
+// twentieth of the intra 16x16 cost, only one macroblock of the kind in kProbeEvery tries it, so
+// that content further on that gains from it turns it back on.
 #pragma once
 #include <cstdint>
 
@@ -18,15 +16,7 @@ public:
     // Whether the next macroblock of the kind tries intra 4x4.
     bool Try() {
         ++m_seen;
-        if (m_tries < kFirstTries || 20 * m_saved >= m_cost16) {
-            m_gap = kProbeEvery;
-            m_next = m_seen + m_gap;
-            return true;
-        }
-        if (m_seen < m_next) return false;
-        m_gap = m_gap * 2 > kMaxProbeGap ? kMaxProbeGap : m_gap * 2;
-        m_next = m_seen + m_gap;
-        return true;
+        return m_tries < kFirstTries || 20 * m_saved >= m_cost16 || m_seen % kProbeEvery == 0;
     }
     // A trial's outcome: the intra 16x16 cost, and the intra 4x4 cost it bought (cost16 for none).
     void Add(int cost16, int cost4) {
@@ -36,10 +26,9 @@ public:
     }
 
 private:
-    static constexpr int kFirstTries = 32, kProbeEvery = 8, kMaxProbeGap = 64;
+    static constexpr int kFirstTries = 32, kProbeEvery = 8;
     int64_t m_cost16 = 0, m_saved = 0;
     int m_tries = 0, m_seen = 0;
-    int m_gap = kProbeEvery, m_next = 0;  // the macroblocks from one probe to the next, the next probe's
 };
 
 }  // namespace kv

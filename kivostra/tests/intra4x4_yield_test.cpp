@@ -1,7 +1,6 @@
 // When a picture's macroblocks of one kind stop trying intra 4x4: after the first trials, as long
-// as it saves less than a twentieth of the intra 16x16 cost, but for probes ever farther apart,
-// and back on once probes show it paying; and that a macroblock consults the yield of its own
-// kind only.
+// as it saves less than a twentieth of the intra 16x16 cost, and back on once probes show it
+// paying; and that a macroblock consults the yield of its own kind only.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,11 +21,11 @@ TEST(Intra4x4Yield, TrialsStopWhereTheySaveTooLittleAndResumeWhereProbesGain) {
         int tries;  // of 160 macroblocks
     };
     const Case cases[] = {
-        {"no saving: 32 trials, then probes at macroblocks 40, 56, 88 and 152", 100, 100, 32 + 4},
-        {"a trial that costs more saves nothing (no negative saving)", 150, 150, 32 + 4},
-        {"4 % saved: below a twentieth", 96, 96, 32 + 4},
+        {"no saving: 32 trials, then one macroblock in eight", 100, 100, 32 + 16},
+        {"a trial that costs more saves nothing (no negative saving)", 150, 150, 32 + 16},
+        {"4 % saved: below a twentieth", 96, 96, 32 + 16},
         {"5 % saved: every macroblock tries", 95, 95, 160},
-        {"probes at macroblocks 40 and 56 that save all turn it back on", 100, 0, 32 + 2 + 104},
+        {"probes at macroblocks 40 and 48 that save all turn it back on", 100, 0, 32 + 2 + 112},
         {"a picture that starts saving and then stops", 50, 100, 160},
     };
     for (const Case& c : cases) {
