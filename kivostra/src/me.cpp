@@ -34,26 +34,15 @@ int SatdQuarters(const uint8_t* a, int as, const uint8_t* b, int bs, int w, int 
     return w == 16 && h == 16 ? SatdQuarters16(a, as, b, bs, quad) : Satd(a, as, b, bs, w, h);
 }
 
-// The prediction of an integer-sample vector (in whole samples): ref's own samples where the
-// block stays inside it (rows *stride apart), else written to buf (rows w apart).
-const uint8_t* IntegerPrediction(const Plane& ref, int x, int y, int w, int h, int dx, int dy, uint8_t* buf,
-                                 int* stride) {
-    const int rx = x + dx, ry = y + dy;
-    if (rx >= 0 && ry >= 0 && rx + w <= ref.width && ry + h <= ref.height) {
-        *stride = ref.width;
-        return ref.Row(ry) + rx;
-    }
-    PredictLumaMc(ref, x, y, dx * 4, dy * 4, w, h, buf, w);
-    *stride = w;
-    return buf;
-}
-
 // SAD of an integer-sample vector (in whole samples) when below limit, else at least limit.
 int IntegerSad(const Plane& src, const Plane& ref, int x, int y, int w, int h, int dx, int dy, int limit) {
-    uint8_t buf[256];
-    int stride = 0;
-    const uint8_t* p = IntegerPrediction(ref, x, y, w, h, dx, dy, buf, &stride);
-    return SadBelow(src.Row(y) + x, src.width, p, stride, w, h, limit);
+    const uint8_t* s = src.Row(y) + x;
+    const int rx = x + dx, ry = y + dy;
+    if (rx >= 0 && ry >= 0 && rx + w <= ref.width && ry + h <= ref.height)
+        return SadBelow(s, src.width, ref.Row(ry) + rx, ref.width, w, h, limit);
+    uint8_t pred[256];
+    PredictLumaMc(ref, x, y, dx * 4, dy * 4, w, h, pred, w);
+    return SadBelow(s, src.width, pred, w, w, h, limit);
 }
 }  // namespace
 
@@ -365,14 +354,6 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
     if (refineUpTo >= 0 && best > refineUpTo) return abandon();
     MotionResult r;
     r.mv = Mv{bx * 4, by * 4};
-    // Past half the limit in SAD, the SATD (a residual's seldom reaches twice its SAD) may pass it.
-    if (refineUpTo >= 0 && 2 * best > refineUpTo) {
-        uint8_t buf[256];
-        int stride = 0;
-        const uint8_t* p = IntegerPrediction(ref, x, y, w, h, bx, by, buf, &stride);
-        const int satd = Satd(src.Row(y) + x, src.width, p, stride, w, h);
-        if (satd + lambda * MvBits(r.mv, mvp) > refineUpTo) return abandon();
-    }
     const int centreSad = best - lambda * MvBits(r.mv, mvp);
     if (centreSad == 0) {  // exact match (SATD 0 too): nothing to refine
         r.cost = lambda * MvBits(r.mv, mvp);
@@ -380,13 +361,17 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
         if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
         return r;
     }
-    if (!(scroll == Mv{}) && scroll == r.mv) {  // scrolled content: what differs is new, not a fraction off
+    // The whole-sample result as it is, costed in SATD: on scrolled content (what differs is new,
+    // not a fraction off), and past the limit in SATD, costed once the SAD is past half of it (a
+    // residual's SATD seldom reaches twice its SAD).
+    const bool scrolled = !(scroll == Mv{}) && scroll == r.mv;
+    if (scrolled || (refineUpTo >= 0 && 2 * best > refineUpTo)) {
         uint8_t own[256];
         uint8_t* p = pred ? pred : own;
         PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, p, w);
         r.cost = SatdQuarters(src.Row(y) + x, src.width, p, w, w, h, r.quad) + lambda * MvBits(r.mv, mvp);
         r.quadKnown = w == 16 && h == 16;
-        return r;
+        if (scrolled || r.cost > refineUpTo) return r;
     }
     // Half, then quarter sample refinement around the best so far, from the reference's
     // interpolation: small diamonds, each moving at most twice (within one whole sample of the

@@ -21,9 +21,10 @@ struct MotionResult {
 // search gives up when no start vector (nor zero) costs less (in SAD plus vector bits): the
 // reference cannot predict the block. pred, when given, receives the prediction of the vector
 // found (w x h, rows w apart). scroll: the picture's scroll (zero when none); scrolled content
-// moves by whole samples, so a result on it is not refined. With refineUpTo >= 0 the search gives
-// up as well, before any sub-sample refinement, when its whole-sample result costs more than that
-// in SAD or in SATD (each plus the vector bits).
+// moves by whole samples, so a result on it is not refined. With refineUpTo >= 0 no whole-sample
+// result costing more than that is refined: the search gives up when its SAD (plus the vector
+// bits) does, and returns it as it is, costed in SATD, when its SATD (plus the bits) does, costed
+// once the SAD is past half the limit.
 MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& planes, int x, int y, int w, int h, Mv mvp,
                           const Mv* candidates, int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr,
                           Mv scroll = Mv{}, int refineUpTo = -1);

@@ -144,30 +144,38 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     // The limit counts vector bits too: the zero vector's two cost 8 at lambda 4.
     EXPECT_TRUE(kv::SearchMotion(fresh, ref, planes, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
     EXPECT_FALSE(kv::SearchMotion(ref, ref, planes, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
-    // A limit on the whole-sample result gives up after the integer search, before any refinement,
-    // when its SAD passes the limit, or its SATD: a block a quarter sample off is given up under a
-    // limit no whole-sample vector meets and found under one they all meet; a block a whole-sample
-    // vector predicts but for one sample 40 off (SAD 40, SATD 320) is given up under a limit of 60.
+    // A limit on the whole-sample result keeps it from the refinement: a block a quarter sample
+    // off, but for one sample 100 off (a residual whose SATD passes its SAD), is found under a
+    // limit its whole-sample result meets, given up under one its SAD passes, and left at the
+    // whole-sample result, costed in SATD, under one only its SATD passes.
+    const kv::Mv truth{5, -3}, start{4, -4}, whole{4, -4};
+    kv::Plane src;
+    src.Allocate(ref.width, ref.height);
+    uint8_t block[256];
+    kv::PredictLumaMc(ref, 96, 80, truth.x, truth.y, 16, 16, block, 16);
+    for (int j = 0; j < 16; ++j) std::memcpy(src.Row(80 + j) + 96, block + j * 16, 16);
+    uint8_t& changed = src.Row(85)[101];
+    changed = static_cast<uint8_t>(changed < 128 ? changed + 100 : changed - 100);
+    uint8_t wholePred[256];
+    kv::PredictLumaMc(ref, 96, 80, whole.x, whole.y, 16, 16, wholePred, 16);
+    const int bits = 4 * 2;  // the vector difference 0,0: one bit each, at lambda 4
+    const int wholeSad = kv::SadBelow(src.Row(80) + 96, src.width, wholePred, 16, 16, 16, 1 << 20) + bits;
+    const int wholeSatd = kv::Satd(src.Row(80) + 96, src.width, wholePred, 16, 16, 16) + bits;
+    ASSERT_GT(wholeSatd, wholeSad + 1);
+    enum Outcome { kRefined, kWhole, kAbandoned };
     const struct {
-        kv::Mv truth;
-        int impulse, limit;
-        bool abandoned;
-    } limits[] = {{{5, -3}, 0, 0, true}, {{5, -3}, 0, 1 << 20, false}, {{4, -4}, 40, 60, true},
-                  {{4, -4}, 40, 400, false}};
+        int limit;
+        Outcome want;
+    } limits[] = {{-1, kRefined}, {1 << 20, kRefined}, {wholeSad - 1, kAbandoned}, {wholeSad + 1, kWhole}};
     for (const auto& c : limits) {
-        const kv::Mv start{4, -4};
-        kv::Plane src;
-        src.Allocate(ref.width, ref.height);
-        uint8_t block[256];
-        kv::PredictLumaMc(ref, 96, 80, c.truth.x, c.truth.y, 16, 16, block, 16);
-        for (int j = 0; j < 16; ++j) std::memcpy(src.Row(80 + j) + 96, block + j * 16, 16);
-        uint8_t& changed = src.Row(85)[101];
-        changed = static_cast<uint8_t>(changed < 128 ? changed + c.impulse : changed - c.impulse);
         const kv::MotionResult r =
             kv::SearchMotion(src, ref, planes, 96, 80, 16, 16, start, &start, 1, 4, -1, nullptr, kv::Mv{}, c.limit);
-        EXPECT_EQ(c.abandoned, r.abandoned) << "limit " << c.limit << ", sample off by " << c.impulse;
-        if (!r.abandoned) {
-            EXPECT_TRUE(r.mv == c.truth) << "found " << r.mv.x << "," << r.mv.y;
+        EXPECT_EQ(c.want == kAbandoned, r.abandoned) << "limit " << c.limit;
+        if (c.want == kAbandoned) continue;
+        EXPECT_TRUE(r.mv == (c.want == kRefined ? truth : whole))
+            << "limit " << c.limit << ": found " << r.mv.x << "," << r.mv.y;
+        if (c.want == kWhole) {
+            EXPECT_EQ(wholeSatd, r.cost) << "limit " << c.limit;
         }
     }
 }
