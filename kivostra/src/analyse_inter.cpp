@@ -384,19 +384,21 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // Any content gives up before the sub-sample refinement when the whole-sample result's SAD is
     // above the guess's SATD and the result poor enough for intra to be tried (a residual's SATD is
     // seldom below its SAD, and a fraction seldom takes much off it: such a result all but never
-    // wins). One whose SATD alone is above it is not refined either, but still weighed against
-    // intra: at coarse quantisers a poor prediction may leave nothing to code, and the sparse
-    // residuals of text and UI have a SATD many times their SAD.
+    // wins); synthetic content beside an intra neighbour as soon as no start vector is within that
+    // (the small diamond walks down from the best start: it seldom comes far). A result whose SATD
+    // alone is above it is not refined either, but still weighed against intra: at coarse
+    // quantisers a poor prediction may leave nothing to code, and the sparse residuals of text and
+    // UI have a SATD many times their SAD.
     int flat16[3];
     const int intraGuess = IntraGuess(ctx, mbx, mby, flat16);
     const MbInfo* left = ctx.At(mbx - 1, mby);
     const MbInfo* up = ctx.At(mbx, mby - 1);
     const bool intraAround = (left && left->Intra()) || (up && up->Intra());
     const int refineUpTo = std::max(intraGuess, IntraTriedAbove(lambda));
+    const int startsUpTo = !intraAround ? 3 * intraGuess + 256 : natural ? intraGuess : refineUpTo;
     uint8_t mePred[256];
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, *ctx.refPlanes, x, y, 16, 16, mvp, cands, n, lambda,
-                                   natural && intraAround ? intraGuess : 3 * intraGuess + 256, mePred, ctx.global[0],
-                                   refineUpTo);
+                                   startsUpTo, mePred, ctx.global[0], refineUpTo);
     if (me.abandoned) {
         TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16, ctx.intra4x4);
         return;
