@@ -13,11 +13,11 @@ int LambdaFor(int qp);
 // Intra decision once the cost to beat is known (-1: none); codes the winner. Returns false when
 // neither intra choice beats costToBeat (nothing is coded then,
 // except that rec luma and the luma levels of r may be overwritten). flat16, when given: the SATDs
-// IntraGuess found for the macroblock (the neighbours unchanged since). yield, when given (P
-// pictures, where inter coding is the alternative): what intra 4x4 bought on the picture's natural
-// macroblocks so far, which decides whether a natural one tries it.
+// IntraGuess found for the macroblock (the neighbours unchanged since). yields, when given (P
+// pictures, where inter coding is the alternative): what intra 4x4 bought on the picture's
+// natural and on its synthetic macroblocks so far, which decides whether one of the kind tries it.
 bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn,
-              const int* flat16 = nullptr, Intra4x4Yield* yield = nullptr);
+              const int* flat16 = nullptr, Intra4x4Yield* yields = nullptr);
 
 // A quick guess at what intra coding would cost: the SATD of the best of the vertical, horizontal
 // and DC 16x16 predictions from the reconstructed neighbours. flat receives the three SATDs (0 for

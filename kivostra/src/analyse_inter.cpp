@@ -1,5 +1,6 @@
 #include "analyse.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "intra.h"
@@ -254,6 +255,9 @@ void CodeInter(SliceContext& ctx, int mbx, int mby, int qp, const InterPlan& pla
     CodeSkip(ctx, mbx, mby, qp, skip, plan.mvp16, skipLuma, info, r, syn);
 }
 
+// The inter cost above which intra is tried: below it inter all but always wins.
+int IntraTriedAbove(int lambda) { return 24 * lambda + 64; }
+
 // Bits of a vector difference.
 int MvdBits(Mv mv, Mv mvp) { return SeBits(mv.x - mvp.x) + SeBits(mv.y - mvp.y); }
 
@@ -377,16 +381,26 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
     // intra: where the grain of a photo or a video is new in every picture, the reference's grain
     // adds to it and intra all but always wins (the search seldom finds a vector the neighbours and
     // the last picture did not offer). Beside inter neighbours the content mostly moved: searched.
+    // Any content gives up before the sub-sample refinement when the whole-sample result's SAD is
+    // above the guess's SATD and the result poor enough for intra to be tried (a residual's SATD is
+    // seldom below its SAD, and a fraction seldom takes much off it: such a result all but never
+    // wins); synthetic content beside an intra neighbour as soon as no start vector is within that
+    // (the small diamond walks down from the best start: it seldom comes far). A result whose SATD
+    // alone is above it is not refined either, but still weighed against intra: at coarse
+    // quantisers a poor prediction may leave nothing to code, and the sparse residuals of text and
+    // UI have a SATD many times their SAD.
     int flat16[3];
     const int intraGuess = IntraGuess(ctx, mbx, mby, flat16);
     const MbInfo* left = ctx.At(mbx - 1, mby);
     const MbInfo* up = ctx.At(mbx, mby - 1);
     const bool intraAround = (left && left->Intra()) || (up && up->Intra());
+    const int refineUpTo = std::max(intraGuess, IntraTriedAbove(lambda));
+    const int startsUpTo = !intraAround ? 3 * intraGuess + 256 : natural ? intraGuess : refineUpTo;
     uint8_t mePred[256];
     MotionResult me = SearchMotion(ctx.src->y, ctx.ref->y, *ctx.refPlanes, x, y, 16, 16, mvp, cands, n, lambda,
-                                   natural && intraAround ? intraGuess : 3 * intraGuess + 256, mePred, ctx.global[0]);
+                                   startsUpTo, mePred, ctx.global[0], refineUpTo);
     if (me.abandoned) {
-        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16, &ctx.intra4x4);
+        TryIntra(ctx, mbx, mby, qp, -1, info, r, syn, flat16, ctx.intra4x4);
         return;
     }
     // The skip vector's SATD is the search result's when they are the same vector (the same samples).
@@ -417,8 +431,8 @@ void AnalyseInter(SliceContext& ctx, int mbx, int mby, int qp, MbInfo& info, MbR
         if (3 * lo < hi) plan = SplitSearch(ctx, mbx, mby, lambda, mvp, plan, me.cost, quad, cands, n, &cost);
     }
     // Intra only where the inter prediction is poor, and not far better than the guess at intra.
-    if (cost > 24 * lambda + 64 && 10 * cost >= 7 * intraGuess &&
-        TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16, &ctx.intra4x4))
+    if (cost > IntraTriedAbove(lambda) && 10 * cost >= 7 * intraGuess &&
+        TryIntra(ctx, mbx, mby, qp, cost, info, r, syn, flat16, ctx.intra4x4))
         return;
     CodeInter(ctx, mbx, mby, qp, plan, plan.shape == Shape::P16x16 ? pred : nullptr, skip, info, r, syn, skipPred);
 }

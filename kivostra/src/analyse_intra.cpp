@@ -32,9 +32,10 @@ void FlatLuma16(const SliceContext& ctx, int mbx, int mby, int flat[3]) {
 }
 
 // Best intra 16x16 mode by SATD; returns its cost. terms: the FlatTerms16 of the source; known:
-// the SATDs of the flat predictions when found already (FlatLuma16's).
+// the SATDs of the flat predictions when found already (FlatLuma16's). plane receives the plane
+// prediction when it was costed (always when it is the mode chosen).
 int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const FlatTerms terms[16], const int* known,
-               int* mode) {
+               int* mode, uint8_t plane[256]) {
     const bool l = HasLeft(mbx), t = HasTop(mby);
     const Plane& rec = ctx.rec->y;
     const uint8_t* s = ctx.src->y.Row(mby * 16) + mbx * 16;
@@ -48,9 +49,8 @@ int BestLuma16(const SliceContext& ctx, int mbx, int mby, int lambda, const Flat
         if (!Luma16Available(m, l, t)) continue;
         int d;
         if (m == kI16Plane) {
-            uint8_t pred[256];
-            PredictLuma16(rec, mbx, mby, l, t, m, pred, 16);
-            d = Satd(s, ctx.src->y.width, pred, 16, 16, 16);
+            PredictLuma16(rec, mbx, mby, l, t, m, plane, 16);
+            d = Satd(s, ctx.src->y.width, plane, 16, 16, 16);
         } else {
             d = flat[m];  // vertical, horizontal, DC: 0, 1, 2 in both numberings
         }
@@ -147,12 +147,17 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
         ChromaDc(ctx.rec->Chroma(c), mbx, mby, l, t, dcv);
         for (int b = 0; b < 4; ++b) dc[c][b] = static_cast<uint8_t>(dcv[b]);
     }
+    uint8_t plane[2][64];  // the plane prediction of both planes, once costed
+    bool planeKnown = false;
     // Writes the prediction of the chosen mode to rec.
     auto predict = [&](int mode) {
         for (int c = 0; c < 2; ++c) {
             Plane& p = ctx.rec->Chroma(c);
-            if (mode == kChromaDc) ChromaDcPrediction(dc[c], p.Row(mby * 8) + mbx * 8, p.width);
-            else PredictChroma(p, mbx, mby, l, t, mode, p.Row(mby * 8) + mbx * 8, p.width);
+            uint8_t* out = p.Row(mby * 8) + mbx * 8;
+            if (mode == kChromaDc) ChromaDcPrediction(dc[c], out, p.width);
+            else if (mode == kChromaPlane && planeKnown)
+                for (int j = 0; j < 8; ++j) std::memcpy(out + j * p.width, plane[c] + j * 8, 8);
+            else PredictChroma(p, mbx, mby, l, t, mode, out, p.width);
         }
     };
     const int exact = ExactChroma(ctx, mbx, mby, lambda, dc);
@@ -183,10 +188,10 @@ void IntraChroma(SliceContext& ctx, int mbx, int mby, int qp, int lambda, MbInfo
             d = 0;
             for (int c = 0; c < 2; ++c) {
                 const Plane& src = ctx.src->Chroma(c);
-                uint8_t pred[64];
-                PredictChroma(ctx.rec->Chroma(c), mbx, mby, l, t, m, pred, 8);
-                d += Satd(src.Row(mby * 8) + mbx * 8, src.width, pred, 8, 8, 8);
+                PredictChroma(ctx.rec->Chroma(c), mbx, mby, l, t, m, plane[c], 8);
+                d += Satd(src.Row(mby * 8) + mbx * 8, src.width, plane[c], 8, 8, 8);
             }
+            planeKnown = true;
         }
         const int c = d + lambda * (m == 0 ? 1 : 3);
         if (best < 0 || c < best) {
@@ -277,13 +282,17 @@ int CodeIntra4x4(SliceContext& ctx, int mbx, int mby, int qp, int lambda, int li
 }
 
 // Codes the luma as intra 16x16 with the mode; noResidual: the prediction is taken as the
-// reconstruction (exact, or so close that no level would survive quantisation).
-void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool noResidual, MbInfo& info, MbResidual& r,
-                 MbSyntax& syn) {
+// reconstruction (exact, or so close that no level would survive quantisation). pred: the mode's
+// prediction when made already (16x16), else null.
+void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool noResidual, const uint8_t* pred,
+                 MbInfo& info, MbResidual& r, MbSyntax& syn) {
     info.kind = MbKind::I16x16;
     syn.i16Mode = mode;
     Plane& y = ctx.rec->y;
-    PredictLuma16(y, mbx, mby, HasLeft(mbx), HasTop(mby), mode, y.Row(mby * 16) + mbx * 16, y.width);
+    uint8_t* out = y.Row(mby * 16) + mbx * 16;
+    if (pred)
+        for (int j = 0; j < 16; ++j) std::memcpy(out + j * y.width, pred + j * 16, 16);
+    else PredictLuma16(y, mbx, mby, HasLeft(mbx), HasTop(mby), mode, out, y.width);
     if (!noResidual) {
         CodeLuma16(ctx, mbx, mby, qp, r, info);
         return;
@@ -296,32 +305,40 @@ void CodeIntra16(SliceContext& ctx, int mbx, int mby, int qp, int mode, bool noR
 }  // namespace
 
 bool TryIntra(SliceContext& ctx, int mbx, int mby, int qp, int costToBeat, MbInfo& info, MbResidual& r, MbSyntax& syn,
-              const int* flat16, Intra4x4Yield* yield) {
+              const int* flat16, Intra4x4Yield* yields) {
     const int lambda = LambdaFor(qp);
     int mode16 = ExactLuma16(ctx, mbx, mby, lambda);
     const bool exact16 = mode16 >= 0;
+    // The source's flat terms: for BestLuma16 when the flat SATDs are not known, and for intra 4x4.
     FlatTerms terms[16];
-    if (!exact16) FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms);
-    const int cost16 =
-        (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3) : BestLuma16(ctx, mbx, mby, lambda, terms, flat16, &mode16)) + 2 * lambda;
+    const auto findTerms = [&] { FlatTerms16(ctx.src->y.Row(mby * 16) + mbx * 16, ctx.src->y.width, terms); };
+    if (!exact16 && !flat16) findTerms();
+    uint8_t plane16[256];  // the plane prediction, when BestLuma16 costed it
+    const int cost16 = (exact16 ? lambda * (mode16 == kI16Dc ? 1 : 3)
+                                : BestLuma16(ctx, mbx, mby, lambda, terms, flat16, &mode16, plane16)) +
+                       2 * lambda;
     // Intra 4x4 costs a full coding pass: try it unless the 16x16 prediction is good (about 3
     // lambda per 4x4 block or less: smooth areas, where 4x4 all but never wins), the inter
-    // prediction is clearly better than it (then 4x4 rarely wins) or, on natural content in a P
-    // picture, it has bought too little in the picture so far.
+    // prediction is clearly better than it (then 4x4 rarely wins) or, in a P picture, it has bought
+    // too little on the macroblock's kind of content in the picture so far.
     const bool flat = exact16 || cost16 <= 48 * lambda + 64;
-    const bool adaptive = yield && ctx.maskQpOffset[mby * ctx.mbw + mbx] == 0;
-    const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16) && (!adaptive || yield->Try());
+    Intra4x4Yield* yield = yields ? &yields[ctx.maskQpOffset[mby * ctx.mbw + mbx] != 0] : nullptr;
+    const bool try4 = !flat && (costToBeat < 0 || 4 * costToBeat >= 3 * cost16) && (!yield || yield->Try());
+    if (try4 && flat16) findTerms();
     MbInfo i4 = info;
     // Intra 4x4 is taken only below both other costs: its coding stops once it cannot be.
     const int limit = costToBeat >= 0 && costToBeat < cost16 ? costToBeat : cost16;
     const int cost4 = try4 ? CodeIntra4x4(ctx, mbx, mby, qp, lambda, limit, terms, i4, r) : cost16 + 1;
     // A trial stopped at an inter cost below cost16 bought nothing: inter wins either way.
-    if (try4 && adaptive) yield->Add(cost16, cost4 < limit ? cost4 : cost16);
+    if (try4 && yield) yield->Add(cost16, cost4 < limit ? cost4 : cost16);
     if (costToBeat >= 0 && cost4 >= costToBeat && cost16 >= costToBeat) return false;
     std::memset(info.i4Mode, 0, sizeof(info.i4Mode));
     info.SetMv(Mv{});
     if (cost4 < cost16) info = i4;
-    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16 || cost16 < 16 * lambda, info, r, syn);  // 1 lambda a block
+    // No residual under 1 lambda a block. The plane prediction outlives the intra 4x4 trial: it
+    // reads only the samples around the macroblock.
+    else CodeIntra16(ctx, mbx, mby, qp, mode16, exact16 || cost16 < 16 * lambda,
+                     mode16 == kI16Plane ? plane16 : nullptr, info, r, syn);
     IntraChroma(ctx, mbx, mby, qp, lambda, info, r, syn);
     syn.qp = qp;
     return true;

@@ -23,7 +23,7 @@ struct SliceContext {
     Mv global[2];  // the picture's estimated scroll and drag shifts: start vectors for the search
     int chromaQpOffset = 0;  // the picture parameter set's chroma_qp_index_offset
     const int8_t* maskQpOffset = nullptr;  // per macroblock: the mask's QP offset (negative: synthetic content)
-    Intra4x4Yield intra4x4;  // P pictures: what intra 4x4 bought on the natural macroblocks so far
+    Intra4x4Yield intra4x4[2];  // P pictures: what intra 4x4 bought so far on natural [0] and synthetic [1] macroblocks
     const MbInfo* At(int x, int y) const { return x >= 0 && y >= 0 && x < mbw && y < mbh ? &mbs[y * mbw + x] : nullptr; }
 };
 

@@ -110,17 +110,24 @@ constexpr int kWin = kMaxBlock + 5;
 constexpr int kWinRow = 32;  // window rows: room for whole groups of 8 plus the filter's reach
 using Window = uint8_t[kWin][kWinRow];
 
+// Copies the w x h block at (x0, y0), clamping coordinates to the plane (the samples the decoding
+// process gives outside it).
+void CopyClamped(const Plane& ref, int x0, int y0, int w, int h, uint8_t* dst, int dstStride) {
+    // Columns 0 .. left - 1 repeat the first sample, left .. right - 1 are the row's own, the rest
+    // repeat the last.
+    const int left = ClampI(-x0, 0, w), right = std::max(left, std::min(w, ref.width - x0));
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* row = ref.Row(ClampI(y0 + j, 0, ref.height - 1));
+        uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dstStride;
+        std::memset(out, row[0], static_cast<size_t>(left));
+        std::memcpy(out + left, row + x0 + left, static_cast<size_t>(right - left));
+        std::memset(out + right, row[ref.width - 1], static_cast<size_t>(w - right));
+    }
+}
+
 // Copies the (w + 5) x (h + 5) window starting two samples left/up of (x0, y0), clamping coordinates.
 void FetchWindow(const Plane& ref, int x0, int y0, int w, int h, Window& win) {
-    for (int j = 0; j < h + 5; ++j) {
-        const uint8_t* row = ref.Row(ClampI(y0 - 2 + j, 0, ref.height - 1));
-        int xs = x0 - 2;
-        if (xs >= 0 && xs + w + 5 <= ref.width) {
-            std::memcpy(win[j], row + xs, static_cast<size_t>(w + 5));
-        } else {
-            for (int i = 0; i < w + 5; ++i) win[j][i] = row[ClampI(xs + i, 0, ref.width - 1)];
-        }
-    }
+    CopyClamped(ref, x0 - 2, y0 - 2, w + 5, h + 5, win[0], kWinRow);
 }
 
 // Where a half-sample plane goes (rows stride apart); null: not wanted.
@@ -230,7 +237,10 @@ inline const uint8_t* Quarter(const uint8_t* base, size_t planeSize, int stride,
 void PredictLumaMc(const Plane& ref, int x, int y, int mvx, int mvy, int w, int h, uint8_t* dst, int dstStride) {
     const int xi = x + (mvx >> 2), yi = y + (mvy >> 2);
     const int fx = mvx & 3, fy = mvy & 3;
-    if (fx == 0 && fy == 0 && CopyInside(ref, xi, yi, w, h, dst, dstStride)) return;
+    if (fx == 0 && fy == 0) {  // whole samples: the reference's own, repeated past its edges
+        if (!CopyInside(ref, xi, yi, w, h, dst, dstStride)) CopyClamped(ref, xi, yi, w, h, dst, dstStride);
+        return;
+    }
     // The window and the half-sample planes laid out alike: sample (i, j) of the block at [j + 2][i + 2].
     Window planes[4];
     std::memset(planes[0], 0, sizeof(planes[0]));

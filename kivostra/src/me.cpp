@@ -287,7 +287,8 @@ Mv EstimateDrag(const Plane& src, const Plane& ref, const uint8_t* changed, int 
 }
 
 MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& planes, int x, int y, int w, int h, Mv mvp,
-                          const Mv* candidates, int count, int lambda, int abandonAbove, uint8_t* pred, Mv scroll) {
+                          const Mv* candidates, int count, int lambda, int abandonAbove, uint8_t* pred, Mv scroll,
+                          int refineUpTo) {
     // Keep the block within reach of the picture (16 samples beyond its edges at most) and the
     // vertical component within the level limit; the diamond stays within kRange of the start.
     const int minDx = -x - 16, maxDx = ref.width - x;
@@ -321,11 +322,12 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
             by = dy;
         }
     }
-    if (abandonAbove >= 0 && best > abandonAbove) {
+    const auto abandon = [] {
         MotionResult r;
         r.abandoned = true;
         return r;
-    }
+    };
+    if (abandonAbove >= 0 && best > abandonAbove) return abandon();
     // Small diamond until no neighbour improves.
     const int startX = bx, startY = by;
     int fromX = 0, fromY = 0;  // the last move: its opposite neighbour is the previous centre
@@ -349,6 +351,7 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
         bx = nbx;
         by = nby;
     }
+    if (refineUpTo >= 0 && best > refineUpTo) return abandon();
     MotionResult r;
     r.mv = Mv{bx * 4, by * 4};
     const int centreSad = best - lambda * MvBits(r.mv, mvp);
@@ -358,13 +361,17 @@ MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& plan
         if (pred) PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, pred, w);
         return r;
     }
-    if (!(scroll == Mv{}) && scroll == r.mv) {  // scrolled content: what differs is new, not a fraction off
+    // The whole-sample result as it is, costed in SATD: on scrolled content (what differs is new,
+    // not a fraction off), and past the limit in SATD, costed once the SAD is past half of it (a
+    // residual's SATD seldom reaches twice its SAD).
+    const bool scrolled = !(scroll == Mv{}) && scroll == r.mv;
+    if (scrolled || (refineUpTo >= 0 && 2 * best > refineUpTo)) {
         uint8_t own[256];
         uint8_t* p = pred ? pred : own;
         PredictLumaMc(ref, x, y, r.mv.x, r.mv.y, w, h, p, w);
         r.cost = SatdQuarters(src.Row(y) + x, src.width, p, w, w, h, r.quad) + lambda * MvBits(r.mv, mvp);
         r.quadKnown = w == 16 && h == 16;
-        return r;
+        if (scrolled || r.cost > refineUpTo) return r;
     }
     // Half, then quarter sample refinement around the best so far, from the reference's
     // interpolation: small diamonds, each moving at most twice (within one whole sample of the

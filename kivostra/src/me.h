@@ -10,7 +10,7 @@ class SubpelPlanes;
 struct MotionResult {
     Mv mv;
     int cost = 0;            // SATD of the prediction plus lambda times the vector bits
-    bool abandoned = false;  // every start vector was worse than the limit: nothing was searched
+    bool abandoned = false;  // the search gave up (see SearchMotion): nothing was found
     bool quadKnown = false;  // 16x16 searches: whether quad holds the SATD of each 8x8 quarter of the
     int quad[4] = {};        // prediction found (raster order)
 };
@@ -21,10 +21,13 @@ struct MotionResult {
 // search gives up when no start vector (nor zero) costs less (in SAD plus vector bits): the
 // reference cannot predict the block. pred, when given, receives the prediction of the vector
 // found (w x h, rows w apart). scroll: the picture's scroll (zero when none); scrolled content
-// moves by whole samples, so a result on it is not refined.
+// moves by whole samples, so a result on it is not refined. With refineUpTo >= 0 no whole-sample
+// result costing more than that is refined: the search gives up when its SAD (plus the vector
+// bits) does, and returns it as it is, costed in SATD, when its SATD (plus the bits) does, costed
+// once the SAD is past half the limit.
 MotionResult SearchMotion(const Plane& src, const Plane& ref, SubpelPlanes& planes, int x, int y, int w, int h, Mv mvp,
                           const Mv* candidates, int count, int lambda, int abandonAbove = -1, uint8_t* pred = nullptr,
-                          Mv scroll = Mv{});
+                          Mv scroll = Mv{}, int refineUpTo = -1);
 
 // The vertical shift (scrolling) that best maps ref onto src over the changed macroblocks
 // (changed: one flag per macroblock, mbw wide), as a whole-sample vector; zero when none beats

@@ -1,7 +1,13 @@
-// When a picture's natural macroblocks stop trying intra 4x4: after the first trials, as long as
-// it saves less than a twentieth of the intra 16x16 cost, and back on once probes show it paying.
+// When a picture's macroblocks of one kind stop trying intra 4x4: after the first trials, as long
+// as it saves less than a twentieth of the intra 16x16 cost, and back on once probes show it
+// paying; and that a macroblock consults the yield of its own kind only.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "analyse.h"
 #include "intra4x4_yield.h"
 
 namespace {
@@ -31,6 +37,48 @@ TEST(Intra4x4Yield, TrialsStopWhereTheySaveTooLittleAndResumeWhereProbesGain) {
             ++tries;
         }
         EXPECT_EQ(tries, c.tries) << c.what;
+    }
+}
+
+// A P-picture macroblock tries intra 4x4 by the yield of its own kind (natural: mask offset 0,
+// synthetic: below 0): one whose kind's trials saved nothing is coded intra 16x16 even where intra
+// 4x4 would win by far, whatever the other kind's trials bought.
+TEST(Intra4x4Yield, AMacroblockConsultsTheYieldOfItsKind) {
+    // The top-left macroblock of a 32x32 picture, every column of it one random value: intra 16x16
+    // has no row above to predict from, intra 4x4 predicts the blocks below the first row exactly.
+    kv::Picture src, rec;
+    src.Allocate(32, 32);
+    rec.Allocate(32, 32);
+    std::mt19937 rng(5);
+    for (int x = 0; x < 16; ++x) {
+        const uint8_t v = static_cast<uint8_t>(rng());
+        for (int y = 0; y < 16; ++y) src.y.Row(y)[x] = v;
+    }
+    const struct {
+        int8_t maskOffset;
+        int stopped;  // the kind whose yield saved nothing: 0 natural, 1 synthetic
+        kv::MbKind want;
+    } cases[] = {{0, 0, kv::MbKind::I16x16}, {0, 1, kv::MbKind::I4x4}, {-4, 1, kv::MbKind::I16x16},
+                 {-4, 0, kv::MbKind::I4x4}};
+    for (const auto& c : cases) {
+        kv::Intra4x4Yield yields[2];
+        for (int i = 0; i < 32; ++i) {
+            ASSERT_TRUE(yields[c.stopped].Try());
+            yields[c.stopped].Add(100, 100);
+        }
+        std::vector<kv::MbInfo> mbs(4);
+        const int8_t offsets[4] = {c.maskOffset, 0, 0, 0};
+        kv::SliceContext ctx;
+        ctx.src = &src;
+        ctx.rec = &rec;
+        ctx.mbs = mbs.data();
+        ctx.mbw = ctx.mbh = 2;
+        ctx.maskQpOffset = offsets;
+        kv::MbResidual r;
+        kv::MbSyntax syn;
+        ASSERT_TRUE(kv::TryIntra(ctx, 0, 0, 26, -1, mbs[0], r, syn, nullptr, yields));
+        EXPECT_EQ(static_cast<int>(c.want), static_cast<int>(mbs[0].kind))
+            << "mask offset " << int{c.maskOffset} << ", stopped kind " << c.stopped;
     }
 }
 

@@ -346,6 +346,34 @@ TEST(PredictChromaMc, MatchesTheBilinearWeights) {
         }
 }
 
+// A whole-sample luma prediction is the reference's samples, the edge ones repeated past the
+// picture: inside it, across each edge, wholly beyond one, and wider than a 12-sample picture
+// (past both its sides at once).
+TEST(PredictLumaMc, WholeSampleVectorsRepeatTheEdgeSamples) {
+    std::mt19937 rng(9);
+    for (const int width : {40, 12}) {
+        kv::Plane ref;
+        ref.Allocate(width, 24);
+        for (auto& v : ref.data) v = static_cast<uint8_t>(rng());
+        auto at = [&](int x, int y) {
+            return ref.Row(std::min(std::max(y, 0), ref.height - 1))[std::min(std::max(x, 0), ref.width - 1)];
+        };
+        const struct {
+            int x, y, w, h, dx, dy;  // block, whole-sample vector
+        } cases[] = {{8, 8, 16, 8, 2, -3}, {0, 0, 16, 16, -5, -7}, {8, 8, 16, 16, 20, 12}, {0, 8, 8, 8, -30, 0},
+                     {0, 0, 16, 16, 40, -40}, {0, 0, 16, 16, -2, 3}};
+        for (const auto& c : cases) {
+            uint8_t got[16 * 16];
+            kv::PredictLumaMc(ref, c.x, c.y, c.dx * 4, c.dy * 4, c.w, c.h, got, c.w);
+            for (int j = 0; j < c.h; ++j)
+                for (int i = 0; i < c.w; ++i)
+                    ASSERT_EQ(at(c.x + c.dx + i, c.y + c.dy + j), got[j * c.w + i])
+                        << "width " << width << " block " << c.x << "," << c.y << " vector " << c.dx << "," << c.dy
+                        << " sample " << i << "," << j;
+        }
+    }
+}
+
 }  // namespace
 
 #include "transform.h"

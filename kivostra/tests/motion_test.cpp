@@ -144,6 +144,40 @@ TEST(SearchMotion, FindsQuarterSampleVectorsAndGivesUpOnNewContent) {
     // The limit counts vector bits too: the zero vector's two cost 8 at lambda 4.
     EXPECT_TRUE(kv::SearchMotion(fresh, ref, planes, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
     EXPECT_FALSE(kv::SearchMotion(ref, ref, planes, 96, 80, 16, 16, none, &none, 1, 4, 16).abandoned);
+    // A limit on the whole-sample result keeps it from the refinement: a block a quarter sample
+    // off, but for one sample 100 off (a residual whose SATD passes its SAD), is found under a
+    // limit its whole-sample result meets, given up under one its SAD passes, and left at the
+    // whole-sample result, costed in SATD, under one only its SATD passes.
+    const kv::Mv truth{5, -3}, start{4, -4}, whole{4, -4};
+    kv::Plane src;
+    src.Allocate(ref.width, ref.height);
+    uint8_t block[256];
+    kv::PredictLumaMc(ref, 96, 80, truth.x, truth.y, 16, 16, block, 16);
+    for (int j = 0; j < 16; ++j) std::memcpy(src.Row(80 + j) + 96, block + j * 16, 16);
+    uint8_t& changed = src.Row(85)[101];
+    changed = static_cast<uint8_t>(changed < 128 ? changed + 100 : changed - 100);
+    uint8_t wholePred[256];
+    kv::PredictLumaMc(ref, 96, 80, whole.x, whole.y, 16, 16, wholePred, 16);
+    const int bits = 4 * 2;  // the vector difference 0,0: one bit each, at lambda 4
+    const int wholeSad = kv::SadBelow(src.Row(80) + 96, src.width, wholePred, 16, 16, 16, 1 << 20) + bits;
+    const int wholeSatd = kv::Satd(src.Row(80) + 96, src.width, wholePred, 16, 16, 16) + bits;
+    ASSERT_GT(wholeSatd, wholeSad + 1);
+    enum Outcome { kRefined, kWhole, kAbandoned };
+    const struct {
+        int limit;
+        Outcome want;
+    } limits[] = {{-1, kRefined}, {1 << 20, kRefined}, {wholeSad - 1, kAbandoned}, {wholeSad + 1, kWhole}};
+    for (const auto& c : limits) {
+        const kv::MotionResult r =
+            kv::SearchMotion(src, ref, planes, 96, 80, 16, 16, start, &start, 1, 4, -1, nullptr, kv::Mv{}, c.limit);
+        EXPECT_EQ(c.want == kAbandoned, r.abandoned) << "limit " << c.limit;
+        if (c.want == kAbandoned) continue;
+        EXPECT_TRUE(r.mv == (c.want == kRefined ? truth : whole))
+            << "limit " << c.limit << ": found " << r.mv.x << "," << r.mv.y;
+        if (c.want == kWhole) {
+            EXPECT_EQ(wholeSatd, r.cost) << "limit " << c.limit;
+        }
+    }
 }
 
 // Sub-sample refinement stays within the level's vertical vector range: at 640x480 (level 3) a
