@@ -49,7 +49,25 @@ void NarrowRef(uint8_t* d, const uint8_t* s, int32_t w) {
     }
 }
 
-const Grab32Kernels kReference = {"reference", FirstDiffRef, LastDiffRef, NarrowRef};
+// A word at a time: every pixel but the last is read as a 4-byte word (its own three bytes and
+// the next pixel's first; the pixel is the word's low three bytes), the last byte by byte, since
+// nothing may follow it.
+void WidenRef(uint8_t* d, const uint8_t* s, int32_t w) {
+    if (w <= 0) return;
+    for (int32_t x = 0; x + 1 < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, s + 3 * x, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(d + 4 * x, &v, 4);
+    }
+    const int32_t x = w - 1;
+    d[4 * x] = s[3 * x];
+    d[4 * x + 1] = s[3 * x + 1];
+    d[4 * x + 2] = s[3 * x + 2];
+    d[4 * x + 3] = 0;
+}
+
+const Grab32Kernels kReference = {"reference", FirstDiffRef, LastDiffRef, NarrowRef, WidenRef};
 
 struct Variants {
     const Grab32Kernels* all[2];

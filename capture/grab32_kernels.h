@@ -1,5 +1,6 @@
-// Row kernels between a 32-bit grab line (blue, green, red, unused) and a 24-bit line: the plain
-// reference and faster variants, one of which is chosen for the processor when first asked for.
+// Row kernels between a 32-bit line (blue, green, red, unused: a grab, or the mask routine's
+// input) and a 24-bit line: the plain reference and faster variants, one of which is chosen for
+// the processor when first asked for.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +12,8 @@ struct Grab32Kernels {
     int32_t (*lastDiff)(const uint8_t* a, const uint8_t* b, int32_t from, int32_t c);
     // Writes 3 x w bytes to d from the 4 x w bytes at s.
     void (*narrow)(uint8_t* d, const uint8_t* s, int32_t w);
+    // Writes 4 x w bytes to d from the 3 x w bytes at s, each unused byte 0; reads no byte past them.
+    void (*widen)(uint8_t* d, const uint8_t* s, int32_t w);
 };
 
 const Grab32Kernels& Grab32Reference();

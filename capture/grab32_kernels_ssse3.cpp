@@ -1,6 +1,6 @@
 // The grab kernels with byte shuffles: sixteen 32-bit pixels become 48 bytes of 24-bit ones in
-// four shuffles, so the comparison and the narrowing take sixteen pixels a step. What is left of
-// a line past the last whole sixteen goes to the reference.
+// four shuffles (and back), so the comparison, the narrowing and the widening take sixteen pixels
+// a step. What is left of a line past the last whole sixteen goes to the reference.
 #include "capture/grab32_kernels.h"
 
 #if defined(__SSE2__)
@@ -60,7 +60,24 @@ GRAB_SSSE3 void NarrowSsse3(uint8_t* d, const uint8_t* s, int32_t w) {
     Grab32Reference().narrow(d, s, w - x);
 }
 
-const Grab32Kernels kSsse3 = {"ssse3", FirstDiffSsse3, LastDiffSsse3, NarrowSsse3};
+// Sixteen pixels from exactly their 48 bytes: each quarter brought to the front of a register,
+// then spread to four words with zero top bytes.
+GRAB_SSSE3 void WidenSsse3(uint8_t* d, const uint8_t* s, int32_t w) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16, s += 48, d += 64) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(s);
+        const __m128i v0 = _mm_loadu_si128(p), v1 = _mm_loadu_si128(p + 1), v2 = _mm_loadu_si128(p + 2);
+        __m128i* o = reinterpret_cast<__m128i*>(d);
+        _mm_storeu_si128(o, _mm_shuffle_epi8(v0, spread));
+        _mm_storeu_si128(o + 1, _mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), spread));
+        _mm_storeu_si128(o + 2, _mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), spread));
+        _mm_storeu_si128(o + 3, _mm_shuffle_epi8(_mm_srli_si128(v2, 4), spread));
+    }
+    Grab32Reference().widen(d, s, w - x);
+}
+
+const Grab32Kernels kSsse3 = {"ssse3", FirstDiffSsse3, LastDiffSsse3, NarrowSsse3, WidenSsse3};
 
 }  // namespace
 

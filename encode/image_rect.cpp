@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capture/grab32_kernels.h"
+
 namespace {
 
 int64_t RowStride(int64_t width, int32_t bits, int32_t padRows) {
@@ -15,24 +17,6 @@ void ClipStart(int64_t& dst, int64_t& src, int64_t& length) {
     dst += skip;
     src += skip;
     length -= skip;
-}
-
-// 24-bit pixels to 32-bit ones with a zero top byte, a word at a time: every pixel but the last is
-// read as a 4-byte word (its own three bytes and the next pixel's first; both targets are
-// little-endian, so the pixel is the word's low three bytes); the last one byte by byte, since
-// nothing may follow it.
-void WidenRow(uint8_t* d, const uint8_t* s, int64_t w) {
-    for (int64_t x = 0; x + 1 < w; ++x) {
-        uint32_t v;
-        std::memcpy(&v, s + 3 * x, 4);
-        v &= 0x00FFFFFFu;
-        std::memcpy(d + 4 * x, &v, 4);
-    }
-    const int64_t x = w - 1;
-    d[4 * x] = s[3 * x];
-    d[4 * x + 1] = s[3 * x + 1];
-    d[4 * x + 2] = s[3 * x + 2];
-    d[4 * x + 3] = 0;
 }
 
 }  // namespace
@@ -57,11 +41,12 @@ void CopyImageRect(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t ds
     // The rectangle's lowest row in memory, on each side.
     uint8_t* d = dst + (dstHeight - dy - h) * dstStride + dx * dstPixel;
     const uint8_t* s = src + (srcHeight - sy - h) * srcStride + sx * srcPixel;
+    const auto widenRow = Grab32Active().widen;  // 24-bit pixels to 32-bit ones with a zero top byte
     for (int64_t row = 0; row < h; ++row, d += dstStride, s += srcStride) {
         if (sameDepth) {
             std::memcpy(d, s, static_cast<size_t>(w * dstPixel));
             continue;
         }
-        WidenRow(d, s, w);
+        widenRow(d, s, static_cast<int32_t>(w));
     }
 }

@@ -73,3 +73,24 @@ TEST(Grab32Kernels, NarrowingAgreesWithTheReferenceAndWritesNothingPast) {
             EXPECT_EQ(expect, got) << all[v]->name << " width " << w;
         }
 }
+
+// The widening of random 24-bit lines that end their buffer (a read past them is caught by the
+// sanitizers), with guard bytes after the 32-bit output: every variant gives the reference's bytes,
+// each pixel's own three and a zero unused byte.
+TEST(Grab32Kernels, WideningAgreesWithTheReferenceAndTouchesNothingPast) {
+    int n = 0;
+    const Grab32Kernels* const* all = AllGrab32Kernels(&n);
+    std::mt19937 rng(13);
+    for (int v = 0; v < n; ++v)
+        for (int w : kWidths) {
+            LinePair p(w, rng);
+            std::vector<uint8_t> expect(p.grab.size() + 16, 0xCC);
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 3; ++c) expect[4 * x + c] = p.ref[3 * x + c];
+                expect[4 * x + 3] = 0;
+            }
+            std::vector<uint8_t> got(expect.size(), 0xCC);
+            all[v]->widen(got.data(), p.ref.data(), w);
+            EXPECT_EQ(expect, got) << all[v]->name << " width " << w;
+        }
+}
