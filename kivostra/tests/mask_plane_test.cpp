@@ -30,7 +30,7 @@ std::vector<uint8_t> Canvas(uint32_t seed, int changedTop) {
     return c;
 }
 
-// What the plane must hold after a rectangle: its part replaced by halvik31's mask of it.
+// What the plane must hold after a rectangle: its place in the plane holds halvik31's mask of it.
 void ReferenceUpdate(const std::vector<uint8_t>& canvas, const KvRect& r, std::vector<uint8_t>& plane) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0);
