@@ -43,8 +43,8 @@ ReadOutcome ReadExact(CScreenCapture& cap, HANDLE hFile, void* buf, DWORD size, 
 // other file (capture has stopped and that file still holds records) or report the converter idle.
 // The file keeps its length: the next filling writes over its pages, which costs the writer a
 // fraction of what filling freshly allocated ones does, and is cut at its own end when it is
-// handed over (CutSpoolFile); the file holds its disk space until then. The decision is made under the hand-over lock, which the stop takes
-// too. Returns 0.
+// handed over (CutSpoolFile); the file holds its disk space until then. The decision is made under
+// the hand-over lock, which the stop takes too. Returns 0.
 int EndOfSpoolFile(CScreenCapture& cap, HANDLE hFile) {
     SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
     std::lock_guard<std::mutex> lock(cap.m_handOver);

@@ -1,6 +1,6 @@
 // Every grab kernel variant against the reference: lines of widths around the 4- and 16-pixel
 // steps, with one differing byte at each place (or only in the unused bytes), and the narrowing
-// of random lines with guard bytes after them.
+// and widening of random lines with guard bytes after them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,38 +59,28 @@ TEST(Grab32Kernels, DiffsAgreeWithTheReference) {
     }
 }
 
-TEST(Grab32Kernels, NarrowingAgreesWithTheReferenceAndWritesNothingPast) {
+// Narrowing random 32-bit lines and widening their 24-bit twins, with guard bytes after each
+// output: every variant gives the other line's bytes (the widening a zero unused byte), and the
+// widening reads nothing past the 24-bit line, which ends its buffer (the sanitizers catch a read
+// past it).
+TEST(Grab32Kernels, NarrowingAndWideningGiveTheOtherLineAndTouchNothingPast) {
     int n = 0;
     const Grab32Kernels* const* all = AllGrab32Kernels(&n);
     std::mt19937 rng(11);
     for (int v = 0; v < n; ++v)
         for (int w : kWidths) {
             LinePair p(w, rng);
-            std::vector<uint8_t> got(p.ref.size() + 16, 0xCC);
-            all[v]->narrow(got.data(), p.grab.data(), w);
+            std::vector<uint8_t> narrowed(p.ref.size() + 16, 0xCC);
+            all[v]->narrow(narrowed.data(), p.grab.data(), w);
             std::vector<uint8_t> expect = p.ref;
-            expect.resize(got.size(), 0xCC);
-            EXPECT_EQ(expect, got) << all[v]->name << " width " << w;
-        }
-}
+            expect.resize(narrowed.size(), 0xCC);
+            EXPECT_EQ(expect, narrowed) << all[v]->name << " narrowing, width " << w;
 
-// The widening of random 24-bit lines that end their buffer (a read past them is caught by the
-// sanitizers), with guard bytes after the 32-bit output: every variant gives the reference's bytes,
-// each pixel's own three and a zero unused byte.
-TEST(Grab32Kernels, WideningAgreesWithTheReferenceAndTouchesNothingPast) {
-    int n = 0;
-    const Grab32Kernels* const* all = AllGrab32Kernels(&n);
-    std::mt19937 rng(13);
-    for (int v = 0; v < n; ++v)
-        for (int w : kWidths) {
-            LinePair p(w, rng);
-            std::vector<uint8_t> expect(p.grab.size() + 16, 0xCC);
-            for (int x = 0; x < w; ++x) {
-                for (int c = 0; c < 3; ++c) expect[4 * x + c] = p.ref[3 * x + c];
-                expect[4 * x + 3] = 0;
-            }
-            std::vector<uint8_t> got(expect.size(), 0xCC);
-            all[v]->widen(got.data(), p.ref.data(), w);
-            EXPECT_EQ(expect, got) << all[v]->name << " width " << w;
+            std::vector<uint8_t> widened(p.grab.size() + 16, 0xCC);
+            all[v]->widen(widened.data(), p.ref.data(), w);
+            expect = p.grab;
+            for (int x = 0; x < w; ++x) expect[4 * x + 3] = 0;
+            expect.resize(widened.size(), 0xCC);
+            EXPECT_EQ(expect, widened) << all[v]->name << " widening, width " << w;
         }
 }
