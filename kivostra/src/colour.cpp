@@ -1,5 +1,7 @@
 #include "colour.h"
 
+#include <initializer_list>
+
 #ifdef __SSE2__
 #include <tmmintrin.h>
 #endif
@@ -41,7 +43,36 @@ void ConvertRef(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64
     }
 }
 
-const ColourKernels kReference = {ConvertRef};
+// Luma weights of R, G and B (BT.709) in 1/32: a deviation's luma of 16-bit deviations stays
+// within 16 bits.
+constexpr int kLossWr = 7, kLossWg = 23, kLossWb = 2;
+static_assert(kLossWr + kLossWg + kLossWb == 32, "weights of a whole");
+
+int64_t LossRef(const Canvas& c, int mbx, int mby) {
+    const int x0 = mbx * 16, y0 = mby * 16;
+    int xs[16];
+    for (int i = 0; i < 16; ++i) xs[i] = (x0 + i < c.width ? x0 + i : c.width - 1) * 3;
+    int64_t loss = 0;
+    for (int j = 0; j < 16; j += 2) {
+        const uint8_t* rows[2] = {c.TopDownRow(y0 + j < c.height ? y0 + j : c.height - 1),
+                                  c.TopDownRow(y0 + j + 1 < c.height ? y0 + j + 1 : c.height - 1)};
+        for (int i = 0; i < 16; i += 2) {
+            const uint8_t* px[4] = {rows[0] + xs[i], rows[0] + xs[i + 1], rows[1] + xs[i], rows[1] + xs[i + 1]};
+            int sum[3] = {};
+            for (const uint8_t* p : px)
+                for (int k = 0; k < 3; ++k) sum[k] += p[k];
+            for (const uint8_t* p : px) {
+                // Deviations from the group's mean, times 4, less their luma.
+                const int db = 4 * p[0] - sum[0], dg = 4 * p[1] - sum[1], dr = 4 * p[2] - sum[2];
+                const int dy = (kLossWr * dr + kLossWg * dg + kLossWb * db) >> 5;
+                loss += (db - dy) * (db - dy) + (dg - dy) * (dg - dy) + (dr - dy) * (dr - dy);
+            }
+        }
+    }
+    return loss;
+}
+
+const ColourKernels kReference = {ConvertRef, LossRef};
 
 #ifdef __SSE2__
 using V = __m128i;
@@ -121,6 +152,39 @@ inline V Chroma4(V sbg, V srRound, int kB, int kG, int kR) {
 inline void StoreChromaRow(const V u[2], const V v[2], uint8_t* cb, uint8_t* cr) {
     _mm_storel_epi64(reinterpret_cast<V*>(cb), _mm_packus_epi16(_mm_packs_epi32(u[0], u[1]), _mm_setzero_si128()));
     _mm_storel_epi64(reinterpret_cast<V*>(cr), _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_setzero_si128()));
+}
+
+// SubsamplingLoss on 16-bit lanes: a 2x2 group's sum is a lane's pair sum (adjacent lanes swapped
+// and added) over both rows. A deviation is at most 765 and an error under 1530: the squares add
+// in 32-bit lanes, 192 of them to a lane.
+inline V PairBroadcast(V v) { return _mm_add_epi16(v, _mm_or_si128(_mm_slli_epi32(v, 16), _mm_srli_epi32(v, 16))); }
+
+int64_t LossSse2(const Canvas& c, int mbx, int mby) {
+    const int x0 = mbx * 16, y0 = mby * 16;
+    if (x0 + 16 > c.width) return LossRef(c, mbx, mby);  // columns beyond the picture repeat the last one
+    V acc = _mm_setzero_si128();
+    const V wr = _mm_set1_epi16(kLossWr), wg = _mm_set1_epi16(kLossWg), wb = _mm_set1_epi16(kLossWb);
+    for (int j = 0; j < 16; j += 2) {
+        const Row16 a = LoadRow(c.TopDownRow(y0 + j < c.height ? y0 + j : c.height - 1) + x0 * 3);
+        const Row16 d = LoadRow(c.TopDownRow(y0 + j + 1 < c.height ? y0 + j + 1 : c.height - 1) + x0 * 3);
+        for (int h = 0; h < 2; ++h) {
+            const V sb = PairBroadcast(_mm_add_epi16(a.b[h], d.b[h]));
+            const V sg = PairBroadcast(_mm_add_epi16(a.g[h], d.g[h]));
+            const V sr = PairBroadcast(_mm_add_epi16(a.r[h], d.r[h]));
+            for (const Row16* row : {&a, &d}) {
+                const V db = _mm_sub_epi16(_mm_slli_epi16(row->b[h], 2), sb);
+                const V dg = _mm_sub_epi16(_mm_slli_epi16(row->g[h], 2), sg);
+                const V dr = _mm_sub_epi16(_mm_slli_epi16(row->r[h], 2), sr);
+                const V dy = _mm_srai_epi16(
+                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(dr, wr), _mm_mullo_epi16(dg, wg)), _mm_mullo_epi16(db, wb)), 5);
+                const V eb = _mm_sub_epi16(db, dy), eg = _mm_sub_epi16(dg, dy), er = _mm_sub_epi16(dr, dy);
+                acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(eb, eb), _mm_add_epi32(_mm_madd_epi16(eg, eg), _mm_madd_epi16(er, er))));
+            }
+        }
+    }
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<V*>(lanes), acc);
+    return static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
 }
 
 void ConvertSse2(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]) {
@@ -220,8 +284,8 @@ KV_SSSE3 void ConvertSsse3(const Canvas& c, int mbx, int mby, uint8_t y[256], ui
     }
 }
 
-const ColourKernels kSse2 = {ConvertSse2};
-const ColourKernels kSsse3 = {ConvertSsse3};
+const ColourKernels kSse2 = {ConvertSse2, LossSse2};
+const ColourKernels kSsse3 = {ConvertSsse3, LossSse2};
 const ColourKernels* const kAll[] = {&kReference, &kSse2, &kSsse3};
 const int kCount = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3")) ? 3 : 2;
 #else
@@ -234,6 +298,8 @@ const ColourKernels& kActive = *kAll[kCount - 1];
 uint8_t LumaOf(int b, int g, int r) { return Luma(b, g, r); }
 
 void ChromaOfSum4(int sb, int sg, int sr, uint8_t* cb, uint8_t* cr) { Chroma(sb, sg, sr, cb, cr); }
+
+int64_t SubsamplingLoss(const Canvas& c, int mbx, int mby) { return kActive.subsamplingLoss(c, mbx, mby); }
 
 void ConvertMacroblock(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]) {
     kActive.convertMacroblock(c, mbx, mby, y, cb, cr);

@@ -26,8 +26,16 @@ void ChromaOfSum4(int sb, int sg, int sr, uint8_t* cb, uint8_t* cr);
 // last column / row. Outputs luma 16x16 and chroma 8x8 planes, rows of 16 and 8 bytes.
 void ConvertMacroblock(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]);
 
+// What the 4:2:0 subsampling alone loses in the macroblock at (mbx, mby), as decoded RGB shows it
+// (the decoder repeating each chroma sample over its 2x2 pixels): the sum over its pixels and B, G,
+// R of 16 * error^2. A pixel keeps its own luma and takes its group's mean chroma, so its error is
+// its deviation from the group's mean RGB less the luma of that deviation. Pixels beyond the
+// picture repeat as in ConvertMacroblock.
+int64_t SubsamplingLoss(const Canvas& c, int mbx, int mby);
+
 struct ColourKernels {
     void (*convertMacroblock)(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]);
+    int64_t (*subsamplingLoss)(const Canvas& c, int mbx, int mby);
 };
 
 const ColourKernels& ReferenceColourKernels();

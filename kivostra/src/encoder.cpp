@@ -17,6 +17,24 @@ constexpr int kMaskQpOffset = -4;  // synthetic content (text, UI) is coded fine
 // Chroma a few QP finer than luma: coloured text and UI keep their edges (and the RGB error falls
 // more than the chroma bits cost).
 constexpr int kChromaQpOffset = -4;
+// The finest QP a macroblock is coded at is where the coding's own error stays under 1/50 of what
+// the 4:2:0 subsampling already loses there (the decoded RGB picture then stays within a tenth of a
+// dB of what the conversion allows): finer, its bits buy nothing the picture shows. The coding's
+// error is taken as Qstep^2 / 12 per sample (Qstep 0.625 * 2^(QP / 6)), luma seen in all of R, G
+// and B and chroma kChromaQpOffset finer: 0.0786 * 2^(QP / 3) in RGB. With SubsamplingLoss's sum
+// S over 768 samples at 16 times the squared error, the floor is the highest QP at which
+// S >= 50 * 0.0786 * 16 * 768 * 2^(QP / 3) = kFloorBase * 2^(QP / 3); at most kMaxFloorQp.
+// It is found when first needed: at coarser QPs it does not matter, and content coded coarse
+// (a busy screen at a low rate) never pays for it.
+constexpr int64_t kFloorBase = 48290;
+constexpr int kMaxFloorQp = 24;
+constexpr uint8_t kFloorUnknown = 0;
+int FloorQp(int64_t loss) {
+    constexpr int64_t kCubeRoot2[3] = {1024, 1290, 1625};  // 2^(k / 3) in 1/1024
+    int q = RateControl::kMinQp;
+    while (q < kMaxFloorQp && loss >= ((kFloorBase * kCubeRoot2[(q + 1) % 3]) << ((q + 1) / 3)) >> 10) ++q;
+    return q;
+}
 // Values of m_changed: what the picture does with a macroblock.
 enum MbCode : uint8_t {
     kKeep = 0,     // unchanged: the reference stays
@@ -112,6 +130,7 @@ int Encoder::Configure(const EncoderConfig& cfg) {
         m_recQp.assign(n, 51);
         m_refreshQp.assign(n, 51);
         m_still.assign(n, 0);
+        m_floorQp.assign(n, kFloorUnknown);
         m_canvas.assign(cfg.exactRects ? 0 : static_cast<size_t>(cfg.codedWidth) * 3 * cfg.codedHeight, 0);
     } catch (const std::bad_alloc&) {
         return -2;
@@ -232,6 +251,7 @@ void Encoder::ConvertTouched(const Canvas& c) {
                 std::memcpy(sv + j * m_src.v.width, v + j * 8, 8);
             }
             if (compare) CanvasBlock(c, mx, my, true);
+            m_floorQp[idx] = kFloorUnknown;
             m_changed[idx] = kChanged;
             ++m_changedCount;
         }
@@ -271,14 +291,21 @@ const uint8_t* Encoder::ScrollArea(int natural) {
     return synthetic ? m_scrollArea.data() : m_changed.data();
 }
 
-int Encoder::MbQp(size_t idx, int qp) const {
-    return std::min(51, std::max(RateControl::kMinQp, qp + m_qpOffset[idx]));
+int Encoder::Floor(size_t idx) {
+    if (m_floorQp[idx] == kFloorUnknown)
+        m_floorQp[idx] = static_cast<uint8_t>(FloorQp(SubsamplingLoss(*m_frameCanvas, static_cast<int>(idx) % m_mbw, static_cast<int>(idx) / m_mbw)));
+    return m_floorQp[idx];
+}
+
+int Encoder::MbQp(size_t idx, int qp) {
+    const int q = qp + m_qpOffset[idx];
+    return q >= kMaxFloorQp || m_qpOffset[idx] == 0 ? std::min(51, std::max(RateControl::kMinQp, q)) : std::max(q, Floor(idx));
 }
 
 // The QP a still macroblock would be refreshed at with refresh QP rq: macroblocks still for less
 // than a second come no finer than the last changed content (changeQp), as they may well be
 // replaced soon.
-int Encoder::RefreshTarget(size_t idx, int rq, int changeQp) const {
+int Encoder::RefreshTarget(size_t idx, int rq, int changeQp) {
     return MbQp(idx, m_still[idx] < m_cfg.fps ? std::max(rq, changeQp) : rq);
 }
 
@@ -296,7 +323,8 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     int atOrAbove[53] = {};
     for (int i = 0; i < mbCount; ++i) {
         const int limit = m_recQp[i] - kRefreshGap - m_qpOffset[i];  // the highest QP before the offset
-        if (m_changed[i] != kKeep || m_recQp[i] - kRefreshGap < RateControl::kMinQp) continue;
+        const int finest = m_recQp[i] - kRefreshGap;
+        if (m_changed[i] != kKeep || finest < RateControl::kMinQp || (finest < kMaxFloorQp && m_qpOffset[i] < 0 && finest < Floor(i))) continue;
         if (m_still[i] < m_cfg.fps && changeQp > limit) continue;
         if (limit >= RateControl::kMinQp) ++atOrAbove[std::min(51, limit)];
     }
@@ -320,9 +348,10 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     // step in part.
     int count[52] = {};
     for (int i = 0; i < mbCount; ++i) {
+        if (m_changed[i] != kKeep) continue;
         const int t = RefreshTarget(i, rq, changeQp);
         m_refreshQp[i] = static_cast<uint8_t>(t);
-        if (m_changed[i] == kKeep && m_recQp[i] >= t + kRefreshGap) ++count[m_recQp[i] - t];
+        if (m_recQp[i] >= t + kRefreshGap) ++count[m_recQp[i] - t];
     }
     int cut = 51, taken = 0;
     while (taken + count[cut] < n) taken += count[cut--];
@@ -451,6 +480,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     }
     const int stride = ((in.width * 24 + 31) / 32) * 4;
     const Canvas canvas{in.canvas, stride, in.width, in.height};
+    m_frameCanvas = &canvas;
     MarkTouched(in, first || !m_cfg.exactRects);
     ConvertTouched(canvas);
     m_started = true;
@@ -600,6 +630,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     if (!m_nonRef) m_frameNum = (m_frameNum + 1) & ((1 << m_layout.log2MaxFrameNum) - 1);
     m_sinceIdr = (m_sinceIdr + 1) % m_cfg.keyInterval;
     ++m_frameNumber;
+    m_frameCanvas = nullptr;
     return 0;
 }
 

@@ -73,9 +73,11 @@ private:
     bool CanvasBlock(const Canvas& c, int mx, int my, bool store);
     bool CanvasRowsKept(const Canvas& c, int my) const;
     void UpdateMaskOffsets(const FrameInput& in, bool first);
-    int MbQp(size_t idx, int qp) const;
+    // The finest QP worth coding macroblock idx at (found from the frame's canvas when first asked).
+    int Floor(size_t idx);
+    int MbQp(size_t idx, int qp);
     const uint8_t* ScrollArea(int natural);
-    int RefreshTarget(size_t idx, int rq, int changeQp) const;
+    int RefreshTarget(size_t idx, int rq, int changeQp);
     int PlanRefresh(int64_t budget, int changeQp, int& refreshQp);
     void DropRefresh();
     // Codes the picture (its slice stays in m_sliceWriter); returns its unit's bits.
@@ -100,6 +102,8 @@ private:
     std::vector<int8_t> m_qpOffset;  // from the mask, kept from the frame that last touched the macroblock
     std::vector<uint8_t> m_recQp;      // QP the macroblock's reconstruction was last coded with
     std::vector<uint8_t> m_refreshQp;  // QP of a refreshed macroblock in this picture
+    const Canvas* m_frameCanvas = nullptr;  // the canvas of the frame being encoded
+    std::vector<uint8_t> m_floorQp;    // the finest QP worth coding the macroblock's content at
     std::vector<uint8_t> m_still;      // frames since the macroblock last changed (at most 255)
     int m_refreshCursor = 0;         // where the next refresh round starts, in raster order
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)

@@ -113,6 +113,8 @@ TEST(Colour, EveryTableMatchesTheReference) {
                         ASSERT_EQ(0, std::memcmp(y0, y1, 256)) << "table " << t << " " << w << "x" << h << " pattern " << pattern;
                         ASSERT_EQ(0, std::memcmp(u0, u1, 64)) << "table " << t << " " << w << "x" << h << " pattern " << pattern;
                         ASSERT_EQ(0, std::memcmp(v0, v1, 64)) << "table " << t << " " << w << "x" << h << " pattern " << pattern;
+                        ASSERT_EQ(ref.subsamplingLoss(c, mx, my), all[t]->subsamplingLoss(c, mx, my))
+                            << "table " << t << " " << w << "x" << h << " pattern " << pattern;
                     }
             }
 }

@@ -296,6 +296,99 @@ TEST(Screen, MaskedMacroblocksAreCodedFiner) {
     }
 }
 
+// RGB PSNR (dB) of a 4:2:0 picture (planar, chroma repeated over its 2x2 pixels, BT.709 limited
+// range) against a top-down BGR source.
+double RgbPsnr(const std::vector<uint8_t>& bgr, const uint8_t* yuv, int w, int h) {
+    const uint8_t *u = yuv + w * h, *v = u + (w / 2) * (h / 2);
+    double sse = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double l = 1.164383 * (yuv[y * w + x] - 16), cb = u[(y / 2) * (w / 2) + x / 2] - 128.0,
+                         cr = v[(y / 2) * (w / 2) + x / 2] - 128.0;
+            const double rgb[3] = {l + 2.112402 * cb, l - 0.213249 * cb - 0.532909 * cr, l + 1.792741 * cr};  // B, G, R
+            for (int k = 0; k < 3; ++k) {
+                const double d = bgr[(static_cast<size_t>(y) * w + x) * 3 + k] - std::min(255.0, std::max(0.0, rgb[k]));
+                sse += d * d;
+            }
+        }
+    return 10.0 * std::log10(255.0 * 255.0 * 3 * w * h / sse);
+}
+
+// Text whose colours the 4:2:0 subsampling already blurs is coded no finer than the QP at which
+// the coding's error stays small beside that loss: dark blue letters on white come out coarser
+// than the same letters in grey at the same (ample) rate, and still within a fraction of a dB of
+// what the conversion itself allows.
+TEST(Screen, ColouredTextStopsAtTheFinestQpItsChromaShows) {
+    const int w = 160, h = 96;
+    kvtest::Scene page(w, h, Content::Scroll, RectStyle::Exact);
+    const std::vector<uint8_t> grey = page.Next().bgr;
+    std::vector<uint8_t> coloured = grey;
+    for (size_t i = 0; i < coloured.size(); i += 3) {
+        const bool ink = coloured[i] < 128;
+        coloured[i] = ink ? 120 : 235;
+        coloured[i + 1] = ink ? 50 : 240;
+        coloured[i + 2] = ink ? 40 : 245;
+    }
+    struct Result {
+        int firstQp;
+        double psnr, ceiling;
+    };
+    auto encode = [&](const std::vector<uint8_t>& bgr) {
+        kv::Encoder enc;
+        kv::EncoderConfig cfg;
+        cfg.codedWidth = w;
+        cfg.codedHeight = h;
+        cfg.keyInterval = 300;
+        cfg.fps = 5;
+        cfg.bitrate = 2000000;
+        cfg.exactRects = true;
+        EXPECT_EQ(0, enc.Configure(cfg));
+        const std::vector<uint8_t> canvas = kvtest::BottomUpCanvas(bgr, w, h);
+        const std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 1);  // all of it text
+        Result r{};
+        for (int i = 0; i < 15; ++i) {
+            const KvRect all{0, 0, w, h}, none{0, 0, 0, 0};
+            kv::FrameInput in;
+            in.canvas = canvas.data();
+            in.width = w;
+            in.height = h;
+            in.rects = i == 0 ? &all : &none;
+            in.rectCount = 1;
+            in.mask = mask.data();
+            kv::FrameOutput out;
+            EXPECT_EQ(0, enc.Encode(in, out));
+            if (i == 0) r.firstQp = out.qp;
+        }
+        std::vector<uint8_t> recon, source;
+        const kv::Picture& p = enc.Reconstruction();
+        for (const kv::Plane* plane : {&p.y, &p.u, &p.v})
+            for (int y = 0; y < plane->height; ++y) recon.insert(recon.end(), plane->Row(y), plane->Row(y) + plane->width);
+        r.psnr = RgbPsnr(bgr, recon.data(), w, h);
+        // The conversion alone: every macroblock converted, nothing quantised.
+        const kv::Canvas c{canvas.data(), w * 3, w, h};
+        source.resize(recon.size());
+        for (int my = 0; my < h / 16; ++my)
+            for (int mx = 0; mx < w / 16; ++mx) {
+                uint8_t yy[256], u[64], v[64];
+                kv::ConvertMacroblock(c, mx, my, yy, u, v);
+                for (int j = 0; j < 16; ++j) std::memcpy(&source[(my * 16 + j) * w + mx * 16], yy + j * 16, 16);
+                for (int j = 0; j < 8; ++j) {
+                    std::memcpy(&source[w * h + (my * 8 + j) * (w / 2) + mx * 8], u + j * 8, 8);
+                    std::memcpy(&source[w * h * 5 / 4 + (my * 8 + j) * (w / 2) + mx * 8], v + j * 8, 8);
+                }
+            }
+        r.ceiling = RgbPsnr(bgr, source.data(), w, h);
+        return r;
+    };
+    const Result g = encode(grey), c = encode(coloured);
+    EXPECT_LE(g.firstQp, kv::RateControl::kMinQp + 1);
+    EXPECT_GE(c.firstQp, kv::RateControl::kMinQp + 4);
+    EXPECT_LT(c.ceiling, g.ceiling - 6.0) << "the colours lose more in the conversion";
+    // The floor's share is 0.09 dB under the Qstep^2 / 12 error of a uniform quantiser; the
+    // encoder's quantiser rounds toward zero and loses up to about twice that.
+    EXPECT_GE(c.psnr, c.ceiling - 0.2) << "ceiling " << c.ceiling;
+}
+
 // A scrolled page or a dragged window is predicted from the reference moved by the shift: the
 // P pictures cost a fraction of the first one.
 TEST(Screen, ScrollingAndDragsAreFoundByTheMotionSearch) {
