@@ -175,10 +175,11 @@ int64_t LossSse2(const Canvas& c, int mbx, int mby) {
                 const V db = _mm_sub_epi16(_mm_slli_epi16(row->b[h], 2), sb);
                 const V dg = _mm_sub_epi16(_mm_slli_epi16(row->g[h], 2), sg);
                 const V dr = _mm_sub_epi16(_mm_slli_epi16(row->r[h], 2), sr);
-                const V dy = _mm_srai_epi16(
-                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(dr, wr), _mm_mullo_epi16(dg, wg)), _mm_mullo_epi16(db, wb)), 5);
+                const V weighted = _mm_add_epi16(_mm_mullo_epi16(dr, wr), _mm_mullo_epi16(dg, wg));
+                const V dy = _mm_srai_epi16(_mm_add_epi16(weighted, _mm_mullo_epi16(db, wb)), 5);
                 const V eb = _mm_sub_epi16(db, dy), eg = _mm_sub_epi16(dg, dy), er = _mm_sub_epi16(dr, dy);
-                acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(eb, eb), _mm_add_epi32(_mm_madd_epi16(eg, eg), _mm_madd_epi16(er, er))));
+                const V squares = _mm_add_epi32(_mm_madd_epi16(eb, eb), _mm_madd_epi16(eg, eg));
+                acc = _mm_add_epi32(acc, _mm_add_epi32(squares, _mm_madd_epi16(er, er)));
             }
         }
     }

@@ -17,9 +17,11 @@ constexpr int kMaskQpOffset = -4;  // synthetic content (text, UI) is coded fine
 // Chroma a few QP finer than luma: coloured text and UI keep their edges (and the RGB error falls
 // more than the chroma bits cost).
 constexpr int kChromaQpOffset = -4;
-// The finest QP a macroblock is coded at is where the coding's own error stays under 1/50 of what
-// the 4:2:0 subsampling already loses there (the decoded RGB picture then stays within a tenth of a
-// dB of what the conversion allows): finer, its bits buy nothing the picture shows. The coding's
+// The finest QP a synthetic macroblock (text, UI) is coded at is where the coding's own error stays
+// under 1/50 of what the 4:2:0 subsampling already loses there (the decoded RGB picture then stays
+// within a tenth of a dB of what the conversion allows): finer, its bits buy nothing the picture
+// shows. Coloured text loses much there; natural content, whose colours are smooth, little, and
+// finding it for every macroblock of a video would cost more than it saves. The coding's
 // error is taken as Qstep^2 / 12 per sample (Qstep 0.625 * 2^(QP / 6)), luma seen in all of R, G
 // and B and chroma kChromaQpOffset finer: 0.0786 * 2^(QP / 3) in RGB. With SubsamplingLoss's sum
 // S over 768 samples at 16 times the squared error, the floor is the highest QP at which
@@ -292,14 +294,17 @@ const uint8_t* Encoder::ScrollArea(int natural) {
 }
 
 int Encoder::Floor(size_t idx) {
-    if (m_floorQp[idx] == kFloorUnknown)
-        m_floorQp[idx] = static_cast<uint8_t>(FloorQp(SubsamplingLoss(*m_frameCanvas, static_cast<int>(idx) % m_mbw, static_cast<int>(idx) / m_mbw)));
+    if (m_floorQp[idx] == kFloorUnknown) {
+        const int mx = static_cast<int>(idx) % m_mbw, my = static_cast<int>(idx) / m_mbw;
+        m_floorQp[idx] = static_cast<uint8_t>(FloorQp(SubsamplingLoss(*m_frameCanvas, mx, my)));
+    }
     return m_floorQp[idx];
 }
 
 int Encoder::MbQp(size_t idx, int qp) {
     const int q = qp + m_qpOffset[idx];
-    return q >= kMaxFloorQp || m_qpOffset[idx] == 0 ? std::min(51, std::max(RateControl::kMinQp, q)) : std::max(q, Floor(idx));
+    if (q >= kMaxFloorQp || m_qpOffset[idx] == 0) return std::min(51, std::max(RateControl::kMinQp, q));
+    return std::max(q, Floor(idx));
 }
 
 // The QP a still macroblock would be refreshed at with refresh QP rq: macroblocks still for less
@@ -323,8 +328,9 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     int atOrAbove[53] = {};
     for (int i = 0; i < mbCount; ++i) {
         const int limit = m_recQp[i] - kRefreshGap - m_qpOffset[i];  // the highest QP before the offset
-        const int finest = m_recQp[i] - kRefreshGap;
-        if (m_changed[i] != kKeep || finest < RateControl::kMinQp || (finest < kMaxFloorQp && m_qpOffset[i] < 0 && finest < Floor(i))) continue;
+        const int finest = m_recQp[i] - kRefreshGap;  // the finest QP a refresh may bring it to
+        if (m_changed[i] != kKeep || finest < RateControl::kMinQp) continue;
+        if (finest < kMaxFloorQp && m_qpOffset[i] < 0 && finest < Floor(i)) continue;
         if (m_still[i] < m_cfg.fps && changeQp > limit) continue;
         if (limit >= RateControl::kMinQp) ++atOrAbove[std::min(51, limit)];
     }
