@@ -588,8 +588,11 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
         for (int attempt = 0; attempt < 8; ++attempt) {
             // A refresh that took more than twice its budget is planned once more with the cost it
             // showed: its estimate comes from the macroblocks refreshed before (often flat ones,
-            // nearly free), and what it overspends is missing when the next change comes.
-            if (refreshed && !replanned && m_rc.RefreshBits(rcMbs, qp, refreshed, refreshQp, bits) > 2 * refreshBudget) {
+            // nearly free), and what it overspends is missing when the next change comes. Still
+            // over twice its budget (text or grain beside what it learnt from), or over the cap,
+            // it is dropped; the next frame plans it with what it cost.
+            const bool overBudget = refreshed && m_rc.RefreshBits(rcMbs, qp, refreshed, refreshQp, bits) > 2 * refreshBudget;
+            if (overBudget && !replanned) {
                 m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
                 DropRefresh();
                 replanned = true;
@@ -597,7 +600,7 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
                 bits = EncodePicture(idr, qp, global, qpSum) + overhead;
                 continue;
             }
-            if (refreshed && bits > m_rc.FrameCap()) {
+            if (overBudget || (refreshed && bits > m_rc.FrameCap())) {
                 m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
                 DropRefresh();
                 refreshed = 0;

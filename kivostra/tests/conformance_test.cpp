@@ -152,6 +152,8 @@ const Case kCases[] = {
     // A refresh over the cap is dropped (its macroblocks' samples put back) and the frame coded again.
     {"refresh_over_the_cap", 640, 360, 12, 300, Content::Ui, RectStyle::Exact, true, 300000, true},
     {"refreshed_masked", 250, 150, 12, 300, Content::Static, RectStyle::Exact, true, 60000, true},
+    // A refresh still over twice its budget once planned again is dropped and the frame coded again.
+    {"refresh_over_its_budget", 320, 192, 12, 300, Content::PagePhoto, RectStyle::Exact, true, 100000, true},
     {"noise_low_rate", 96, 64, 5, 300, Content::Noise, RectStyle::Full, true, 100000},
     {"noise_high_rate", 96, 64, 4, 300, Content::Noise, RectStyle::Full, true, 20000000},
     {"full_changes", 320, 180, 6, 300, Content::Full, RectStyle::Full, true, 300000},
@@ -268,6 +270,37 @@ TEST(Refresh, StillPicturesSpendTheRateUntilTheyConverge) {
         const double last = LumaPsnr(source, e.recon.data() + (converged - 1) * frameBytes, c.width, c.height);
         EXPECT_GT(last, 50.0) << "not at the QP floor";
     }
+}
+
+// A page of small text beside a grainy photo, first coded coarse: the refresh's estimate, learnt
+// from the flat macroblocks refreshed first, is far too low for the text and the grain. A refresh
+// that still takes more than twice its budget once planned again with the cost it showed is
+// dropped; the budget is at most a frame's share, so no frame that only refreshes takes more than
+// twice the share. The picture still converges: all-skip before the end, at its QP floor.
+TEST(Refresh, CostlyStillContentRefreshesWithinTwiceTheShare) {
+    const Case page{"pagephoto", 320, 192, 40, 300, Content::PagePhoto, RectStyle::Exact, true, 100000};
+    const int64_t share = page.bitrate / 5;
+    kvtest::Scene scene(page.width, page.height, page.content, page.style);
+    const std::vector<uint8_t> source = scene.Next().bgr;
+    for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc})
+        for (bool mask : {false, true}) {
+            SCOPED_TRACE(std::string(EntropyName(entropy)) + (mask ? " masked" : ""));
+            Case c = page;
+            c.mask = mask;
+            const Encoded e = EncodeCase(c, entropy);
+            int refreshOnly = 0;
+            for (size_t i = 1; i < e.frames.size(); ++i) {
+                if (e.frames[i].changedMbs > 0 || e.frames[i].data.size() <= 16) continue;
+                ++refreshOnly;
+                EXPECT_LE(static_cast<int64_t>(e.frames[i].data.size()) * 8, 2 * share) << "frame " << i;
+            }
+            EXPECT_GT(refreshOnly, 5) << "refreshed in rounds";
+            size_t converged = e.frames.size();
+            while (converged > 1 && e.frames[converged - 1].data.size() <= 16) --converged;
+            ASSERT_LT(converged, e.frames.size()) << "not converged in " << c.frames << " frames";
+            const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
+            EXPECT_GT(LumaPsnr(source, e.recon.data() + (converged - 1) * frameBytes, c.width, c.height), 50.0) << "not at the QP floor";
+        }
 }
 
 // Without rectangles the encoder still skips what did not change: a UI scene's P pictures code

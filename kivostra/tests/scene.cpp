@@ -81,6 +81,17 @@ void Scene::DrawPage(int x0, int y0, int w, int h, int scroll) {
     Mark(x0, y0, x0 + w, y0 + h);
 }
 
+// Shading over the box with fine grain, as a photo's: costly to code at any QP that keeps it.
+void Scene::DrawPhoto(int x0, int y0, int w, int h) {
+    for (int y = y0; y < std::min(m_h, y0 + h); ++y)
+        for (int x = x0; x < std::min(m_w, x0 + w); ++x) {
+            uint8_t* p = &m_frame.bgr[(static_cast<size_t>(y) * m_w + x) * 3];
+            const int shade = 40 * (x - x0) / std::max(1, w) + 30 * (y - y0) / std::max(1, h);
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(90 + shade + k * 20 + static_cast<int>(Rand() % 33) - 16);
+        }
+    Mark(x0, y0, x0 + w, y0 + h);
+}
+
 const Frame& Scene::Next() {
     m_drawn.clear();
     const int i = m_index++;
@@ -109,6 +120,12 @@ const Frame& Scene::Next() {
                 }
             }
         Mark(0, 0, m_w, m_h);
+        break;
+    case Content::PagePhoto:
+        if (i > 0) break;
+        DrawBackground(0);
+        DrawPage(0, m_h / 4, m_w / 2, m_h - m_h / 4, 0);
+        DrawPhoto(m_w / 2, m_h / 4, m_w - m_w / 2, m_h - m_h / 4);
         break;
     case Content::Full:
         DrawBackground(i * 5);

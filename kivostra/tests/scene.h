@@ -18,6 +18,7 @@ enum class Content {
     StillNoise,  // random pixels in the first frame, then nothing changes
     Pause,       // a video (random pixels over the top three quarters) that pauses after 8 frames
     Redrawn,     // a soft picture redrawn every frame, each sample off by at most one (a photo re-rendered)
+    PagePhoto,   // a page of small text beside a grainy photo, drawn once, then nothing changes
 };
 
 enum class RectStyle {
@@ -44,6 +45,7 @@ private:
     void Mark(int l, int t, int r, int b);
     void DrawBackground(int shift);
     void DrawPage(int x0, int y0, int w, int h, int scroll);
+    void DrawPhoto(int x0, int y0, int w, int h);
 
     int m_w, m_h;
     Content m_content;
