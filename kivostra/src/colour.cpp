@@ -43,8 +43,10 @@ void ConvertRef(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64
     }
 }
 
-// Luma weights of R, G and B (BT.709) in 1/32: a deviation's luma of 16-bit deviations stays
-// within 16 bits.
+// Luma weights of R, G and B (BT.709) in 1/32: the weighted sum of deviations (each at most 765)
+// stays within 32 * 765 = 24480, a 16-bit lane. Every other pair of rows stands for the
+// macroblock: the loss is an estimate, and the edges of text and UI run through several pairs. The
+// weighted sum is shifted arithmetically, as the vector kernel's shift does.
 constexpr int kLossWr = 7, kLossWg = 23, kLossWb = 2;
 static_assert(kLossWr + kLossWg + kLossWb == 32, "weights of a whole");
 
@@ -53,7 +55,7 @@ int64_t LossRef(const Canvas& c, int mbx, int mby) {
     int xs[16];
     for (int i = 0; i < 16; ++i) xs[i] = (x0 + i < c.width ? x0 + i : c.width - 1) * 3;
     int64_t loss = 0;
-    for (int j = 0; j < 16; j += 2) {
+    for (int j = 0; j < 16; j += 4) {
         const uint8_t* rows[2] = {c.TopDownRow(y0 + j < c.height ? y0 + j : c.height - 1),
                                   c.TopDownRow(y0 + j + 1 < c.height ? y0 + j + 1 : c.height - 1)};
         for (int i = 0; i < 16; i += 2) {
@@ -69,7 +71,7 @@ int64_t LossRef(const Canvas& c, int mbx, int mby) {
             }
         }
     }
-    return loss;
+    return 2 * loss;
 }
 
 const ColourKernels kReference = {ConvertRef, LossRef};
@@ -155,8 +157,8 @@ inline void StoreChromaRow(const V u[2], const V v[2], uint8_t* cb, uint8_t* cr)
 }
 
 // SubsamplingLoss on 16-bit lanes: a 2x2 group's sum is a lane's pair sum (adjacent lanes swapped
-// and added) over both rows. A deviation is at most 765 and an error under 1530: the squares add
-// in 32-bit lanes, 192 of them to a lane.
+// and added) over both rows. A deviation is at most 765 and an error at most 1530: the squares add
+// in 32-bit lanes, 96 of them to a lane (96 * 1530^2 < 2^31).
 inline V PairBroadcast(V v) { return _mm_add_epi16(v, _mm_or_si128(_mm_slli_epi32(v, 16), _mm_srli_epi32(v, 16))); }
 
 int64_t LossSse2(const Canvas& c, int mbx, int mby) {
@@ -164,7 +166,7 @@ int64_t LossSse2(const Canvas& c, int mbx, int mby) {
     if (x0 + 16 > c.width) return LossRef(c, mbx, mby);  // columns beyond the picture repeat the last one
     V acc = _mm_setzero_si128();
     const V wr = _mm_set1_epi16(kLossWr), wg = _mm_set1_epi16(kLossWg), wb = _mm_set1_epi16(kLossWb);
-    for (int j = 0; j < 16; j += 2) {
+    for (int j = 0; j < 16; j += 4) {
         const Row16 a = LoadRow(c.TopDownRow(y0 + j < c.height ? y0 + j : c.height - 1) + x0 * 3);
         const Row16 d = LoadRow(c.TopDownRow(y0 + j + 1 < c.height ? y0 + j + 1 : c.height - 1) + x0 * 3);
         for (int h = 0; h < 2; ++h) {
@@ -185,7 +187,7 @@ int64_t LossSse2(const Canvas& c, int mbx, int mby) {
     }
     alignas(16) uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<V*>(lanes), acc);
-    return static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+    return 2 * (static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3]);
 }
 
 void ConvertSse2(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_t cb[64], uint8_t cr[64]) {

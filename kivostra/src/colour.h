@@ -28,9 +28,9 @@ void ConvertMacroblock(const Canvas& c, int mbx, int mby, uint8_t y[256], uint8_
 
 // What the 4:2:0 subsampling alone loses in the macroblock at (mbx, mby), as decoded RGB shows it
 // (the decoder repeating each chroma sample over its 2x2 pixels): the sum over its pixels and B, G,
-// R of 16 * error^2. A pixel keeps its own luma and takes its group's mean chroma, so its error is
-// its deviation from the group's mean RGB less the luma of that deviation. Pixels beyond the
-// picture repeat as in ConvertMacroblock.
+// R of 16 * error^2, estimated from every other pair of rows. A pixel keeps its own luma and takes
+// its group's mean chroma, so its error is its deviation from the group's mean RGB less the luma of
+// that deviation. Pixels beyond the picture repeat as in ConvertMacroblock.
 int64_t SubsamplingLoss(const Canvas& c, int mbx, int mby);
 
 struct ColourKernels {

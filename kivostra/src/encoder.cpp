@@ -330,8 +330,8 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
         const int limit = m_recQp[i] - kRefreshGap - m_qpOffset[i];  // the highest QP before the offset
         const int finest = m_recQp[i] - kRefreshGap;  // the finest QP a refresh may bring it to
         if (m_changed[i] != kKeep || finest < RateControl::kMinQp) continue;
-        if (finest < kMaxFloorQp && m_qpOffset[i] < 0 && finest < Floor(i)) continue;
         if (m_still[i] < m_cfg.fps && changeQp > limit) continue;
+        if (finest < kMaxFloorQp && m_qpOffset[i] < 0 && finest < Floor(i)) continue;
         if (limit >= RateControl::kMinQp) ++atOrAbove[std::min(51, limit)];
     }
     for (int q = 50; q >= 0; --q) atOrAbove[q] += atOrAbove[q + 1];
@@ -360,7 +360,7 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
         if (m_recQp[i] >= t + kRefreshGap) ++count[m_recQp[i] - t];
     }
     int cut = 51, taken = 0;
-    while (taken + count[cut] < n) taken += count[cut--];
+    while (cut > 0 && taken + count[cut] < n) taken += count[cut--];  // n never exceeds the count
     int partial = n - taken;
     for (int j = 0; j < mbCount; ++j) {
         const int i = (m_refreshCursor + j) % mbCount;
@@ -426,9 +426,11 @@ int64_t Encoder::EncodePicture(bool idr, int qp, const Mv global[2], int& qpSum)
             MbResidual r;
             MbSyntax syn;
             // Synthetic content (text) in a non-reference picture keeps the QP it would have in a
-            // reference one: it is read in every picture.
-            const int mqp = m_changed[idx] == kRefresh ? m_refreshQp[idx]
-                                                       : MbQp(idx, m_nonRef && m_qpOffset[idx] < 0 ? qp - kNonRefQpOffset : qp);
+            // reference one: it is read in every picture. Unchanged macroblocks code no residual:
+            // their QP is never sent.
+            int mqp = qp;
+            if (m_changed[idx] == kRefresh) mqp = m_refreshQp[idx];
+            else if (m_changed[idx] == kChanged) mqp = MbQp(idx, m_nonRef && m_qpOffset[idx] < 0 ? qp - kNonRefQpOffset : qp);
             if (idr) AnalyseIntra(ctx, mx, my, mqp, info, r, syn);
             else if (m_changed[idx] == kKeep) CodeUnchanged(ctx, mx, my, mqp, info, r, syn);
             else if (m_changed[idx] == kRefresh) CodeRefresh(ctx, mx, my, mqp, info, r, syn);
@@ -518,11 +520,14 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
     const int rcMbs = idr ? mbCount : m_changedCount;
     if (idr) std::fill(m_changed.begin(), m_changed.end(), static_cast<uint8_t>(kChanged));
 
+    // How fine the picture stands: a macroblock at its QP floor counts as finished, at the finest QP.
     int recQpSum = 0, stillQpSum = 0, still = 0;
     for (int i = 0; i < mbCount; ++i) {
-        recQpSum += m_recQp[i];
+        const bool floored = m_floorQp[i] != kFloorUnknown && m_recQp[i] <= m_floorQp[i];
+        const int stands = floored ? RateControl::kMinQp : m_recQp[i];
+        recQpSum += stands;
         if (m_changed[i] == kKeep) {
-            stillQpSum += m_recQp[i];
+            stillQpSum += stands;
             ++still;
         }
     }
@@ -591,7 +596,8 @@ int Encoder::Encode(const FrameInput& in, FrameOutput& out) {
             // nearly free), and what it overspends is missing when the next change comes. Still
             // over twice its budget (text or grain beside what it learnt from), or over the cap,
             // it is dropped; the next frame plans it with what it cost.
-            const bool overBudget = refreshed && m_rc.RefreshBits(rcMbs, qp, refreshed, refreshQp, bits) > 2 * refreshBudget;
+            const bool overBudget =
+                refreshed && m_rc.RefreshBits(rcMbs, qp, refreshed, refreshQp, bits) > 2 * refreshBudget;
             if (overBudget && !replanned) {
                 m_rc.LearnRefresh(rcMbs, qp, refreshed, refreshQp, bits);
                 DropRefresh();

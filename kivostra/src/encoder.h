@@ -104,7 +104,7 @@ private:
     std::vector<uint8_t> m_recQp;      // QP the macroblock's reconstruction was last coded with
     std::vector<uint8_t> m_refreshQp;  // QP of a refreshed macroblock in this picture
     const Canvas* m_frameCanvas = nullptr;  // the canvas of the frame being encoded
-    std::vector<uint8_t> m_floorQp;    // Floor() of each macroblock, kept until it changes (0: not found yet)
+    std::vector<uint8_t> m_floorQp;    // Floor() of each macroblock, kept until its source changes (0: not found yet)
     std::vector<uint8_t> m_still;      // frames since the macroblock last changed (at most 255)
     int m_refreshCursor = 0;         // where the next refresh round starts, in raster order
     std::vector<uint8_t> m_canvas;  // without exact rectangles: the canvas pixels m_src came from (BGR, coded width)

@@ -79,6 +79,46 @@ TEST(Colour, MacroblocksOfEdgeSizedPicturesMatchThePerPixelFormula) {
     }
 }
 
+// What the 4:2:0 subsampling loses, against the formula in doubles with BT.709's luma weights:
+// a pixel's error is its deviation from its 2x2 group's mean RGB less that deviation's luma, in
+// every other pair of rows (the estimate counts them twice). Grey pictures lose nothing at all;
+// coloured edges agree within 3 % (the kernel's luma weights are BT.709's rounded to 1/32).
+TEST(Colour, SubsamplingLossFollowsTheFormula) {
+    const int w = 32, h = 16;
+    uint32_t seed = 5;
+    auto rnd = [&]() { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        std::vector<uint8_t> bgr(static_cast<size_t>(w) * h * 3);
+        for (size_t px = 0; px < bgr.size() / 3; ++px) {
+            const uint8_t v = static_cast<uint8_t>(rnd());
+            uint8_t* p = &bgr[px * 3];
+            if (pattern == 0) p[0] = p[1] = p[2] = v;  // greys
+            else if (pattern == 1) p[0] = p[1] = 0, p[2] = (px % 3 == 0) ? 255 : 0;  // red dots on black
+            else p[0] = v, p[1] = static_cast<uint8_t>(rnd()), p[2] = static_cast<uint8_t>(rnd());  // any colour
+        }
+        std::vector<uint8_t> canvas = kvtest::BottomUpCanvas(bgr, w, h);
+        const kv::Canvas c{canvas.data(), w * 3, w, h};
+        for (int mx = 0; mx < w / 16; ++mx) {
+            double expected = 0;
+            for (int y = 0; y < 16; y += 4)
+                for (int x = mx * 16; x < mx * 16 + 16; x += 2) {
+                    double mean[3] = {};
+                    for (int k = 0; k < 4; ++k)
+                        for (int ch = 0; ch < 3; ++ch) mean[ch] += bgr[((y + k / 2) * w + x + k % 2) * 3 + ch] / 4.0;
+                    for (int k = 0; k < 4; ++k) {
+                        const uint8_t* p = &bgr[((y + k / 2) * w + x + k % 2) * 3];
+                        const double d[3] = {p[0] - mean[0], p[1] - mean[1], p[2] - mean[2]};
+                        const double dy = 0.0722 * d[0] + 0.7152 * d[1] + 0.2126 * d[2];
+                        for (int ch = 0; ch < 3; ++ch) expected += 2 * 16 * (d[ch] - dy) * (d[ch] - dy);
+                    }
+                }
+            const int64_t loss = kv::SubsamplingLoss(c, mx, 0);
+            if (pattern == 0) EXPECT_EQ(0, loss) << "macroblock " << mx;
+            else EXPECT_NEAR(expected, static_cast<double>(loss), 0.03 * expected) << pattern << " " << mx;
+        }
+    }
+}
+
 TEST(Colour, EveryTableMatchesTheReference) {
     // Widths that leave the right macroblock partial, rows with padding, and pixel patterns from
     // random to the extremes of every channel (the largest sums and products).

@@ -48,6 +48,8 @@ struct Encoded {
     int violations = 0;
 };
 
+constexpr int kFps = 5;  // every case's frame rate
+
 enum class Entropy { Cabac, Cavlc };
 const char* EntropyName(Entropy e) { return e == Entropy::Cabac ? "cabac" : "cavlc"; }
 
@@ -58,7 +60,7 @@ Encoded EncodeCase(const Case& c, Entropy entropy = Entropy::Cabac) {
     cfg.codedWidth = (c.width + 15) & ~15;
     cfg.codedHeight = (c.height + 15) & ~15;
     cfg.keyInterval = c.keyInterval;
-    cfg.fps = 5;
+    cfg.fps = kFps;
     cfg.bitrate = c.bitrate;
     cfg.exactRects = c.exactRects;
     cfg.rateMode = c.rateMode;
@@ -264,7 +266,7 @@ TEST(Refresh, StillPicturesSpendTheRateUntilTheyConverge) {
         EXPECT_GT(converged, 2u) << "converged without a refresh";
         int64_t bits = 0;
         for (size_t i = 0; i < converged; ++i) bits += static_cast<int64_t>(e.frames[i].data.size()) * 8;
-        EXPECT_GE(bits * 10, int64_t{r.bitrate} / 5 * static_cast<int64_t>(converged) * 7)
+        EXPECT_GE(bits * 10, int64_t{r.bitrate} / kFps * static_cast<int64_t>(converged) * 7)
             << "spent " << bits << " bits in " << converged << " frames";
         const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
         const double last = LumaPsnr(source, e.recon.data() + (converged - 1) * frameBytes, c.width, c.height);
@@ -279,7 +281,7 @@ TEST(Refresh, StillPicturesSpendTheRateUntilTheyConverge) {
 // twice the share. The picture still converges: all-skip before the end, at its QP floor.
 TEST(Refresh, CostlyStillContentRefreshesWithinTwiceTheShare) {
     const Case page{"pagephoto", 320, 192, 40, 300, Content::PagePhoto, RectStyle::Exact, true, 100000};
-    const int64_t share = page.bitrate / 5;
+    const int64_t share = page.bitrate / kFps;
     kvtest::Scene scene(page.width, page.height, page.content, page.style);
     const std::vector<uint8_t> source = scene.Next().bgr;
     for (Entropy entropy : {Entropy::Cabac, Entropy::Cavlc})
@@ -299,7 +301,11 @@ TEST(Refresh, CostlyStillContentRefreshesWithinTwiceTheShare) {
             while (converged > 1 && e.frames[converged - 1].data.size() <= 16) --converged;
             ASSERT_LT(converged, e.frames.size()) << "not converged in " << c.frames << " frames";
             const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
-            EXPECT_GT(LumaPsnr(source, e.recon.data() + (converged - 1) * frameBytes, c.width, c.height), 50.0) << "not at the QP floor";
+            // At QP 4 (a step of 1.0) the luma error is about 1/12: near 58 dB; a refresh round coarser
+            // (QP 10) near 53 dB. 50 dB leaves the dead zone its room and catches a picture two rounds
+            // short (QP 16: near 47 dB).
+            const double psnr = LumaPsnr(source, e.recon.data() + (converged - 1) * frameBytes, c.width, c.height);
+            EXPECT_GT(psnr, 50.0) << "not at the QP floor";
         }
 }
 
@@ -349,8 +355,8 @@ double RgbPsnr(const std::vector<uint8_t>& bgr, const uint8_t* yuv, int w, int h
 
 // Text whose colours the 4:2:0 subsampling already blurs is coded no finer than the QP at which
 // the coding's error stays small beside that loss: dark blue letters on white come out coarser
-// than the same letters in grey at the same (ample) rate, and still within a fraction of a dB of
-// what the conversion itself allows.
+// than the same letters in grey on a near-white page at the same (ample) rate, and within a
+// fraction of a dB of what the conversion itself allows, but not closer than the floor's share.
 TEST(Screen, ColouredTextStopsAtTheFinestQpItsChromaShows) {
     const int w = 160, h = 96;
     kvtest::Scene page(w, h, Content::Scroll, RectStyle::Exact);
@@ -372,7 +378,7 @@ TEST(Screen, ColouredTextStopsAtTheFinestQpItsChromaShows) {
         cfg.codedWidth = w;
         cfg.codedHeight = h;
         cfg.keyInterval = 300;
-        cfg.fps = 5;
+        cfg.fps = kFps;
         cfg.bitrate = 2000000;
         cfg.exactRects = true;
         EXPECT_EQ(0, enc.Configure(cfg));
@@ -395,7 +401,8 @@ TEST(Screen, ColouredTextStopsAtTheFinestQpItsChromaShows) {
         std::vector<uint8_t> recon, source;
         const kv::Picture& p = enc.Reconstruction();
         for (const kv::Plane* plane : {&p.y, &p.u, &p.v})
-            for (int y = 0; y < plane->height; ++y) recon.insert(recon.end(), plane->Row(y), plane->Row(y) + plane->width);
+            for (int y = 0; y < plane->height; ++y)
+                recon.insert(recon.end(), plane->Row(y), plane->Row(y) + plane->width);
         r.psnr = RgbPsnr(bgr, recon.data(), w, h);
         // The conversion alone: every macroblock converted, nothing quantised.
         const kv::Canvas c{canvas.data(), w * 3, w, h};
@@ -416,10 +423,12 @@ TEST(Screen, ColouredTextStopsAtTheFinestQpItsChromaShows) {
     const Result g = encode(grey), c = encode(coloured);
     EXPECT_LE(g.firstQp, kv::RateControl::kMinQp + 1);
     EXPECT_GE(c.firstQp, kv::RateControl::kMinQp + 4);
-    EXPECT_LT(c.ceiling, g.ceiling - 6.0) << "the colours lose more in the conversion";
-    // The floor's share is 0.09 dB under the Qstep^2 / 12 error of a uniform quantiser; the
-    // encoder's quantiser rounds toward zero and loses up to about twice that.
+    ASSERT_LT(c.ceiling, g.ceiling - 6.0) << "the fixture: its colours lose more in the conversion";
+    // At the floor the modelled coding error is 1/63 to 1/50 of the conversion's (a QP step is
+    // 2^(1/3) in it): 0.07 to 0.09 dB. The encoder's quantiser rounds toward zero and loses up to
+    // about twice the model's Qstep^2 / 12; under 0.03 dB, the floor would sit 5 QP too fine.
     EXPECT_GE(c.psnr, c.ceiling - 0.2) << "ceiling " << c.ceiling;
+    EXPECT_LE(c.psnr, c.ceiling - 0.03) << "ceiling " << c.ceiling;
 }
 
 // A scrolled page or a dragged window is predicted from the reference moved by the shift: the
@@ -537,7 +546,7 @@ TEST(Screen, CheckingModeCountsChangesOutsideTheRectangles) {
     cfg.codedWidth = 64;
     cfg.codedHeight = 32;
     cfg.bitrate = 4000000;
-    cfg.fps = 5;
+    cfg.fps = kFps;
     cfg.keyInterval = 300;
     ASSERT_EQ(0, enc.Configure(cfg));
     enc.SetVerifyRects(true);
@@ -583,7 +592,7 @@ TEST(RateControl, BufferNearTargetAndFramesUnderTheCap) {
         SCOPED_TRACE(EntropyName(r.entropy));
         const Case c{"rate", 160, 120, 15, 300, r.content, RectStyle::Full, true, r.bitrate};
         Encoded e = EncodeCase(c, r.entropy);
-        const int64_t share = r.bitrate / 5;
+        const int64_t share = r.bitrate / kFps;
         int64_t fill = 0;
         for (size_t i = 0; i < e.frames.size(); ++i) {
             const int64_t bits = static_cast<int64_t>(e.frames[i].data.size()) * 8;

@@ -87,7 +87,8 @@ void Scene::DrawPhoto(int x0, int y0, int w, int h) {
         for (int x = x0; x < std::min(m_w, x0 + w); ++x) {
             uint8_t* p = &m_frame.bgr[(static_cast<size_t>(y) * m_w + x) * 3];
             const int shade = 40 * (x - x0) / std::max(1, w) + 30 * (y - y0) / std::max(1, h);
-            for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(90 + shade + k * 20 + static_cast<int>(Rand() % 33) - 16);
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<uint8_t>(90 + shade + k * 20 + static_cast<int>(Rand() % 33) - 16);
         }
     Mark(x0, y0, x0 + w, y0 + h);
 }
