@@ -327,11 +327,11 @@ int Encoder::PlanRefresh(int64_t budget, int changeQp, int& refreshQp) {
     // highest is at least rq.
     int atOrAbove[53] = {};
     for (int i = 0; i < mbCount; ++i) {
-        const int limit = m_recQp[i] - kRefreshGap - m_qpOffset[i];  // the highest QP before the offset
         const int finest = m_recQp[i] - kRefreshGap;  // the finest QP a refresh may bring it to
+        const int limit = finest - m_qpOffset[i];      // the same before the offset
         if (m_changed[i] != kKeep || finest < RateControl::kMinQp) continue;
         if (m_still[i] < m_cfg.fps && changeQp > limit) continue;
-        if (finest < kMaxFloorQp && m_qpOffset[i] < 0 && finest < Floor(i)) continue;
+        if (MbQp(i, limit) > finest) continue;  // its QP floor stands in the way
         if (limit >= RateControl::kMinQp) ++atOrAbove[std::min(51, limit)];
     }
     for (int q = 50; q >= 0; --q) atOrAbove[q] += atOrAbove[q + 1];

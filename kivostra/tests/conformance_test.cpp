@@ -53,6 +53,13 @@ constexpr int kFps = 5;  // every case's frame rate
 enum class Entropy { Cabac, Cavlc };
 const char* EntropyName(Entropy e) { return e == Entropy::Cabac ? "cabac" : "cavlc"; }
 
+// Appends the top-left w x h samples of a picture's planes (w and h even), luma then Cb and Cr.
+void AppendPicture(const kv::Picture& p, int w, int h, std::vector<uint8_t>& out) {
+    for (int y = 0; y < h; ++y) out.insert(out.end(), p.y.Row(y), p.y.Row(y) + w);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int y = 0; y < h / 2; ++y) out.insert(out.end(), p.Chroma(ch).Row(y), p.Chroma(ch).Row(y) + w / 2);
+}
+
 Encoded EncodeCase(const Case& c, Entropy entropy = Entropy::Cabac) {
     kv::Encoder enc;
     kv::EncoderConfig cfg;
@@ -84,11 +91,7 @@ Encoded EncodeCase(const Case& c, Entropy entropy = Entropy::Cabac) {
         kv::FrameOutput out;
         EXPECT_EQ(0, enc.Encode(in, out)) << "frame " << i;
         e.stream.insert(e.stream.end(), out.data.begin(), out.data.end());
-        const kv::Picture& p = enc.Reconstruction();
-        const int w = enc.DisplayWidth(), h = enc.DisplayHeight();
-        for (int y = 0; y < h; ++y) e.recon.insert(e.recon.end(), p.y.Row(y), p.y.Row(y) + w);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int y = 0; y < h / 2; ++y) e.recon.insert(e.recon.end(), p.Chroma(ch).Row(y), p.Chroma(ch).Row(y) + w / 2);
+        AppendPicture(enc.Reconstruction(), enc.DisplayWidth(), enc.DisplayHeight(), e.recon);
         e.frames.push_back(out);
     }
     e.violations = enc.RectViolations();
@@ -399,24 +402,23 @@ TEST(Screen, ColouredTextStopsAtTheFinestQpItsChromaShows) {
             if (i == 0) r.firstQp = out.qp;
         }
         std::vector<uint8_t> recon, source;
-        const kv::Picture& p = enc.Reconstruction();
-        for (const kv::Plane* plane : {&p.y, &p.u, &p.v})
-            for (int y = 0; y < plane->height; ++y)
-                recon.insert(recon.end(), plane->Row(y), plane->Row(y) + plane->width);
+        AppendPicture(enc.Reconstruction(), w, h, recon);
         r.psnr = RgbPsnr(bgr, recon.data(), w, h);
         // The conversion alone: every macroblock converted, nothing quantised.
         const kv::Canvas c{canvas.data(), w * 3, w, h};
-        source.resize(recon.size());
+        kv::Picture converted;
+        converted.Allocate(w, h);
         for (int my = 0; my < h / 16; ++my)
             for (int mx = 0; mx < w / 16; ++mx) {
                 uint8_t yy[256], u[64], v[64];
                 kv::ConvertMacroblock(c, mx, my, yy, u, v);
-                for (int j = 0; j < 16; ++j) std::memcpy(&source[(my * 16 + j) * w + mx * 16], yy + j * 16, 16);
+                for (int j = 0; j < 16; ++j) std::memcpy(converted.y.Row(my * 16 + j) + mx * 16, yy + j * 16, 16);
                 for (int j = 0; j < 8; ++j) {
-                    std::memcpy(&source[w * h + (my * 8 + j) * (w / 2) + mx * 8], u + j * 8, 8);
-                    std::memcpy(&source[w * h * 5 / 4 + (my * 8 + j) * (w / 2) + mx * 8], v + j * 8, 8);
+                    std::memcpy(converted.u.Row(my * 8 + j) + mx * 8, u + j * 8, 8);
+                    std::memcpy(converted.v.Row(my * 8 + j) + mx * 8, v + j * 8, 8);
                 }
             }
+        AppendPicture(converted, w, h, source);
         r.ceiling = RgbPsnr(bgr, source.data(), w, h);
         return r;
     };
